@@ -1,0 +1,9 @@
+#include "platform/do_events.h"
+
+#include <QCoreApplication>
+
+namespace platform {
+
+void doEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+}  // namespace platform

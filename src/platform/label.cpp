@@ -1,0 +1,54 @@
+#include "platform/label.h"
+
+#include <QColor>
+#include <QMouseEvent>
+#include <QPalette>
+
+namespace platform {
+
+void LabelWidget::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    QLabel::mousePressEvent(event);
+}
+
+void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click =
+        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    QLabel::mouseReleaseEvent(event);
+    if (click) Q_EMIT clicked();
+}
+
+Label::Label(QWidget* container, const QString& objectName, const TwipsRect& rect,
+             FrameClock& clock, const QString& caption)
+    : Control(new LabelWidget, container, objectName, rect, clock), caption_(caption) {
+    label()->setTextFormat(Qt::PlainText);
+    label()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    pushToWidget();
+}
+
+void Label::setCaption(const QString& caption) {
+    caption_ = caption;
+    changed();
+}
+
+void Label::setBorder(bool singleLine) {
+    label()->setFrameStyle(singleLine ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+    label()->setLineWidth(1);
+}
+
+void Label::setWordWrap(bool wrap) {
+    label()->setWordWrap(wrap);
+    label()->setAlignment(wrap ? Qt::AlignLeft | Qt::AlignTop : Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void Label::setBackColor(const QColor& color) {
+    QPalette palette = label()->palette();
+    palette.setColor(QPalette::Window, color);
+    label()->setPalette(palette);
+    label()->setAutoFillBackground(true);
+}
+
+void Label::pushProperties() { label()->setText(caption_); }
+
+}  // namespace platform

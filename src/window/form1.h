@@ -1,0 +1,89 @@
+// The program's only window: every control, the wiring of its three events, and the progress
+// reset. Everything that outlives one event lives in the properties of these controls.
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+
+#include "imaging/automation.h"
+#include "platform/application_info.h"
+#include "platform/command_button.h"
+#include "platform/dir_enumeration.h"
+#include "platform/frame.h"
+#include "platform/frame_clock.h"
+#include "platform/image.h"
+#include "platform/label.h"
+#include "platform/message_box.h"
+#include "platform/picture_box.h"
+#include "platform/shell.h"
+
+namespace window {
+
+// The outside world the window talks to. Each one left null gets the real one.
+struct Form1Seams {
+    std::unique_ptr<imaging::Automation> imgAdmin;            // the libtiff component
+    std::unique_ptr<platform::MessageBox> messageBox;         // modal boxes owned by the window
+    std::unique_ptr<platform::Shell> shell;                   // Qt's folder dialog
+    std::unique_ptr<platform::ApplicationInfo> application;   // the running executable
+};
+
+// A QDialog used as a top-level window: it gives Enter its meaning (the focused button, else the
+// default one) without which a plain QWidget does nothing.
+class Form1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form1(Form1Seams seams = {});
+    ~Form1() override;
+
+    const platform::Label& lblPath() const { return lblPath_; }
+    const platform::Label& lblDisplayPath() const { return lblDisplayPath_; }
+    const platform::Label& lblPages() const { return lblPages_; }
+    const platform::Label& lblFiles() const { return lblFiles_; }
+    const platform::Label& lblErrors() const { return lblErrors_; }
+    const platform::Label& lblPercent() const { return lblPercent_; }
+    const platform::Label& lblProg() const { return lblProg_; }
+    const platform::PictureBox& pBox() const { return pBox_; }
+    const platform::CommandButton& cmdCount() const { return cmdCount_; }
+    const platform::CommandButton& cmdBrowse() const { return cmdBrowse_; }
+
+    // Draws every pending change of the controls now rather than at the next frame.
+    void flushDisplay() { clock_.flush(); }
+
+    // Whether a count run is under way.
+    bool isCounting() const { return counting_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void cmdBrowseClick();
+    void cmdCountClick();
+    void lblProgClick();
+    bool yieldToWindow();
+
+    Form1Seams seams_;
+    bool counting_ = false;
+    bool closing_ = false;
+    platform::DirEnumeration dir_;
+
+    // The clock outlives the controls, which are declared after it.
+    platform::FrameClock clock_;
+    platform::PictureBox pBox_;
+    platform::Label lblProg_;
+    platform::Frame frame1_;
+    platform::Label label1_;
+    platform::CommandButton cmdBrowse_;
+    platform::Frame myFrame_;
+    platform::Label lblErrors_;
+    platform::Label lblFiles_;
+    platform::Label lblPages_;
+    platform::CommandButton cmdCount_;
+    platform::Label lblPercent_;
+    platform::Label lblPath_;
+    platform::Image kelvaro_;
+    platform::Label lblDisplayPath_;
+};
+
+}  // namespace window
