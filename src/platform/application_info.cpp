@@ -9,6 +9,8 @@ QString RunningApplication::folder() const {
     return QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
 }
 
-QString RunningApplication::title() const { return QCoreApplication::applicationName(); }
+QString RunningApplication::title() const {
+    return QCoreApplication::applicationName();
+}
 
 }  // namespace platform

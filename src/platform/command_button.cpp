@@ -8,6 +8,8 @@ CommandButton::CommandButton(QWidget* container, const QString& objectName, cons
     button()->setAutoDefault(true);
 }
 
-void CommandButton::setDefault(bool isDefault) { button()->setDefault(isDefault); }
+void CommandButton::setDefault(bool isDefault) {
+    button()->setDefault(isDefault);
+}
 
 }  // namespace platform

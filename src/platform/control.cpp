@@ -27,15 +27,21 @@ void Control::setWidth(float twips) {
     changed();
 }
 
-void Control::setFont(const QFont& font) { widget_->setFont(font); }
+void Control::setFont(const QFont& font) {
+    widget_->setFont(font);
+}
 
-void Control::setVisible(bool visible) { widget_->setVisible(visible); }
+void Control::setVisible(bool visible) {
+    widget_->setVisible(visible);
+}
 
 void Control::setAccessibleDescription(const QString& description) {
     widget_->setAccessibleDescription(description);
 }
 
-void Control::changed() { clock_.schedule(*this); }
+void Control::changed() {
+    clock_.schedule(*this);
+}
 
 void Control::pushToWidget() {
     if (!widget_) return;

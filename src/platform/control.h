@@ -3,8 +3,8 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 #include <QString>
+#include <QWidget>
 
 #include "platform/twips_rect.h"
 

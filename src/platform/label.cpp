@@ -12,8 +12,8 @@ void LabelWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click =
-        pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
     pressed_ = false;
     QLabel::mouseReleaseEvent(event);
     if (click) Q_EMIT clicked();
@@ -49,6 +49,8 @@ void Label::setBackColor(const QColor& color) {
     label()->setAutoFillBackground(true);
 }
 
-void Label::pushProperties() { label()->setText(caption_); }
+void Label::pushProperties() {
+    label()->setText(caption_);
+}
 
 }  // namespace platform

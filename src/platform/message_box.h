@@ -15,7 +15,8 @@ public:
     virtual ~MessageBox() = default;
 
     // Shows prompt and waits for OK. A box with no title of its own shows the application title.
-    virtual void show(const QString& prompt, const std::optional<QString>& title = std::nullopt) = 0;
+    virtual void show(const QString& prompt,
+                      const std::optional<QString>& title = std::nullopt) = 0;
 };
 
 // The real box, owned by a window (may be null).

@@ -157,10 +157,10 @@ void Form1::cmdCountClick() {
         clock_.flush();
     });
     DisplayFirstMessageBox messageBox(*seams_.messageBox, clock_);
-    run::countRun({lblPath_, lblDisplayPath_, lblFiles_, lblPages_, lblErrors_, lblPercent_,
-                   lblProg_, pBox_},
-                  {*seams_.imgAdmin, dir_, messageBox, *seams_.application,
-                   [this] { return yieldToWindow(); }});
+    run::countRun(
+        {lblPath_, lblDisplayPath_, lblFiles_, lblPages_, lblErrors_, lblPercent_, lblProg_, pBox_},
+        {*seams_.imgAdmin, dir_, messageBox, *seams_.application,
+         [this] { return yieldToWindow(); }});
 }
 
 void Form1::lblProgClick() {

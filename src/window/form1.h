@@ -22,10 +22,10 @@ namespace window {
 
 // The outside world the window talks to. Each one left null gets the real one.
 struct Form1Seams {
-    std::unique_ptr<imaging::Automation> imgAdmin;            // the libtiff component
-    std::unique_ptr<platform::MessageBox> messageBox;         // modal boxes owned by the window
-    std::unique_ptr<platform::Shell> shell;                   // Qt's folder dialog
-    std::unique_ptr<platform::ApplicationInfo> application;   // the running executable
+    std::unique_ptr<imaging::Automation> imgAdmin;           // the libtiff component
+    std::unique_ptr<platform::MessageBox> messageBox;        // modal boxes owned by the window
+    std::unique_ptr<platform::Shell> shell;                  // Qt's folder dialog
+    std::unique_ptr<platform::ApplicationInfo> application;  // the running executable
 };
 
 // A QDialog used as a top-level window: it gives Enter its meaning (the focused button, else the

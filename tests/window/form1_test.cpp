@@ -1,0 +1,209 @@
+// The main window as a user meets it: what it shows at start, the keyboard, the bar's reset.
+#include "window/form1.h"
+
+#include <memory>
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/recording_message_box.h"
+
+namespace {
+
+// A browser that the user always cancels, so that no real dialog can block a test.
+class CancellingShell : public platform::Shell {
+public:
+    platform::ItemIdListPtr SHBrowseForFolderA(const platform::BROWSEINFO&) override {
+        return nullptr;
+    }
+    bool SHGetPathFromIDListA(const platform::ItemIdList&, char*, std::size_t) override {
+        return false;
+    }
+};
+
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test() {
+        window::Form1Seams seams;
+        auto boxes = std::make_unique<testing_support::RecordingMessageBox>();
+        boxes_ = boxes.get();
+        seams.messageBox = std::move(boxes);
+        seams.shell = std::make_unique<CancellingShell>();
+        form_ = std::make_unique<window::Form1>(std::move(seams));
+    }
+
+    void showAndActivate() {
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    template <typename Widget>
+    Widget* child(const char* name) const {
+        auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    // Presses a key where a user would: at the window, so that focus decides who gets it.
+    void press(Qt::Key key) { QTest::keyClick(form_->windowHandle(), key); }
+
+    testing_support::RecordingMessageBox* boxes_ = nullptr;
+    std::unique_ptr<window::Form1> form_;
+};
+
+// Every control in its container, at its place, with its size and start-up caption, in pixels
+// (15 twips each).
+struct Placement {
+    const char* name;
+    const char* container;
+    QRect pixels;
+    const char* caption;  // null: the control has none to check
+};
+
+constexpr Placement kPlacements[] = {
+    {"PBox", "Form1", {320, 224, 161, 17}, nullptr},
+    {"lblProg", "PBoxClient", {0, 0, 1, 17}, ""},
+    {"Frame1", "Form1", {336, 8, 137, 129}, ""},
+    {"Label1", "Frame1", {8, 16, 121, 105}, nullptr},
+    {"cmdBrowse", "Form1", {216, 24, 105, 33}, "Choose a folder..."},
+    {"MyFrame", "Form1", {8, 8, 193, 105}, ""},
+    {"lblErrors", "MyFrame", {16, 72, 161, 17}, " Errors:"},
+    {"lblFiles", "MyFrame", {16, 48, 161, 17}, " Files:"},
+    {"lblPages", "MyFrame", {16, 24, 161, 17}, " Pages:"},
+    {"cmdCount", "Form1", {216, 152, 105, 33}, "Count 'em!"},
+    {"lblPercent", "Form1", {288, 224, 33, 17}, ""},
+    {"lblPath", "Form1", {224, 16, 89, 17}, ""},
+    {"Kelvaro", "Form1", {64, 144, 87, 52}, nullptr},
+    {"lblDisplayPath", "Form1", {0, 224, 289, 17}, ""},
+};
+
+QString captionOf(const QWidget* widget) {
+    if (auto* label = qobject_cast<const QLabel*>(widget)) return label->text();
+    if (auto* button = qobject_cast<const QPushButton*>(widget)) return button->text();
+    if (auto* box = qobject_cast<const QGroupBox*>(widget)) return box->title();
+    return QString();
+}
+
+TEST_F(Form1Test, StartsWithEveryControlInPlaceAndItsCaption) {
+    showAndActivate();
+    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vantrel      Kelvaro Software & Services"));
+    EXPECT_EQ(form_->size(), QSize(482, 241));  // 7230 x 3615 twips
+    EXPECT_EQ(form_->minimumSize(), form_->maximumSize()) << "the layout never changes";
+    EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form_->windowIcon().isNull());
+
+    for (const Placement& p : kPlacements) {
+        SCOPED_TRACE(p.name);
+        auto* widget = child<QWidget>(p.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(p.container));
+        EXPECT_EQ(widget->geometry(), p.pixels);
+        if (p.caption) {
+            EXPECT_EQ(captionOf(widget), QString::fromLatin1(p.caption));
+        }
+    }
+    EXPECT_EQ(form_->lblProg().width(), 15.0f);
+    EXPECT_FALSE(child<QWidget>("lblPath")->isVisible()) << "the chosen folder is not shown";
+    EXPECT_TRUE(child<QWidget>("lblDisplayPath")->isVisible());
+    EXPECT_EQ(child<QLabel>("Label1")->text(),
+              QStringLiteral("Choose a folder that contains the tiff files you wish to count, then "
+                             "click Count 'em! The results and any errors with be displayed to "
+                             "your right."));
+    EXPECT_TRUE(child<QLabel>("Label1")->wordWrap());
+}
+
+TEST_F(Form1Test, UsesTheFontsOfTheLayoutAndTheyFit) {
+    struct Font {
+        const char* control;
+        double points;
+    };
+    const Font fonts[] = {{"Form1", 8.25},    {"lblDisplayPath", 8.25}, {"lblPercent", 8.25},
+                          {"Label1", 9},      {"cmdCount", 9},          {"cmdBrowse", 9.75},
+                          {"lblPages", 9.75}, {"lblFiles", 9.75},       {"lblErrors", 9.75}};
+    for (const Font& f : fonts) {
+        SCOPED_TRACE(f.control);
+        const QWidget* widget = QString::fromLatin1(f.control) == QStringLiteral("Form1")
+                                    ? form_.get()
+                                    : child<QWidget>(f.control);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_EQ(widget->font().family(), QStringLiteral("Times New Roman"));
+        EXPECT_DOUBLE_EQ(widget->font().pointSizeF(), f.points);
+        EXPECT_TRUE(widget->font().bold());
+    }
+    // The stand-in for Times New Roman must be metric-compatible, or the texts clip.
+    auto* label1 = child<QLabel>("Label1");
+    EXPECT_LE(label1->heightForWidth(label1->width()), label1->height());
+    auto* browse = child<QPushButton>("cmdBrowse");
+    EXPECT_LE(browse->fontMetrics().horizontalAdvance(browse->text()), browse->width() - 8);
+}
+
+TEST_F(Form1Test, BarIsOneBluePixelAtStart) {
+    showAndActivate();
+    const QImage pixels = child<QWidget>("PBox")->grab().toImage();
+    // The bar starts at the left of the client area, inside the 2-pixel border.
+    EXPECT_EQ(pixels.pixelColor(2, 8), QColor(0, 0, 255));
+    EXPECT_NE(pixels.pixelColor(3, 8), QColor(0, 0, 255));
+}
+
+TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
+    showAndActivate();
+    QSignalSpy counted(child<QPushButton>("cmdCount"), &QPushButton::clicked);
+    QSignalSpy chosen(child<QPushButton>("cmdBrowse"), &QPushButton::clicked);
+
+    press(Qt::Key_Return);  // right after start-up
+    EXPECT_EQ(counted.count(), 1);
+    press(Qt::Key_Enter);  // the keypad's Enter too
+    EXPECT_EQ(counted.count(), 2);
+
+    child<QPushButton>("cmdBrowse")->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(counted.count(), 2);
+
+    press(Qt::Key_Tab);  // tab order: Choose, then Count
+    EXPECT_TRUE(child<QPushButton>("cmdCount")->hasFocus());
+}
+
+TEST_F(Form1Test, EscapeDoesNotCloseTheWindow) {
+    showAndActivate();
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(form_->isVisible());
+    EXPECT_EQ(form_->result(), 0);
+}
+
+TEST_F(Form1Test, ClickOnTheBarResetsTheProgressDisplayOnly) {
+    showAndActivate();
+    auto* bar = child<QLabel>("lblProg");
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(0, 5));
+    form_->flushDisplay();
+
+    EXPECT_EQ(form_->lblProg().width(), 1.0f) << "narrower than the 15 twips it starts with";
+    EXPECT_EQ(bar->width(), 0);
+    EXPECT_EQ(form_->lblPercent().caption(), QString());
+    EXPECT_EQ(form_->lblDisplayPath().caption(), QStringLiteral("Done"));
+    EXPECT_EQ(child<QLabel>("lblDisplayPath")->text(), QStringLiteral("Done"));
+    EXPECT_EQ(form_->lblPages().caption(), QStringLiteral(" Pages:"));
+    EXPECT_EQ(form_->lblFiles().caption(), QStringLiteral(" Files:"));
+    EXPECT_EQ(form_->lblErrors().caption(), QStringLiteral(" Errors:"));
+    EXPECT_EQ(form_->lblPath().caption(), QString());
+    EXPECT_TRUE(boxes_->shown.empty());
+}
+
+TEST_F(Form1Test, ClickBesideTheBarDoesNothing) {
+    showAndActivate();
+    QTest::mouseClick(child<QWidget>("PBoxClient"), Qt::LeftButton, {}, QPoint(60, 5));
+    form_->flushDisplay();
+    EXPECT_EQ(form_->lblProg().width(), 15.0f);
+    EXPECT_EQ(form_->lblDisplayPath().caption(), QString());
+}
+
+}  // namespace
