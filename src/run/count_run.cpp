@@ -1,8 +1,165 @@
 #include "run/count_run.h"
 
-namespace run {
+#include <cstdint>
 
-// Placeholder until the count run lands.
-void countRun(const CountRunControls&, const CountRunServices&) {}
+#include "imaging/automation.h"
+#include "platform/application_info.h"
+#include "platform/dir_enumeration.h"
+#include "platform/error.h"
+#include "platform/label.h"
+#include "platform/message_box.h"
+#include "platform/picture_box.h"
+#include "run/checked_add.h"
+#include "run/recovery.h"
+#include "run/run_paths.h"
+
+namespace run {
+namespace {
+
+using imaging::DispId;
+
+// One run: its counters live as long as the run, everything else is in the controls.
+class CountRun {
+public:
+    CountRun(const CountRunControls& controls, const CountRunServices& services)
+        : c_(controls),
+          s_(services),
+          recovery_(s_.imgAdmin, s_.application, [this] { return filePath_; }) {}
+
+    // The statements of the run in their order, each handed to the recovery. Returns early,
+    // with nothing more done, when the window closes during the yield.
+    void execute() {
+        // 1 Pattern
+        recovery_.attempt([&] { searchPattern_ = searchPatternIn(folderPath()); });
+
+        // 2 Counting pass
+        recovery_.attempt([&] {
+            QString name = s_.dir.dir(searchPattern_, platform::kNormalFiles);
+            while (!name.isEmpty()) {
+                name = s_.dir.dir();
+                fileTotal_ = checkedAdd(fileTotal_, 1);
+            }
+        });
+
+        // 3 Restart
+        recovery_.attempt([&] {
+            fileName_ = s_.dir.dir(searchPattern_, platform::kNormalFiles);
+            pageTotal_ = 0;
+            filesDone_ = 0;
+        });
+
+        // 4 Each file
+        const std::int32_t lastIndex = fileTotal_;
+        for (std::int32_t fileIndex = 1; fileIndex <= lastIndex; ++fileIndex) {
+            // 4.1 Arm the recovery
+            recovery_.arm();
+
+            // 4.2 Load the file
+            recovery_.attempt([&] {
+                filePath_ = filePathIn(folderPath(), fileName_);
+                s_.imgAdmin.put(DispId::ImageFile, filePath_);
+            });
+
+            // 4.3 Add its pages
+            recovery_.attempt([&] {
+                const std::int32_t pages = imaging::toInt32(s_.imgAdmin.get(DispId::PageCount));
+                pageTotal_ = checkedAdd<std::int64_t>(pageTotal_, pages);
+            });
+
+            // 4.4 Fetch the next name
+            recovery_.attempt([&] { fileName_ = s_.dir.dir(); });
+
+            // 4.5 Count the file
+            recovery_.attempt([&] { filesDone_ = checkedAdd(filesDone_, 1); });
+
+            // 4.6 Show the files
+            recovery_.attempt([&] {
+                c_.lblFiles.setCaption(QStringLiteral(" Files: ") + QString::number(filesDone_));
+            });
+
+            // 4.7 Show the pages
+            recovery_.attempt([&] {
+                c_.lblPages.setCaption(QStringLiteral(" Pages: ") + QString::number(pageTotal_));
+            });
+
+            // 4.8 Show the errors
+            recovery_.attempt([&] {
+                c_.lblErrors.setCaption(QStringLiteral(" Errors: ") +
+                                        QString::number(recovery_.errorCount()));
+            });
+
+            // 4.9 Show the component's path
+            recovery_.attempt([&] {
+                c_.lblDisplayPath.setCaption(QStringLiteral(" Counting pages in: ") +
+                                             imaging::toText(s_.imgAdmin.get(DispId::ImageFile)));
+            });
+
+            // 4.10 Draw the bar
+            recovery_.attempt([&] {
+                const double done = static_cast<double>(fileIndex) / static_cast<double>(lastIndex);
+                c_.lblProg.setWidth(static_cast<float>(done * c_.pBox.width()));
+            });
+
+            // 4.11 Show the percentage (64-bit, so the product cannot overflow)
+            recovery_.attempt([&] {
+                const std::int64_t percent = std::int64_t{fileIndex} * 100 / lastIndex;
+                c_.lblPercent.setCaption(QString::number(percent) + QStringLiteral("%"));
+            });
+
+            // 4.12 Yield
+            bool windowOpen = true;
+            recovery_.attempt([&] { windowOpen = s_.yield(); });
+            if (!windowOpen) return;
+        }
+
+        // 5 Closing status
+        recovery_.attempt([&] {
+            c_.lblDisplayPath.setCaption(QStringLiteral(" Done counting in ") + folderPath());
+        });
+
+        // 6 Empty folder
+        recovery_.attempt([&] {
+            if (filesDone_ == 0) {
+                s_.messageBox.show(QStringLiteral("There are no tiffs in this directory"),
+                                   QStringLiteral("Ooops!"));
+            }
+        });
+
+        // 7 Closing error report
+        recovery_.attempt([&] { recovery_.report(s_.messageBox); });
+    }
+
+private:
+    // Read afresh every time: the caption is where the chosen folder lives.
+    QString folderPath() const { return c_.lblPath.caption(); }
+
+    const CountRunControls& c_;
+    const CountRunServices& s_;
+    Recovery recovery_;
+    QString searchPattern_;
+    QString fileName_;
+    QString filePath_;  // what statement 4.2 last handed to the component
+    std::int32_t fileTotal_ = 0;
+    std::int32_t filesDone_ = 0;
+    std::int64_t pageTotal_ = 0;
+};
+
+QString reasonOf(const std::exception& failure) {
+    if (const auto* error = dynamic_cast<const platform::Error*>(&failure)) return error->reason();
+    return QString::fromLocal8Bit(failure.what());
+}
+
+}  // namespace
+
+void countRun(const CountRunControls& controls, const CountRunServices& services) {
+    try {
+        CountRun(controls, services).execute();
+    } catch (const std::exception& failure) {
+        // Only a failure before the recovery is armed arrives here: the folder is missing or
+        // cannot be read, and the enumeration's reason names the folder and the system's cause.
+        // Nothing has been counted or shown yet, and nothing is.
+        services.messageBox.show(reasonOf(failure));
+    }
+}
 
 }  // namespace run

@@ -1,0 +1,65 @@
+#include "run/recovery.h"
+
+#include <utility>
+
+#include "imaging/automation.h"
+#include "platform/application_info.h"
+#include "platform/error.h"
+#include "platform/line_appender.h"
+#include "platform/message_box.h"
+#include "run/run_paths.h"
+
+namespace run {
+namespace {
+
+// Every failure is one line; a file name holding CR or LF must not start another.
+QString withoutControlCharacters(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20) c = QLatin1Char('?');
+    }
+    return text;
+}
+
+}  // namespace
+
+Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application,
+                   std::function<QString()> lastLoadedPath)
+    : imgAdmin_(imgAdmin),
+      lastLoadedPath_(std::move(lastLoadedPath)),
+      logPath_(errorLogPathIn(application.folder())) {}
+
+void Recovery::handleFailure() {
+    // The line names what the component holds now, which after a failed load may be the new
+    // path or the previous one; if even that cannot be read, the path the run last handed it.
+    QString imageFile;
+    try {
+        imageFile = imaging::toText(imgAdmin_.get(imaging::DispId::ImageFile));
+    } catch (const std::exception&) {
+        imageFile = lastLoadedPath_();
+    }
+    try {
+        platform::appendLine(logPath_, QStringLiteral("Could not open file named: ") +
+                                           withoutControlCharacters(imageFile));
+    } catch (const platform::Error& failure) {
+        if (unwrittenCount_ == 0) firstWriteFailure_ = failure.reason();
+        ++unwrittenCount_;
+    }
+    ++errorCount_;
+}
+
+void Recovery::report(platform::MessageBox& messageBox) const {
+    if (errorCount_ <= 0) return;
+    messageBox.show(reportText());
+}
+
+QString Recovery::reportText() const {
+    const QString count = QString::number(errorCount_);
+    if (unwrittenCount_ == 0) return count + QStringLiteral(" Errors written to ") + logPath_;
+    // The log's own failure names the log and the system's reason.
+    if (unwrittenCount_ == errorCount_)
+        return count + QStringLiteral(" Errors could not be written\n") + firstWriteFailure_;
+    return count + QStringLiteral(" Errors, ") + QString::number(unwrittenCount_) +
+           QStringLiteral(" of which could not be written\n") + firstWriteFailure_;
+}
+
+}  // namespace run

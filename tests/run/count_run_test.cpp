@@ -1,0 +1,421 @@
+// The count run on real temporary folders: what the window shows during and after a run, the
+// error log beside the program, and the closing boxes. The scripted component fails wherever a
+// case needs it to.
+#include "run/count_run.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/application_info.h"
+#include "platform/dir_enumeration.h"
+#include "platform/error.h"
+#include "platform/frame_clock.h"
+#include "platform/label.h"
+#include "platform/picture_box.h"
+#include "support/qstring_printer.h"
+#include "support/recording_message_box.h"
+#include "support/scripted_component.h"
+
+namespace {
+
+using testing_support::RecordingMessageBox;
+using testing_support::ScriptedComponent;
+
+const QString kLogPrefix = QStringLiteral("Could not open file named: ");
+
+// What the window showed at one yield.
+struct Shown {
+    QString files;
+    QString pages;
+    QString errors;
+    QString status;
+    QString percent;
+    float bar;
+};
+
+class CountRunTest : public ::testing::Test {
+protected:
+    CountRunTest() { lblPath_.setCaption(folder_.path()); }
+
+    QString path(const QString& name) const { return folder_.path() + QStringLiteral("/") + name; }
+
+    // An empty file in the folder whose page count the component answers.
+    void addFile(const QString& name, imaging::Variant pages) {
+        addUnreadableFile(name);
+        component_.pages[path(name)] = std::move(pages);
+    }
+
+    // An empty file in the folder that the component cannot load.
+    void addUnreadableFile(const QString& name) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+
+    void run() {
+        run::countRun({lblPath_, lblDisplayPath_, lblFiles_, lblPages_, lblErrors_, lblPercent_,
+                       lblProg_, pBox_},
+                      {component_, dir_, boxes_, application_, [this] {
+                           shown_.push_back(current());
+                           return keepWindowOpen_;
+                       }});
+    }
+
+    Shown current() const {
+        return {lblFiles_.caption(),       lblPages_.caption(),   lblErrors_.caption(),
+                lblDisplayPath_.caption(), lblPercent_.caption(), lblProg_.width()};
+    }
+
+    // What an earlier run left on the window; a run that counts nothing must leave it.
+    void showEarlierRun() {
+        lblFiles_.setCaption(QStringLiteral(" Files: 7"));
+        lblPages_.setCaption(QStringLiteral(" Pages: 9"));
+        lblErrors_.setCaption(QStringLiteral(" Errors: 2"));
+        lblPercent_.setCaption(QStringLiteral("100%"));
+        lblDisplayPath_.setCaption(QStringLiteral(" earlier"));
+        lblProg_.setWidth(2415);
+    }
+
+    void expectEarlierCounts() const {
+        EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 7"));
+        EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 9"));
+        EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 2"));
+        EXPECT_EQ(lblPercent_.caption(), QStringLiteral("100%"));
+        EXPECT_EQ(lblProg_.width(), 2415.0f);
+    }
+
+    QString logPath() const { return appFolder_.path() + QStringLiteral("/errors.txt"); }
+
+    // The log's lines without their CR LF; none when it does not exist.
+    QStringList logLines() const {
+        QFile log(logPath());
+        if (!log.open(QIODevice::ReadOnly)) return {};
+        QStringList lines = QString::fromLocal8Bit(log.readAll()).split(QStringLiteral("\r\n"));
+        EXPECT_EQ(lines.takeLast(), QString()) << "the last line ends in CR LF";
+        return lines;
+    }
+
+    QString donePath() const { return QStringLiteral(" Done counting in ") + folder_.path(); }
+
+    QTemporaryDir folder_;     // the chosen folder
+    QTemporaryDir appFolder_;  // the program's folder, where the log goes
+    platform::FrameClock clock_;
+    platform::PictureBox pBox_{nullptr, QStringLiteral("PBox"), {4800, 3360, 2415, 255}, clock_};
+    platform::Label lblProg_{
+        pBox_.clientArea(), QStringLiteral("lblProg"), {0, 0, 15, 255}, clock_};
+    platform::Label lblPath_{nullptr, QStringLiteral("lblPath"), {3360, 240, 1335, 255}, clock_};
+    platform::Label lblDisplayPath_{
+        nullptr, QStringLiteral("lblDisplayPath"), {0, 3360, 4335, 255}, clock_};
+    platform::Label lblFiles_{nullptr,
+                              QStringLiteral("lblFiles"),
+                              {240, 720, 2415, 255},
+                              clock_,
+                              QStringLiteral(" Files:")};
+    platform::Label lblPages_{nullptr,
+                              QStringLiteral("lblPages"),
+                              {240, 360, 2415, 255},
+                              clock_,
+                              QStringLiteral(" Pages:")};
+    platform::Label lblErrors_{nullptr,
+                               QStringLiteral("lblErrors"),
+                               {240, 1080, 2415, 255},
+                               clock_,
+                               QStringLiteral(" Errors:")};
+    platform::Label lblPercent_{
+        nullptr, QStringLiteral("lblPercent"), {4320, 3360, 495, 255}, clock_};
+    ScriptedComponent component_;
+    platform::DirEnumeration dir_;
+    RecordingMessageBox boxes_;
+    platform::FixedApplicationInfo application_{appFolder_.path()};
+    bool keepWindowOpen_ = true;
+    std::vector<Shown> shown_;
+};
+
+TEST_F(CountRunTest, ThreeFilesShowTheirCountsAndProgressAsTheyGo) {
+    addFile(QStringLiteral("a.tif"), 1);
+    addFile(QStringLiteral("b.tif"), 2);
+    addFile(QStringLiteral("c.tif"), 3);
+    run();
+
+    ASSERT_EQ(shown_.size(), 3u);
+    const char* const percents[] = {"33%", "66%", "100%"};  // truncated, not rounded
+    const char* const pages[] = {" Pages: 1", " Pages: 3", " Pages: 6"};
+    const char* const names[] = {"a.tif", "b.tif", "c.tif"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown_[i].files, QStringLiteral(" Files: ") + QString::number(i + 1));
+        EXPECT_EQ(shown_[i].pages, QString::fromLatin1(pages[i]));
+        EXPECT_EQ(shown_[i].errors, QStringLiteral(" Errors: 0"));
+        EXPECT_EQ(shown_[i].status,
+                  QStringLiteral(" Counting pages in: ") + path(QString::fromLatin1(names[i])));
+        EXPECT_EQ(shown_[i].percent, QString::fromLatin1(percents[i]));
+        EXPECT_FLOAT_EQ(shown_[i].bar, 805.0f * (i + 1));
+    }
+    EXPECT_EQ(shown_[2].bar, 2415.0f) << "the bar ends exactly as wide as PBox";
+    EXPECT_EQ(lblDisplayPath_.caption(), donePath());
+    EXPECT_EQ(component_.loads,
+              (std::vector{path(QStringLiteral("a.tif")), path(QStringLiteral("b.tif")),
+                           path(QStringLiteral("c.tif"))}));
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(CountRunTest, FolderEndingInTheSeparatorGetsTwoBeforeEachName) {
+    const QString folder = folder_.path() + QStringLiteral("/");
+    lblPath_.setCaption(folder);
+    addUnreadableFile(QStringLiteral("a.tif"));
+    component_.pages[folder + QStringLiteral("/a.tif")] = 2;
+    run();
+
+    EXPECT_EQ(component_.loads, std::vector{folder + QStringLiteral("/a.tif")});
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 2"));
+    EXPECT_EQ(lblDisplayPath_.caption(), QStringLiteral(" Done counting in ") + folder);
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(CountRunTest, FolderWithoutTiffsShowsTheBoxAndLeavesTheCounts) {
+    showEarlierRun();
+    addUnreadableFile(QStringLiteral("a.txt"));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("tif")));
+    run();
+
+    ASSERT_EQ(boxes_.shown.size(), 1u) << "no error report follows";
+    EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("There are no tiffs in this directory"));
+    EXPECT_EQ(boxes_.shown[0].title, QStringLiteral("Ooops!"));
+    EXPECT_EQ(lblDisplayPath_.caption(), donePath());
+    expectEarlierCounts();
+    EXPECT_TRUE(component_.loads.empty());
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(CountRunTest, CountsRegularFilesOnlyWhateverTheCaseOfTheirNames) {
+    addFile(QStringLiteral("B.TIF"), 1);
+    addFile(QStringLiteral("c.tiff"), 1);
+    addUnreadableFile(QStringLiteral(".hidden.tif"));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("folder.tif")));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path(QStringLiteral("pipe.tif"))).constData(), 0600), 0);
+    run();
+
+    EXPECT_EQ(component_.loads,
+              (std::vector{path(QStringLiteral("B.TIF")), path(QStringLiteral("c.tiff"))}));
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 2"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 0"));
+    EXPECT_EQ(shown_.back().percent, QStringLiteral("100%"));
+}
+
+// A failure at one statement of the run, among the files a (1 page), b (2) and c (4).
+struct FailureCase {
+    std::string name;
+    friend void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+    std::function<void(ScriptedComponent&, const QString& folder)> script;
+    std::vector<const char*> logged;  // the names in the log's lines, in order
+    const char* pages;                // lblPages at the end
+    std::vector<const char*> errors;  // lblErrors after each file
+};
+
+const FailureCase kFailureCases[] = {
+    {"LoadFails",
+     [](ScriptedComponent& c, const QString& folder) { c.pages.erase(folder + "/b.tif"); },
+     {"b.tif"},
+     " Pages: 5",
+     {" Errors: 0", " Errors: 1", " Errors: 1"}},
+    // The run goes on to read the pages of whatever the component holds; that fails too.
+    {"LoadAndPageCountFail",
+     [](ScriptedComponent& c, const QString& folder) {
+         c.pages.erase(folder + "/b.tif");
+         c.failPageCountOf = folder + "/b.tif";
+     },
+     {"b.tif", "b.tif"},
+     " Pages: 5",
+     {" Errors: 0", " Errors: 2", " Errors: 2"}},
+    {"PageCountIsNotANumber",
+     [](ScriptedComponent& c, const QString& folder) {
+         c.pages[folder + "/b.tif"] = QStringLiteral("two");
+     },
+     {"b.tif"},
+     " Pages: 5",
+     {" Errors: 0", " Errors: 1", " Errors: 1"}},
+    // The status line of a comes after its errors label, so the label shows it one file later.
+    {"StatusLineFails",
+     [](ScriptedComponent& c, const QString&) { c.failImageFileRead = 1; },
+     {"a.tif"},
+     " Pages: 7",
+     {" Errors: 0", " Errors: 1", " Errors: 1"}},
+    // The recovery cannot read the component's image file either: it logs the path it was given.
+    {"ImageFileUnreadableInTheRecovery",
+     [](ScriptedComponent& c, const QString& folder) {
+         c.pages.erase(folder + "/b.tif");
+         c.failImageFileRead = 2;  // a's status line is the first read
+     },
+     {"b.tif"},
+     " Pages: 5",
+     {" Errors: 0", " Errors: 1", " Errors: 1"}},
+};
+
+class CountRunFailureTest : public CountRunTest,
+                            public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(CountRunFailureTest, IsLoggedCountedAndTheRunGoesOn) {
+    const FailureCase& c = GetParam();
+    addFile(QStringLiteral("a.tif"), 1);
+    addFile(QStringLiteral("b.tif"), 2);
+    addFile(QStringLiteral("c.tif"), 4);
+    c.script(component_, folder_.path());
+    run();
+
+    QStringList expectedLog;
+    for (const char* name : c.logged) expectedLog << kLogPrefix + path(QString::fromLatin1(name));
+    EXPECT_EQ(logLines(), expectedLog);
+    EXPECT_EQ(lblPages_.caption(), QString::fromLatin1(c.pages));
+    ASSERT_EQ(shown_.size(), 3u);
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        EXPECT_EQ(shown_[i].errors, QString::fromLatin1(c.errors[i])) << "after file " << i + 1;
+    }
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 3"));
+    EXPECT_EQ(lblDisplayPath_.caption(), donePath());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt,
+              QString::number(c.logged.size()) + QStringLiteral(" Errors written to ") + logPath());
+    EXPECT_EQ(boxes_.shown[0].title, std::nullopt) << "the application title shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, CountRunFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const auto& test) { return test.param.name; });
+
+TEST_F(CountRunTest, LogGetsExactBytesAfterWhatItHeld) {
+    {
+        QFile log(logPath());
+        ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+        log.write("from an earlier run\r\n");
+    }
+    addUnreadableFile(QStringLiteral("bad\r\n\tname.tif"));
+    addUnreadableFile(QStringLiteral("\u00e9t\u00e9.tif"));
+    run();
+
+    QFile log(logPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray expected =
+        "from an earlier run\r\n" +
+        (kLogPrefix + path(QStringLiteral("bad???name.tif"))).toLocal8Bit() + "\r\n" +
+        (kLogPrefix + path(QStringLiteral("\u00e9t\u00e9.tif"))).toLocal8Bit() + "\r\n";
+    EXPECT_EQ(log.readAll(), expected);
+}
+
+TEST_F(CountRunTest, TwoRunsEachCountFromZeroWhileTheLogKeepsBoth) {
+    addFile(QStringLiteral("a.tif"), 3);
+    addUnreadableFile(QStringLiteral("b.tif"));
+    run();
+    run();
+
+    ASSERT_EQ(boxes_.shown.size(), 2u);
+    const QString report = QStringLiteral("1 Errors written to ") + logPath();
+    EXPECT_EQ(boxes_.shown[0].prompt, report);
+    EXPECT_EQ(boxes_.shown[1].prompt, report);
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 3"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 1"));
+    EXPECT_EQ(logLines(), QStringList(2, kLogPrefix + path(QStringLiteral("b.tif"))));
+}
+
+TEST_F(CountRunTest, CountsPagesPastTheOld16BitLimit) {
+    addFile(QStringLiteral("a.tif"), 20000);
+    addFile(QStringLiteral("b.tif"), 20000);
+    addFile(QStringLiteral("c.tif"), 32767);
+    run();
+
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 72767"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 0"));
+    EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(CountRunTest, LogThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+    // A folder in the log's place: it can be neither opened nor written, even by root.
+    ASSERT_TRUE(QDir(appFolder_.path()).mkdir(QStringLiteral("errors.txt")));
+    addUnreadableFile(QStringLiteral("a.tif"));
+    addFile(QStringLiteral("b.tif"), 2);
+    addUnreadableFile(QStringLiteral("c.tif"));
+    run();
+
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 3"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 2"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 2"));
+    EXPECT_EQ(lblDisplayPath_.caption(), donePath());
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt,
+              QStringLiteral("2 Errors could not be written\nCannot write to ") + logPath() +
+                  QStringLiteral(": ") + platform::systemReason(EISDIR));
+    EXPECT_EQ(boxes_.shown[0].title, std::nullopt);
+}
+
+TEST_F(CountRunTest, LogThatFailsPartWayIsReportedWithWhatWasLost) {
+    addUnreadableFile(QStringLiteral("a.tif"));
+    addUnreadableFile(QStringLiteral("b.tif"));
+    addUnreadableFile(QStringLiteral("c.tif"));
+    component_.onLoad = [this](const QString& path) {
+        if (path.endsWith(QStringLiteral("c.tif"))) {  // the log goes away after two lines
+            QFile::remove(logPath());
+            QDir(appFolder_.path()).mkdir(QStringLiteral("errors.txt"));
+        }
+    };
+    run();
+
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt,
+              QStringLiteral("3 Errors, 1 of which could not be written\nCannot write to ") +
+                  logPath() + QStringLiteral(": ") + platform::systemReason(EISDIR));
+}
+
+// The folder is missing or is not a folder: a box says why, and nothing is counted or shown.
+TEST_F(CountRunTest, FolderThatCannotBeReadIsReportedAndNothingCounted) {
+    addFile(QStringLiteral("a.tif"), 1);
+    const struct {
+        QString folder;
+        int errnum;
+    } folders[] = {{path(QStringLiteral("missing")), ENOENT},
+                   {path(QStringLiteral("a.tif")), ENOTDIR}};
+    showEarlierRun();
+    for (const auto& f : folders) {
+        SCOPED_TRACE(f.folder.toStdString());
+        boxes_.shown.clear();
+        lblPath_.setCaption(f.folder);
+        run();
+
+        ASSERT_EQ(boxes_.shown.size(), 1u);
+        EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("Cannot read the folder ") + f.folder +
+                                              QStringLiteral(": ") +
+                                              platform::systemReason(f.errnum));
+        EXPECT_EQ(boxes_.shown[0].title, std::nullopt) << "the application title shows";
+        expectEarlierCounts();
+        EXPECT_EQ(lblDisplayPath_.caption(), QStringLiteral(" earlier"));
+    }
+    EXPECT_TRUE(component_.loads.empty());
+    EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+TEST_F(CountRunTest, ClosingWindowEndsTheRunAtOnce) {
+    addUnreadableFile(QStringLiteral("a.tif"));
+    addFile(QStringLiteral("b.tif"), 1);
+    keepWindowOpen_ = false;
+    run();
+
+    EXPECT_EQ(component_.loads, std::vector{path(QStringLiteral("a.tif"))});
+    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(lblDisplayPath_.caption(),
+              QStringLiteral(" Counting pages in: ") + path(QStringLiteral("a.tif")))
+        << "no closing status line";
+    EXPECT_TRUE(boxes_.shown.empty()) << "no report, although a file failed";
+}
+
+}  // namespace
