@@ -22,9 +22,11 @@ using imaging::DispId;
 class CountRun {
 public:
     CountRun(const CountRunControls& controls, const CountRunServices& services)
-        : c_(controls),
-          s_(services),
-          recovery_(s_.imgAdmin, s_.application, [this] { return filePath_; }) {}
+        : controls_(controls),
+          services_(services),
+          imgAdmin_(services.imgAdmin),
+          dir_(services.dir),
+          recovery_(imgAdmin_, services.application, [this] { return filePath_; }) {}
 
     // The statements of the run in their order, each handed to the recovery. Returns early,
     // with nothing more done, when the window closes during the yield.
@@ -34,16 +36,16 @@ public:
 
         // 2 Counting pass
         recovery_.attempt([&] {
-            QString name = s_.dir.dir(searchPattern_, platform::kNormalFiles);
+            QString name = dir_.dir(searchPattern_, platform::kNormalFiles);
             while (!name.isEmpty()) {
-                name = s_.dir.dir();
+                name = dir_.dir();
                 fileTotal_ = checkedAdd(fileTotal_, 1);
             }
         });
 
         // 3 Restart
         recovery_.attempt([&] {
-            fileName_ = s_.dir.dir(searchPattern_, platform::kNormalFiles);
+            fileName_ = dir_.dir(searchPattern_, platform::kNormalFiles);
             pageTotal_ = 0;
             filesDone_ = 0;
         });
@@ -57,84 +59,90 @@ public:
             // 4.2 Load the file
             recovery_.attempt([&] {
                 filePath_ = filePathIn(folderPath(), fileName_);
-                s_.imgAdmin.put(DispId::ImageFile, filePath_);
+                imgAdmin_.put(DispId::ImageFile, filePath_);
             });
 
             // 4.3 Add its pages
             recovery_.attempt([&] {
-                const std::int32_t pages = imaging::toInt32(s_.imgAdmin.get(DispId::PageCount));
+                const std::int32_t pages = imaging::toInt32(imgAdmin_.get(DispId::PageCount));
                 pageTotal_ = checkedAdd<std::int64_t>(pageTotal_, pages);
             });
 
             // 4.4 Fetch the next name
-            recovery_.attempt([&] { fileName_ = s_.dir.dir(); });
+            recovery_.attempt([&] { fileName_ = dir_.dir(); });
 
             // 4.5 Count the file
             recovery_.attempt([&] { filesDone_ = checkedAdd(filesDone_, 1); });
 
             // 4.6 Show the files
             recovery_.attempt([&] {
-                c_.lblFiles.setCaption(QStringLiteral(" Files: ") + QString::number(filesDone_));
+                controls_.lblFiles.setCaption(QStringLiteral(" Files: ") +
+                                              QString::number(filesDone_));
             });
 
             // 4.7 Show the pages
             recovery_.attempt([&] {
-                c_.lblPages.setCaption(QStringLiteral(" Pages: ") + QString::number(pageTotal_));
+                controls_.lblPages.setCaption(QStringLiteral(" Pages: ") +
+                                              QString::number(pageTotal_));
             });
 
             // 4.8 Show the errors
             recovery_.attempt([&] {
-                c_.lblErrors.setCaption(QStringLiteral(" Errors: ") +
-                                        QString::number(recovery_.errorCount()));
+                controls_.lblErrors.setCaption(QStringLiteral(" Errors: ") +
+                                               QString::number(recovery_.errorCount()));
             });
 
             // 4.9 Show the component's path
             recovery_.attempt([&] {
-                c_.lblDisplayPath.setCaption(QStringLiteral(" Counting pages in: ") +
-                                             imaging::toText(s_.imgAdmin.get(DispId::ImageFile)));
+                controls_.lblDisplayPath.setCaption(
+                    QStringLiteral(" Counting pages in: ") +
+                    imaging::toText(imgAdmin_.get(DispId::ImageFile)));
             });
 
             // 4.10 Draw the bar
             recovery_.attempt([&] {
                 const double done = static_cast<double>(fileIndex) / static_cast<double>(lastIndex);
-                c_.lblProg.setWidth(static_cast<float>(done * c_.pBox.width()));
+                controls_.lblProg.setWidth(static_cast<float>(done * controls_.pBox.width()));
             });
 
             // 4.11 Show the percentage (64-bit, so the product cannot overflow)
             recovery_.attempt([&] {
                 const std::int64_t percent = std::int64_t{fileIndex} * 100 / lastIndex;
-                c_.lblPercent.setCaption(QString::number(percent) + QStringLiteral("%"));
+                controls_.lblPercent.setCaption(QString::number(percent) + QStringLiteral("%"));
             });
 
             // 4.12 Yield
             bool windowOpen = true;
-            recovery_.attempt([&] { windowOpen = s_.yield(); });
+            recovery_.attempt([&] { windowOpen = services_.yield(); });
             if (!windowOpen) return;
         }
 
         // 5 Closing status
         recovery_.attempt([&] {
-            c_.lblDisplayPath.setCaption(QStringLiteral(" Done counting in ") + folderPath());
+            controls_.lblDisplayPath.setCaption(QStringLiteral(" Done counting in ") +
+                                                folderPath());
         });
 
         // 6 Empty folder
         recovery_.attempt([&] {
             if (filesDone_ == 0) {
-                s_.messageBox.show(QStringLiteral("There are no tiffs in this directory"),
-                                   QStringLiteral("Ooops!"));
+                services_.messageBox.show(QStringLiteral("There are no tiffs in this directory"),
+                                          QStringLiteral("Ooops!"));
             }
         });
 
         // 7 Closing error report
-        recovery_.attempt([&] { recovery_.report(s_.messageBox); });
+        recovery_.attempt([&] { recovery_.report(services_.messageBox); });
     }
 
 private:
     // Read afresh every time: the caption is where the chosen folder lives.
-    QString folderPath() const { return c_.lblPath.caption(); }
+    QString folderPath() const { return controls_.lblPath.caption(); }
 
-    const CountRunControls& c_;
-    const CountRunServices& s_;
+    const CountRunControls& controls_;
+    const CountRunServices& services_;
+    imaging::Automation& imgAdmin_;
+    platform::DirEnumeration& dir_;
     Recovery recovery_;
     QString searchPattern_;
     QString fileName_;
