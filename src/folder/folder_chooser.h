@@ -11,6 +11,9 @@ class Shell;
 
 namespace folder {
 
+// Shows the shell's folder browser owned by owner. A chosen folder goes unchanged into lblPath
+// and, after one space, into lblDisplayPath; a cancel, or a choice that is no folder of the file
+// system, sets both to "". Touches nothing else.
 void chooseFolder(platform::Shell& shell, QWidget* owner, platform::Label& lblPath,
                   platform::Label& lblDisplayPath);
 

@@ -7,7 +7,11 @@ namespace platform {
 
 class QtShell : public Shell {
 public:
+    // Shows Qt's directory dialog, modal to hwndOwner and titled lpszTitle, at the user's home
+    // folder; returns the confirmed folder, or null when the user cancels.
     ItemIdListPtr SHBrowseForFolderA(const BROWSEINFO& info) override;
+
+    // Writes the item's path in the 8-bit encoding and a NUL; false when it does not fit.
     bool SHGetPathFromIDListA(const ItemIdList& item, char* buffer,
                               std::size_t bufferSize) override;
 };

@@ -2,10 +2,13 @@
 // chooser makes, behind a seam so that tests script the user's choice or a cancel.
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include <QByteArray>
+#include <QString>
 
 class QWidget;
 
@@ -14,25 +17,30 @@ namespace platform {
 // Only folders of the file system can be confirmed.
 inline constexpr std::uint32_t BIF_RETURNONLYFSDIRS = 0x0001;
 
-// The item a browser returns: a place in the shell's name space.
-struct ItemIdList;
+// The longest path the file system takes, its closing NUL included.
+#ifdef PATH_MAX
+inline constexpr std::size_t kMaxPathLength = PATH_MAX;
+#else
+inline constexpr std::size_t kMaxPathLength = 260;  // Windows' MAX_PATH
+#endif
 
-// Deletes an item list; what the shell's allocator frees.
-struct ItemIdListDeleter {
-    void operator()(ItemIdList* list) const;
+// The item a browser returns: a place in the shell's name space. Every place our browser offers
+// is a folder of the file system, so the item is its path, with native separators.
+struct ItemIdList {
+    QString path;
 };
-using ItemIdListPtr = std::unique_ptr<ItemIdList, ItemIdListDeleter>;
+using ItemIdListPtr = std::unique_ptr<ItemIdList>;
 
 // The browser's parameter record, field for field.
 struct BROWSEINFO {
-    QWidget* hwndOwner = nullptr;           // the window that owns the modal browser
-    const ItemIdList* pidlRoot = nullptr;   // null: start at the desktop, the whole name space
-    char* pszDisplayName = nullptr;         // null: no display name is wanted
-    QByteArray lpszTitle;                   // the browser's title, in the 8-bit encoding
-    std::uint32_t ulFlags = 0;              // BIF_ flags
-    void* lpfn = nullptr;                   // no callback
+    QWidget* hwndOwner = nullptr;          // the window that owns the modal browser
+    const ItemIdList* pidlRoot = nullptr;  // null: start at the desktop, the whole name space
+    char* pszDisplayName = nullptr;        // null: no display name is wanted
+    QByteArray lpszTitle;                  // the browser's title, in the 8-bit encoding
+    std::uint32_t ulFlags = 0;             // BIF_ flags
+    void* lpfn = nullptr;                  // no callback
     std::intptr_t lParam = 0;
-    int iImage = 0;                         // never read back
+    int iImage = 0;  // never read back
 };
 
 class Shell {
