@@ -37,9 +37,12 @@ public:
     virtual void put(DispId id, const Variant& value) = 0;
 };
 
-// Conversions a late-bound caller applies to a returned value; each throws AutomationError
-// ("Type mismatch") when the value does not convert.
+// Returns the value as a 32-bit integer: an integer as it is, a text of plain decimal digits
+// (optional leading "-") within range, nothing as 0; throws AutomationError ("Type mismatch")
+// for any other text.
 std::int32_t toInt32(const Variant& value);
+
+// Returns the value as a text: a text as it is, an integer in decimal, nothing as "".
 QString toText(const Variant& value);
 
 }  // namespace imaging

@@ -5,9 +5,17 @@
 
 namespace imaging {
 
+// Two properties: ImageFile (text; writing it loads that file) and PageCount (read only).
+// The component keeps the last image it was given from one call to the next, but no open file.
 class ImgAdmin : public Automation {
 public:
+    // Returns the path of the last load (also when it failed) or its page count (0 after a
+    // failed load); throws AutomationError for any other dispatch identifier.
     Variant get(DispId id) override;
+
+    // Loads the file whose path is the text value: counts its pages and closes it again. Throws
+    // AutomationError with the reason when the file has no certain page count, when the value
+    // is not a text, or for any other dispatch identifier.
     void put(DispId id, const Variant& value) override;
 
 private:
