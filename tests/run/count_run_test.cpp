@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/img_admin.h"
 #include "platform/application_info.h"
 #include "platform/dir_enumeration.h"
 #include "platform/error.h"
@@ -27,6 +27,7 @@
 #include "support/qstring_printer.h"
 #include "support/recording_message_box.h"
 #include "support/scripted_component.h"
+#include "support/tiff_writer.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
     void run() {
         run::countRun({lblPath_, lblDisplayPath_, lblFiles_, lblPages_, lblErrors_, lblPercent_,
                        lblProg_, pBox_},
-                      {component_, dir_, boxes_, application_, [this] {
+                      {*imgAdmin_, dir_, boxes_, application_, [this] {
                            shown_.push_back(current());
                            return keepWindowOpen_;
                        }});
@@ -135,6 +136,7 @@ protected:
     platform::Label lblPercent_{
         nullptr, QStringLiteral("lblPercent"), {4320, 3360, 495, 255}, clock_};
     ScriptedComponent component_;
+    imaging::Automation* imgAdmin_ = &component_;
     platform::DirEnumeration dir_;
     RecordingMessageBox boxes_;
     platform::FixedApplicationInfo application_{appFolder_.path()};
@@ -213,6 +215,22 @@ TEST_F(CountRunTest, CountsRegularFilesOnlyWhateverTheCaseOfTheirNames) {
     EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 2"));
     EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 0"));
     EXPECT_EQ(shown_.back().percent, QStringLiteral("100%"));
+}
+
+TEST_F(CountRunTest, DamagedTiffAmongGoodOnesIsLoggedAndAddsNothing) {
+    imaging::ImgAdmin component;
+    imgAdmin_ = &component;
+    testing_support::writeTiff(path(QStringLiteral("a.tif")), 3);
+    testing_support::writeBytes(path(QStringLiteral("b.tif")), QByteArrayLiteral("II*\0garbage"));
+    testing_support::writeTiff(path(QStringLiteral("c.tif")), 2, {.bigEndian = true});
+    run();
+
+    EXPECT_EQ(logLines(), QStringList{kLogPrefix + path(QStringLiteral("b.tif"))});
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 3"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 5"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 1"));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("1 Errors written to ") + logPath());
 }
 
 // A failure at one statement of the run, among the files a (1 page), b (2) and c (4).

@@ -1,0 +1,150 @@
+// A count run started from the window: what the window does with clicks and keys while a run
+// yields, and a close in the middle of a run.
+#include "window/form1.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "support/qstring_printer.h"
+#include "support/recording_message_box.h"
+#include "support/scripted_component.h"
+#include "support/scripted_shell.h"
+
+namespace {
+
+class Form1RunTest : public ::testing::Test {
+protected:
+    Form1RunTest() {
+        window::Form1Seams seams;
+        auto component = std::make_unique<testing_support::ScriptedComponent>();
+        component_ = component.get();
+        seams.imgAdmin = std::move(component);
+        auto boxes = std::make_unique<testing_support::RecordingMessageBox>();
+        boxes_ = boxes.get();
+        seams.messageBox = std::move(boxes);
+        auto shell = std::make_unique<testing_support::ScriptedShell>();
+        shell->answerFolder(folder_.path());
+        shell_ = shell.get();
+        seams.shell = std::move(shell);
+        seams.application = std::make_unique<platform::FixedApplicationInfo>(appFolder_.path());
+        form_ = std::make_unique<window::Form1>(std::move(seams));
+    }
+
+    void SetUp() override {
+        form_->show();
+        QApplication::setActiveWindow(form_.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        QTest::mouseClick(button("cmdBrowse"), Qt::LeftButton);
+        ASSERT_EQ(form_->lblPath().caption(), folder_.path());
+    }
+
+    QString path(const char* name) const {
+        return folder_.path() + QStringLiteral("/") + QString::fromLatin1(name);
+    }
+
+    // An empty file in the folder; with pages, one the component can load.
+    void addFile(const char* name, std::optional<int> pages) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (pages) component_->pages[path(name)] = *pages;
+    }
+
+    QPushButton* button(const char* name) const {
+        return form_->findChild<QPushButton*>(QString::fromLatin1(name));
+    }
+
+    // Runs action in the window's event loop, which a run enters at its yield.
+    void duringTheNextYield(std::function<void()> action) {
+        QTimer::singleShot(0, form_.get(), std::move(action));
+    }
+
+    QTemporaryDir folder_;
+    QTemporaryDir appFolder_;
+    testing_support::ScriptedComponent* component_ = nullptr;
+    testing_support::RecordingMessageBox* boxes_ = nullptr;
+    testing_support::ScriptedShell* shell_ = nullptr;
+    std::unique_ptr<window::Form1> form_;
+};
+
+TEST_F(Form1RunTest, CountAndChooseAreIgnoredDuringARunButTheBarResets) {
+    addFile("a.tif", 1);
+    addFile("b.tif", std::nullopt);
+    addFile("c.tif", 1);
+    QSignalSpy countClicks(button("cmdCount"), &QPushButton::clicked);
+    struct {
+        float bar = -1;
+        QString percent, status;
+    } afterReset;
+    bool clicked = false;
+    component_->onLoad = [&](const QString& loaded) {
+        if (loaded != path("a.tif") || std::exchange(clicked, true)) return;
+        duringTheNextYield([&] {
+            EXPECT_TRUE(form_->isCounting());
+            QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
+            QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+            QTest::mouseClick(button("cmdBrowse"), Qt::LeftButton);
+            QTest::mouseClick(form_->findChild<QLabel*>(QStringLiteral("lblProg")), Qt::LeftButton,
+                              {}, QPoint(0, 5));
+            afterReset = {form_->lblProg().width(), form_->lblPercent().caption(),
+                          form_->lblDisplayPath().caption()};
+        });
+    };
+    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+
+    EXPECT_EQ(countClicks.count(), 3) << "Enter and the click reached Count 'em!";
+    EXPECT_EQ(component_->loads.size(), 3u) << "one run, each file once";
+    EXPECT_EQ(shell_->browsed.size(), 1u) << "only the choice before the run";
+    ASSERT_EQ(boxes_->shown.size(), 1u) << "one closing report";
+    EXPECT_EQ(boxes_->shown[0].prompt,
+              QStringLiteral("1 Errors written to ") + appFolder_.path() + "/errors.txt");
+    EXPECT_EQ(afterReset.bar, 1.0f);
+    EXPECT_EQ(afterReset.percent, QString());
+    EXPECT_EQ(afterReset.status, QStringLiteral("Done"));
+    // The next file drew the progress again.
+    EXPECT_EQ(form_->lblProg().width(), 2415.0f);
+    EXPECT_EQ(form_->lblPercent().caption(), QStringLiteral("100%"));
+    EXPECT_EQ(form_->lblDisplayPath().caption(),
+              QStringLiteral(" Done counting in ") + folder_.path());
+    EXPECT_FALSE(form_->isCounting());
+}
+
+TEST_F(Form1RunTest, ClosingTheWindowEndsTheRunAndTheProgram) {
+    addFile("a.tif", std::nullopt);
+    addFile("b.tif", 1);
+    addFile("c.tif", 1);
+    component_->onLoad = [&](const QString& loaded) {
+        if (loaded == path("b.tif")) duringTheNextYield([&] { form_->close(); });
+    };
+    // As the program runs: the click comes from the event loop, which ends with the window.
+    QTimer::singleShot(0, form_.get(),
+                       [&] { QTest::mouseClick(button("cmdCount"), Qt::LeftButton); });
+    QTimer giveUp;  // bounds the wait should the run not end
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, qApp, &QApplication::quit);
+    giveUp.start(10000);
+    QApplication::exec();
+
+    EXPECT_TRUE(giveUp.isActive()) << "the event loop ended with the window";
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_FALSE(form_->isCounting());
+    EXPECT_EQ(component_->loads, (std::vector{path("a.tif"), path("b.tif")}));
+    EXPECT_TRUE(boxes_->shown.empty()) << "no report, although a file failed";
+    EXPECT_EQ(form_->lblDisplayPath().caption(),
+              QStringLiteral(" Counting pages in: ") + path("b.tif"));
+}
+
+}  // namespace
