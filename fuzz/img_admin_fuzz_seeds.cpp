@@ -1,0 +1,36 @@
+// Writes the fuzzer's seed corpus into the folder given as the only argument: small TIFF files
+// of both byte orders and both sizes of offset, good and damaged.
+#include <cstdio>
+#include <exception>
+
+#include <QDir>
+#include <QString>
+
+#include "support/tiff_writer.h"
+
+using namespace testing_support;
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const QDir folder(QString::fromLocal8Bit(argv[1]));
+    const auto path = [&](const char* name) { return folder.filePath(QString::fromLatin1(name)); };
+    try {
+        writeTiff(path("one-page.tif"), 1);
+        writeTiff(path("three-pages-big-endian.tif"), 3, {.bigEndian = true});
+        writeTiff(path("bigtiff.tif"), 2, {.bigTiff = true});
+        writeTiff(path("bigtiff-big-endian-subifds.tif"), 2,
+                  {.bigEndian = true, .bigTiff = true, .subIfdsPerPage = 1});
+        writeTiff(path("compressed.tif"), 2, {.compression = 5});  // LZW
+
+        writeTiff(path("loop.tif"), 3);
+        setNextDirectory(path("loop.tif"), 2, directoryOffsets(path("loop.tif"))[0]);
+        writeTiff(path("truncated.tif"), 3);
+        truncateFile(path("truncated.tif"), directoryOffsets(path("truncated.tif"))[2] + 5);
+        writeTiff(path("no-first-directory.tif"), 1);
+        setFirstDirectory(path("no-first-directory.tif"), 0);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,55 @@
+// Feeds arbitrary bytes to the imaging component's load through a file. Whatever the bytes, the
+// load ends with a page count or a reason: no crash, hang or leak, and the properties agree.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+
+#include "imaging/img_admin.h"
+
+namespace {
+
+QByteArray inputName;
+
+void removeInput() {
+    ::unlink(inputName.constData());
+}
+
+// One file for the whole run, rewritten for every input.
+const QString& inputPath() {
+    static const QString path = [] {
+        inputName = QFile::encodeName(QDir::tempPath()) + "/orvinta-fuzz-XXXXXX";
+        const int fd = ::mkstemp(inputName.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        std::atexit(removeInput);
+        return QFile::decodeName(inputName);
+    }();
+    return path;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString& path = inputPath();
+    std::FILE* file = std::fopen(inputName.constData(), "wb");
+    if (!file || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0) std::abort();
+
+    imaging::ImgAdmin admin;
+    bool loaded = true;
+    try {
+        admin.put(imaging::DispId::ImageFile, path);
+    } catch (const imaging::AutomationError& error) {
+        loaded = false;
+        if (error.reason().isEmpty()) std::abort();
+    }
+    const std::int32_t pages = imaging::toInt32(admin.get(imaging::DispId::PageCount));
+    if (imaging::toText(admin.get(imaging::DispId::ImageFile)) != path) std::abort();
+    if (loaded ? pages <= 0 : pages != 0) std::abort();
+    return 0;
+}
