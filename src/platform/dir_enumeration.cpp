@@ -1,18 +1,151 @@
 #include "platform/dir_enumeration.h"
 
+#include <array>
+#include <cstddef>
+#include <memory>
+
+#include <QDir>
+#include <QFile>
+
 #include "platform/error.h"
+#include "platform/folder_reader.h"
+#include "platform/name_list.h"
 
 namespace platform {
 
-// Placeholder until the enumeration lands.
-struct DirEnumeration::Walk {};
+namespace {
+
+const QString kInvalidCall = QStringLiteral("Invalid procedure call or argument");
+
+bool isSeparator(QChar c) {
+    return c == u'/' || c == QDir::separator();
+}
+
+char16_t upperUnit(QChar c) {
+    const char16_t unit = c.unicode();
+    if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? unit - u'a' + u'A' : unit;
+    return static_cast<char16_t>(QChar::toUpper(char32_t{unit}));
+}
+
+// "*" and "?" over whole names, backtracking to the last "*" only: linear for the usual patterns.
+bool matchesPlainly(QStringView name, QStringView pattern) {
+    qsizetype n = 0, p = 0;
+    qsizetype starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == u'*') {
+            starP = ++p;
+            starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || upperUnit(pattern[p]) == upperUnit(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*') ++p;
+    return p == pattern.size();
+}
+
+// The name with its extension cut to three characters, or an empty view when it has none longer.
+QStringView shortExtensionForm(QStringView name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0 || name.size() - dot - 1 <= 3) return {};
+    return name.left(dot + 4);
+}
+
+bool hasThreeLetterExtension(QStringView pattern) {
+    const qsizetype dot = pattern.lastIndexOf(u'.');
+    return dot >= 0 && pattern.size() - dot - 1 == 3 && !pattern.mid(dot + 1).contains(u'*');
+}
+
+bool matches(QStringView name, QStringView pattern) {
+    if (matchesPlainly(name, pattern)) return true;
+    if (!hasThreeLetterExtension(pattern)) return false;
+    const QStringView shortened = shortExtensionForm(name);
+    return !shortened.isEmpty() && matchesPlainly(shortened, pattern);
+}
+
+struct SplitPattern {
+    QString folder;  // with its last separator; empty for the current folder
+    QString names;
+};
+
+SplitPattern split(const QString& pattern) {
+    qsizetype last = pattern.size() - 1;
+    while (last >= 0 && !isSeparator(pattern[last])) --last;
+    return {pattern.left(last + 1), pattern.mid(last + 1)};
+}
+
+// The folder as the person chose it: without the separator that the pattern added.
+QString shownFolder(const QString& folder) {
+    if (folder.isEmpty()) return QDir::currentPath();
+    QString shown = folder;
+    while (shown.size() > 1 && isSeparator(shown.back())) shown.chop(1);
+    return shown;
+}
+
+// Whether a name read from the folder matches. An ASCII name, the usual kind, is its own text, so
+// it is matched without building a QString for each of a million names.
+bool nameMatches(const char* name, const QString& pattern) {
+    std::array<char16_t, 256> units;
+    std::size_t size = 0;
+    for (; name[size] != 0; ++size) {
+        const auto byte = static_cast<unsigned char>(name[size]);
+        if (byte >= 0x80 || size == units.size()) return matches(decodeFileName(name), pattern);
+        units[size] = byte;
+    }
+    return matches(QStringView(units.data(), static_cast<qsizetype>(size)), pattern);
+}
+
+}  // namespace
+
+struct DirEnumeration::Walk {
+    NameList names;
+    std::size_t next = 0;
+};
 
 DirEnumeration::DirEnumeration() : walk_(nullptr) {}
-DirEnumeration::~DirEnumeration() { delete walk_; }
 
-QString DirEnumeration::dir(const QString&, int) { return QString(); }
-QString DirEnumeration::dir() { return QString(); }
+DirEnumeration::~DirEnumeration() {
+    delete walk_;
+}
 
-bool matchesWildcard(const QString&, const QString&) { return false; }
+QString DirEnumeration::dir(const QString& pattern, int attributes) {
+    delete walk_;
+    walk_ = nullptr;
+    if (attributes != kNormalFiles) throw Error(kInvalidCall);
+
+    const SplitPattern parts = split(pattern);
+    auto walk = std::make_unique<Walk>();
+    const QByteArray folder =
+        parts.folder.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(parts.folder);
+    const int failure = readRegularFileNames(
+        folder, [&parts](const char* name) { return nameMatches(name, parts.names); }, walk->names);
+    if (failure != 0) {
+        throw Error(QStringLiteral("Cannot read the folder %1: %2")
+                        .arg(shownFolder(parts.folder), systemReason(failure)));
+    }
+    walk->names.sort();
+    walk_ = walk.release();
+    return dir();
+}
+
+QString DirEnumeration::dir() {
+    if (!walk_) throw Error(kInvalidCall);
+    if (walk_->next == walk_->names.size()) {
+        walk_->names.clear();  // the walk is over: give its memory back at once
+        walk_->next = 0;
+        return QString();
+    }
+    return walk_->names.name(walk_->next++);
+}
+
+bool matchesWildcard(const QString& name, const QString& pattern) {
+    return matches(name, pattern);
+}
 
 }  // namespace platform

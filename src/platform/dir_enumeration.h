@@ -17,14 +17,18 @@ public:
     DirEnumeration(const DirEnumeration&) = delete;
     DirEnumeration& operator=(const DirEnumeration&) = delete;
 
-    // Starts a new walk over the folder part of pattern (the current folder when it has none) and
-    // returns the first bare name that matches its last part, or "" when none does. Names come
-    // sorted without regard to letter case. Throws platform::Error, with the folder and the
-    // system's reason, when the folder cannot be read.
+    // Starts a new walk, ending the one before, and returns its first name, or "" when none
+    // matches. The pattern's part after its last separator ("/"; on Windows "\" too) is the
+    // wildcard, the part up to it the folder: none means the current folder, "/*.tif" the root.
+    // The folder is read once, here; the walk returns the bare names that matched, sorted as NTFS
+    // orders a folder (letters upper-cased, so "_" follows "Z"), names that differ only in case
+    // by their bytes. attributes must be kNormalFiles. Throws platform::Error with the folder and
+    // the system's reason when the folder cannot be read, and "Invalid procedure call or
+    // argument" for any other mask; either way no walk is left.
     QString dir(const QString& pattern, int attributes);
 
     // Returns the next name of the walk, or "" at its end and after it. Throws platform::Error
-    // when no walk was started.
+    // "Invalid procedure call or argument" when no walk was started.
     QString dir();
 
 private:
@@ -33,8 +37,12 @@ private:
 };
 
 // Whether a bare name matches a wildcard pattern as Windows matches it: "*" any run of
-// characters, "?" any one, letter case ignored, and a pattern whose extension has three
-// characters also matching longer extensions that begin with them ("*.tif" matches "a.TIFF").
+// characters (dots included), "?" any one, letter case ignored one UTF-16 unit at a time. And,
+// as Windows does through a long name's short 8.3 alias, a pattern whose extension (after its
+// last dot) is three characters without "*" also matches a name whose extension, cut to three
+// characters, makes it match: "*.tif" matches "a.TIFF" and "b.tifx" but not "c.ti". The alias's
+// shortened base name ("ABCDEF~1") is not imitated, so a pattern that spells out a long base
+// name with an extension of three ("report.tif") still matches "report.tiff" here.
 bool matchesWildcard(const QString& name, const QString& pattern);
 
 }  // namespace platform

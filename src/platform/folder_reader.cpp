@@ -1,0 +1,41 @@
+#include "platform/folder_reader.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+struct FolderCloser {
+    void operator()(DIR* folder) const { closedir(folder); }
+};
+
+// Whether the entry is a regular file, after following it when it is a link.
+bool isRegularFile(DIR* folder, const dirent& entry) {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    struct stat target;
+    // A dangling link, a loop, or a target out of reach is not a file the run could count.
+    return fstatat(dirfd(folder), entry.d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
+}
+
+}  // namespace
+
+int readRegularFileNames(const QByteArray& folder, const std::function<bool(const char*)>& wanted,
+                         NameList& names) {
+    const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.constData()));
+    if (!listing) return errno;
+    for (;;) {
+        errno = 0;  // readdir reports an error only through errno
+        const dirent* entry = readdir(listing.get());
+        if (!entry) return errno;
+        if (entry->d_name[0] == '.') continue;
+        if (wanted(entry->d_name) && isRegularFile(listing.get(), *entry)) names.add(entry->d_name);
+    }
+}
+
+}  // namespace platform

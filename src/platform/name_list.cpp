@@ -1,0 +1,117 @@
+#include "platform/name_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <QChar>
+#include <QFile>
+
+namespace platform {
+
+namespace {
+
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
+
+char16_t upperUnit(char16_t unit) {
+    return static_cast<char16_t>(QChar::toUpper(char32_t{unit}));
+}
+
+char upperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Compares the upper-cased UTF-16 units of two names.
+int compareUpperUnits(const QString& a, const QString& b) {
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t ua = upperUnit(a[i].unicode());
+        const char16_t ub = upperUnit(b[i].unicode());
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of sort(). ASCII letters are compared in place; only names that reach a byte above
+// 0x7F while they still agree are decoded, from that byte on (the ASCII part before it decodes to
+// itself, so the order is the same as decoding them whole).
+bool namesBefore(const char* a, const char* b) {
+    for (std::size_t i = 0;; ++i) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[i]);
+        if (ca >= 0x80 || cb >= 0x80) {
+            const int order = compareUpperUnits(decodeFileName(a + i), decodeFileName(b + i));
+            if (order != 0) return order < 0;
+            break;
+        }
+        const char ua = upperAscii(a[i]);
+        const char ub = upperAscii(b[i]);
+        if (ua != ub) return static_cast<unsigned char>(ua) < static_cast<unsigned char>(ub);
+        if (ca == 0) break;
+    }
+    return std::strcmp(a, b) < 0;
+}
+
+// A name's first bytes, upper-cased, stored beside it while sorting: comparing two keys reads
+// memory in order, where following every name to its bytes would wait on memory at random. A key
+// decides alone only when both names are ASCII throughout it.
+struct SortKey {
+    static constexpr std::size_t kSize = 15;  // with the flag, 16 bytes
+
+    SortKey(const char* name, std::size_t at) : start(at) {
+        std::size_t i = 0;
+        for (; i < kSize && name[i] != 0; ++i) {
+            if (static_cast<unsigned char>(name[i]) >= 0x80) ascii = false;
+            prefix[i] = upperAscii(name[i]);
+        }
+        std::fill(prefix + i, prefix + kSize, '\0');
+    }
+
+    char prefix[kSize];
+    bool ascii = true;
+    std::size_t start;
+};
+
+}  // namespace
+
+void NameList::add(std::string_view name) {
+    name = name.substr(0, name.find('\0'));
+    starts_.push_back(bytes_.size());
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    bytes_.push_back('\0');
+}
+
+void NameList::sort() {
+    const char* bytes = bytes_.data();
+    std::vector<SortKey> keys;
+    keys.reserve(starts_.size());
+    for (std::size_t start : starts_) keys.emplace_back(bytes + start, start);
+    std::sort(keys.begin(), keys.end(), [bytes](const SortKey& a, const SortKey& b) {
+        if (a.ascii && b.ascii) {
+            const int order = std::memcmp(a.prefix, b.prefix, SortKey::kSize);
+            if (order != 0) return order < 0;
+        }
+        return namesBefore(bytes + a.start, bytes + b.start);
+    });
+    for (std::size_t i = 0; i < keys.size(); ++i) starts_[i] = keys[i].start;
+}
+
+QString NameList::name(std::size_t index) const {
+    return decodeFileName(bytes_.data() + starts_[index]);
+}
+
+void NameList::clear() {
+    std::vector<char>().swap(bytes_);
+    std::vector<std::size_t>().swap(starts_);
+}
+
+QString decodeFileName(const char* name) {
+    qsizetype marks = 0;
+    for (; std::strncmp(name, kByteOrderMark, kByteOrderMarkSize) == 0; name += kByteOrderMarkSize)
+        ++marks;
+    QString text = QFile::decodeName(name);
+    if (marks > 0) text.prepend(QString(marks, QChar(0xFEFF)));
+    return text;
+}
+
+}  // namespace platform

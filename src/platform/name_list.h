@@ -1,0 +1,42 @@
+// The names of the files of one folder, kept compact: a folder may hold a million of them, so
+// each name stays in the file system's own bytes until it is handed out as Qt text.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include <QString>
+
+namespace platform {
+
+class NameList {
+public:
+    // Appends a name given in the file system's bytes; a NUL ends it.
+    void add(std::string_view name);
+
+    // Sorts the names as Windows' NTFS orders a folder: by their letters upper-cased one UTF-16
+    // unit at a time, then, for names that differ only in case or in bytes that decode alike, by
+    // their exact bytes, so that the order never depends on the order of reading.
+    void sort();
+
+    std::size_t size() const { return starts_.size(); }
+
+    // Returns name index as Qt text (see decodeFileName).
+    QString name(std::size_t index) const;
+
+    // Drops every name and gives back the memory.
+    void clear();
+
+private:
+    std::vector<char> bytes_;          // every name, each followed by a NUL
+    std::vector<std::size_t> starts_;  // where each name begins in bytes_
+};
+
+// Returns the Qt text for a file name in the file system's bytes: QFile::decodeName, except that
+// a leading byte-order mark, which QFile::decodeName drops, is kept, so that QFile::encodeName
+// gives back the same bytes. Bytes that are not valid UTF-8 come back as U+FFFD and cannot be
+// encoded back: Qt has no text for them.
+QString decodeFileName(const char* name);
+
+}  // namespace platform

@@ -1,0 +1,235 @@
+// The directory enumeration over real temporary folders, and Windows' wildcard matching.
+#include "platform/dir_enumeration.h"
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/error.h"
+
+namespace {
+
+using platform::DirEnumeration;
+using platform::kNormalFiles;
+
+struct WildcardCase {
+    std::string name;
+    const char16_t* fileName;
+    const char16_t* pattern;
+    bool matches;
+};
+
+const WildcardCase kWildcardCases[] = {
+    {"Exact", u"a.tif", u"*.tif", true},
+    {"CaseIgnored", u"A.TIF", u"*.tif", true},
+    {"CaseIgnoredInPattern", u"a.tif", u"*.TIF", true},
+    {"NonAsciiCaseIgnored", u"\u00C9t\u00E9.tif", u"\u00E9T\u00C9.TIF", true},
+    // The short alias of a longer extension keeps its first three characters.
+    {"FourLetterExtension", u"a.TIFF", u"*.tif", true},
+    {"OtherFourLetterExtension", u"d.tifx", u"*.tif", true},
+    {"TwoNamesDots", u"a.b.tiff", u"*.tif", true},
+    {"ShortExtension", u"c.ti", u"*.tif", false},
+    {"ExtensionNotLast", u"a.tif.bak", u"*.tif", false},
+    {"OtherExtension", u"a.jpeg", u"*.jpg", false},
+    {"NoDot", u"atif", u"*.tif", false},
+    {"FourLetterPatternIsExact", u"a.tif", u"*.tiff", false},
+    {"FourLetterPatternMatchesItself", u"a.TIFF", u"*.tiff", true},
+    {"QuestionInThreeLetterExtension", u"a.tiff", u"*.t?f", true},
+    {"StarInExtensionNoAlias", u"a.tiff", u"*.t*g", false},
+    {"QuestionIsOneCharacter", u"x.tif", u"?.tif", true},
+    {"QuestionIsNotTwo", u"xy.tif", u"?.tif", false},
+    {"QuestionIsNotNone", u".tif", u"?.tif", false},
+    {"StarMatchesDots", u"a.b.c", u"*", true},
+    {"StarThenLiteral", u"scan_0001.tif", u"scan*1.tif", true},
+    {"StarBacktracks", u"aXbXc.tif", u"a*b*c.tif", true},
+    {"LiteralMismatch", u"scan.tif", u"scam*.tif", false},
+    {"EmptyPattern", u"a.tif", u"", false},
+};
+
+void PrintTo(const WildcardCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
+
+TEST_P(WildcardTest, MatchesAsWindowsDoes) {
+    const WildcardCase& c = GetParam();
+    EXPECT_EQ(
+        platform::matchesWildcard(QString::fromUtf16(c.fileName), QString::fromUtf16(c.pattern)),
+        c.matches);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WildcardTest, ::testing::ValuesIn(kWildcardCases),
+                         [](const auto& testInfo) { return testInfo.param.name; });
+
+class DirEnumerationTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return folder_.filePath(name); }
+    QByteArray bytes(const QString& name) const { return QFile::encodeName(path(name)); }
+
+    void touch(const QString& name) const { touchBytes(bytes(name)); }
+    static void touchBytes(const QByteArray& fullPath) {
+        const int file = open(fullPath.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0) << fullPath.constData();
+        close(file);
+    }
+
+    // Every name of one walk.
+    QStringList walkNames(const QString& pattern) {
+        QStringList names;
+        for (QString name = dir_.dir(pattern, kNormalFiles); !name.isEmpty(); name = dir_.dir())
+            names.push_back(name);
+        return names;
+    }
+    // The same as UTF-8, which the test prints when it fails.
+    std::vector<std::string> walk(const QString& pattern) {
+        std::vector<std::string> names;
+        for (const QString& name : walkNames(pattern)) names.push_back(name.toStdString());
+        return names;
+    }
+
+    std::string failureOf(const QString& pattern) {
+        try {
+            dir_.dir(pattern, kNormalFiles);
+        } catch (const platform::Error& error) {
+            return error.reason().toStdString();
+        }
+        return "no failure";
+    }
+
+    QTemporaryDir folder_;
+    DirEnumeration dir_;
+};
+
+TEST_F(DirEnumerationTest, ReturnsRegularFilesOnlySortedWithoutRegardToCase) {
+    for (const char* name :
+         {"b.tif", "a.tif", "A.tif", "c.TIFF", "_x.tif", "\u00E9.tif", "scan_2024_01_02_b.tif",
+          "SCAN_2024_01_02_A.tif", "notes.txt", "c.ti", ".hidden.tif"})
+        touch(QString::fromUtf8(name));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("dir.tif")));
+    ASSERT_EQ(mkfifo(bytes(QStringLiteral("fifo.tif")).constData(), 0644), 0);
+    ASSERT_EQ(symlink("b.tif", bytes(QStringLiteral("link.tif")).constData()), 0);
+    ASSERT_EQ(symlink("nowhere", bytes(QStringLiteral("dangling.tif")).constData()), 0);
+    ASSERT_EQ(symlink("dir.tif", bytes(QStringLiteral("dirlink.tif")).constData()), 0);
+
+    // Upper-cased, "_" comes after the letters; "A" and "a" agree and fall back to their bytes;
+    // long names that agree in their first bytes are decided further on.
+    const std::vector<std::string> expected = {"A.tif",
+                                               "a.tif",
+                                               "b.tif",
+                                               "c.TIFF",
+                                               "link.tif",
+                                               "SCAN_2024_01_02_A.tif",
+                                               "scan_2024_01_02_b.tif",
+                                               "_x.tif",
+                                               "\u00E9.tif"};
+    EXPECT_EQ(walk(path(QStringLiteral("*.tif"))), expected);
+}
+
+TEST_F(DirEnumerationTest, EndsWithEmptyNamesAndRestartsOnANewWalk) {
+    EXPECT_THROW(dir_.dir(), platform::Error);
+    touch(QStringLiteral("1.tif"));
+    touch(QStringLiteral("2.tif"));
+    const QString pattern = path(QStringLiteral("*.tif"));
+
+    EXPECT_EQ(dir_.dir(pattern, kNormalFiles), QStringLiteral("1.tif"));
+    EXPECT_EQ(dir_.dir(pattern, kNormalFiles), QStringLiteral("1.tif"));  // a new walk
+    EXPECT_EQ(dir_.dir(), QStringLiteral("2.tif"));
+    EXPECT_EQ(dir_.dir(), QString());
+    EXPECT_EQ(dir_.dir(), QString());  // and after the end
+
+    touch(QStringLiteral("0.tif"));  // the new walk reads the folder again
+    EXPECT_EQ(dir_.dir(pattern, kNormalFiles), QStringLiteral("0.tif"));
+    EXPECT_EQ(walk(path(QStringLiteral("*.jpg"))), std::vector<std::string>{});
+}
+
+TEST_F(DirEnumerationTest, FolderPartsAsTheFileSystemReadsThem) {
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("sub")));
+    touch(QStringLiteral("sub/a.tif"));
+    const std::vector<std::string> expected = {"a.tif"};
+    EXPECT_EQ(walk(folder_.path() + QStringLiteral("/sub//*.tif")), expected);
+    EXPECT_EQ(walk(QLatin1Char('/') + folder_.path() + QStringLiteral("/sub/*.tif")), expected);
+
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("sub"))));
+    EXPECT_EQ(walk(QStringLiteral("*.tif")), expected);  // no folder: the current one
+    QDir::setCurrent(before);
+}
+
+TEST_F(DirEnumerationTest, UnreadableFolderNamesFolderAndReason) {
+    touch(QStringLiteral("file.tif"));
+    const QString missing = path(QStringLiteral("missing"));
+    EXPECT_EQ(failureOf(missing + QStringLiteral("/*.tif")),
+              "Cannot read the folder " + missing.toStdString() + ": No such file or directory");
+    const QString file = path(QStringLiteral("file.tif"));
+    EXPECT_EQ(failureOf(file + QStringLiteral("/*.tif")),
+              "Cannot read the folder " + file.toStdString() + ": Not a directory");
+    EXPECT_THROW(dir_.dir(), platform::Error);  // a failed start leaves no walk
+    EXPECT_THROW(dir_.dir(path(QStringLiteral("*.tif")), 16), platform::Error);
+}
+
+// Runs body on a thread without the capabilities that let root read any folder. Capabilities
+// belong to a thread on Linux, so the rest of the test program keeps them.
+bool runWithoutReadOverride(const std::function<void()>& body) {
+    bool dropped = false;
+    std::thread([&] {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+        if (syscall(SYS_capget, &header, data) != 0) return;
+        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (syscall(SYS_capset, &header, data) != 0) return;
+        dropped = true;
+        body();
+    }).join();
+    return dropped;
+}
+
+TEST_F(DirEnumerationTest, FolderWithoutReadPermission) {
+    const QString locked = path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("locked")));
+    touch(QStringLiteral("locked/a.tif"));
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0700); });
+    std::string failure;
+    const auto attempt = [&] { failure = failureOf(locked + QStringLiteral("/*.tif")); };
+    if (geteuid() != 0)
+        attempt();
+    else if (!runWithoutReadOverride(attempt))
+        GTEST_SKIP() << "root, and cannot drop the capability to read every folder";
+    EXPECT_EQ(failure, "Cannot read the folder " + locked.toStdString() + ": Permission denied");
+}
+
+// What dir() returns names the same file again where Qt has a text for the bytes.
+TEST_F(DirEnumerationTest, NamesThatAreHardForQt) {
+    const QByteArray folder = QFile::encodeName(folder_.path()) + '/';
+    const char byteOrderMark[] = "\xEF\xBB\xBF";
+    touchBytes(folder + byteOrderMark + "bom.tif");    // QFile::decodeName alone drops the mark
+    const QByteArray unnamable = folder + "\xFF.tif";  // not UTF-8: Qt has no text for it
+    touchBytes(unnamable);
+    // QTemporaryDir goes through Qt's names and could not remove it.
+    const auto removeUnnamable = qScopeGuard([&] { unlink(unnamable.constData()); });
+
+    const QStringList names = walkNames(path(QStringLiteral("*.tif")));
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names[0], QChar(0xFEFF) + QStringLiteral("bom.tif"));
+    EXPECT_TRUE(QFile::exists(path(names[0])));
+    // Still returned, so that a run tries it and logs it rather than losing it.
+    EXPECT_EQ(names[1], QStringLiteral("\uFFFD.tif"));
+}
+
+}  // namespace
