@@ -1,0 +1,47 @@
+#include "bench_files.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "support/tiff_writer.h"
+
+namespace bench {
+
+namespace {
+
+// Pages of 1 to 5, in turn; small pages, since a count reads only the directories.
+int pagesOfFile(int index) {
+    return 1 + index % 5;
+}
+
+const testing_support::TiffOptions kPage{.width = 32, .height = 32};
+
+}  // namespace
+
+QString defaultBenchFolder() {
+    return QStringLiteral(ORVINTA_BENCH_FILES);
+}
+
+BenchFiles benchFiles(const QString& folder, int count) {
+    BenchFiles files{folder, {}, 0};
+    QDir dir(folder);
+    // A hidden stamp, written last: the count run skips it, and a half-written folder has none.
+    const QString stamp = dir.filePath(QStringLiteral(".complete-%1-v1").arg(count));
+    const bool complete = QFile::exists(stamp);
+    if (!complete) {
+        dir.removeRecursively();
+        dir.mkpath(QStringLiteral("."));
+    }
+    files.paths.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString path =
+            dir.filePath(QStringLiteral("file%1.tif").arg(i, 5, 10, QLatin1Char('0')));
+        if (!complete) testing_support::writeTiff(path, pagesOfFile(i), kPage);
+        files.paths.push_back(path);
+        files.pages += pagesOfFile(i);
+    }
+    if (!complete) testing_support::writeBytes(stamp, {});
+    return files;
+}
+
+}  // namespace bench

@@ -1,0 +1,26 @@
+// The benchmarks' folder of generated TIFF files: written once, then reused by every benchmark
+// program and every later run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QString>
+
+namespace bench {
+
+struct BenchFiles {
+    QString folder;
+    std::vector<QString> paths;  // every file, sorted by name
+    std::int64_t pages = 0;      // of all the files together
+};
+
+// The folder in the build tree where the generated files are kept.
+QString defaultBenchFolder();
+
+// Returns `count` TIFF files of 1 to 5 pages each in `folder` (nothing else is in it), writing
+// them first unless an earlier call left exactly these there; throws std::runtime_error when a
+// file cannot be written.
+BenchFiles benchFiles(const QString& folder = defaultBenchFolder(), int count = 20000);
+
+}  // namespace bench
