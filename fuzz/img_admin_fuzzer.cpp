@@ -23,7 +23,12 @@ void removeInput() {
 // One file for the whole run, rewritten for every input.
 const QString& inputPath() {
     static const QString path = [] {
-        inputName = QFile::encodeName(QDir::tempPath()) + "/orvinta-fuzz-XXXXXX";
+        // Memory-backed where there is such a folder: rewriting a file on disk for every input
+        // would cost more than the load itself.
+        const QString folder = QDir(QStringLiteral("/dev/shm")).exists()
+                                   ? QStringLiteral("/dev/shm")
+                                   : QDir::tempPath();
+        inputName = QFile::encodeName(folder) + "/orvinta-fuzz-XXXXXX";
         const int fd = ::mkstemp(inputName.data());
         if (fd < 0) std::abort();
         ::close(fd);
