@@ -72,6 +72,7 @@ class Display:
             self.__exit__(None, None, None)
             raise E2EFailure("Xvfb did not start: " + self.server_log())
         self.name = ":" + number
+        self._environment = self._program_environment()
         return self
 
     def __exit__(self, *exc):
@@ -87,6 +88,9 @@ class Display:
             return log.read()
 
     def environment(self):
+        return self._environment
+
+    def _program_environment(self):
         """The environment of a program on this display: Qt's own dialogs and style, no desktop
         integration, accessibility on, and config, cache and runtime folders of the test."""
         home = os.path.join(self.root, "home")
