@@ -9,25 +9,17 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include "support/recording_message_box.h"
+#include "support/scripted_component.h"
+#include "support/scripted_shell.h"
 
 namespace {
-
-// A browser that the user always cancels, so that no real dialog can block a test.
-class CancellingShell : public platform::Shell {
-public:
-    platform::ItemIdListPtr SHBrowseForFolderA(const platform::BROWSEINFO&) override {
-        return nullptr;
-    }
-    bool SHGetPathFromIDListA(const platform::ItemIdList&, char*, std::size_t) override {
-        return false;
-    }
-};
 
 class Form1Test : public ::testing::Test {
 protected:
@@ -36,7 +28,11 @@ protected:
         auto boxes = std::make_unique<testing_support::RecordingMessageBox>();
         boxes_ = boxes.get();
         seams.messageBox = std::move(boxes);
-        seams.shell = std::make_unique<CancellingShell>();
+        auto shell = std::make_unique<testing_support::ScriptedShell>();
+        shell_ = shell.get();
+        seams.shell = std::move(shell);  // the user cancels: no real dialog can block a test
+        seams.imgAdmin = std::make_unique<testing_support::ScriptedComponent>();
+        seams.application = std::make_unique<platform::FixedApplicationInfo>(appFolder_.path());
         form_ = std::make_unique<window::Form1>(std::move(seams));
     }
 
@@ -56,7 +52,9 @@ protected:
     // Presses a key where a user would: at the window, so that focus decides who gets it.
     void press(Qt::Key key) { QTest::keyClick(form_->windowHandle(), key); }
 
+    QTemporaryDir appFolder_;  // where a run's error log would go
     testing_support::RecordingMessageBox* boxes_ = nullptr;
+    testing_support::ScriptedShell* shell_ = nullptr;
     std::unique_ptr<window::Form1> form_;
 };
 
@@ -167,6 +165,7 @@ TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
     child<QPushButton>("cmdBrowse")->setFocus();
     press(Qt::Key_Return);
     EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(shell_->browsed.size(), 1u);
     EXPECT_EQ(counted.count(), 2);
 
     press(Qt::Key_Tab);  // tab order: Choose, then Count
