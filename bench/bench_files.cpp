@@ -9,12 +9,14 @@ namespace bench {
 
 namespace {
 
-// Pages of 1 to 5, in turn; small pages, since a count reads only the directories.
+// Pages of 1 to 5, in turn.
 int pagesOfFile(int index) {
     return 1 + index % 5;
 }
 
-const testing_support::TiffOptions kPage{.width = 32, .height = 32};
+// Small pages, since a count reads only the directories, but 4 KiB of pixels apart as in a real
+// scan, so that no read of one directory takes in the next one by chance.
+const testing_support::TiffOptions kPage{.width = 64, .height = 64};
 
 }  // namespace
 
@@ -26,7 +28,7 @@ BenchFiles benchFiles(const QString& folder, int count) {
     BenchFiles files{folder, {}, 0};
     QDir dir(folder);
     // A hidden stamp, written last: the count run skips it, and a half-written folder has none.
-    const QString stamp = dir.filePath(QStringLiteral(".complete-%1-v1").arg(count));
+    const QString stamp = dir.filePath(QStringLiteral(".complete-%1-v2").arg(count));
     const bool complete = QFile::exists(stamp);
     if (!complete) {
         dir.removeRecursively();
