@@ -10,10 +10,11 @@ namespace platform {
 // "."), a FIFO, socket or device, or a link that leads to none of these.
 inline constexpr int kNormalFiles = 0;
 
+// Virtual, so that a test can change the folder between two walks of a run.
 class DirEnumeration {
 public:
     DirEnumeration();
-    ~DirEnumeration();
+    virtual ~DirEnumeration();
     DirEnumeration(const DirEnumeration&) = delete;
     DirEnumeration& operator=(const DirEnumeration&) = delete;
 
@@ -25,11 +26,11 @@ public:
     // by their bytes. attributes must be kNormalFiles. Throws platform::Error with the folder and
     // the system's reason when the folder cannot be read, and "Invalid procedure call or
     // argument" for any other mask; either way no walk is left.
-    QString dir(const QString& pattern, int attributes);
+    virtual QString dir(const QString& pattern, int attributes);
 
     // Returns the next name of the walk, or "" at its end and after it. Throws platform::Error
     // "Invalid procedure call or argument" when no walk was started.
-    QString dir();
+    virtual QString dir();
 
 private:
     struct Walk;

@@ -36,6 +36,22 @@ using testing_support::ScriptedComponent;
 
 const QString kLogPrefix = QStringLiteral("Could not open file named: ");
 
+// An enumeration whose folder changes just before its second walk starts: between the run's
+// counting pass and the walk that hands out the names.
+class FolderChangingEnumeration : public platform::DirEnumeration {
+public:
+    using platform::DirEnumeration::dir;
+    QString dir(const QString& pattern, int attributes) override {
+        if (++walks_ == 2 && beforeSecondWalk) beforeSecondWalk();
+        return platform::DirEnumeration::dir(pattern, attributes);
+    }
+
+    std::function<void()> beforeSecondWalk;
+
+private:
+    int walks_ = 0;
+};
+
 // What the window showed at one yield.
 struct Shown {
     QString files;
@@ -137,7 +153,7 @@ protected:
         nullptr, QStringLiteral("lblPercent"), {4320, 3360, 495, 255}, clock_};
     ScriptedComponent component_;
     imaging::Automation* imgAdmin_ = &component_;
-    platform::DirEnumeration dir_;
+    FolderChangingEnumeration dir_;
     RecordingMessageBox boxes_;
     platform::FixedApplicationInfo application_{appFolder_.path()};
     bool keepWindowOpen_ = true;
@@ -420,6 +436,39 @@ TEST_F(CountRunTest, FolderThatCannotBeReadIsReportedAndNothingCounted) {
     }
     EXPECT_TRUE(component_.loads.empty());
     EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+// The run handles as many names as its counting pass found, whatever the second walk gives.
+TEST_F(CountRunTest, FolderThatGrowsBetweenTheWalksHasOnlyTheCountedNamesHandled) {
+    addFile(QStringLiteral("b.tif"), 1);
+    addFile(QStringLiteral("c.tif"), 2);
+    dir_.beforeSecondWalk = [this] { addFile(QStringLiteral("a.tif"), 4); };
+    run();
+
+    EXPECT_EQ(component_.loads,
+              (std::vector{path(QStringLiteral("a.tif")), path(QStringLiteral("b.tif"))}));
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 2"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 5"));
+    EXPECT_EQ(shown_.back().percent, QStringLiteral("100%"));
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(CountRunTest, FolderThatShrinksBetweenTheWalksFailsTheIterationsLeftOver) {
+    addFile(QStringLiteral("a.tif"), 1);
+    addFile(QStringLiteral("b.tif"), 2);
+    addFile(QStringLiteral("c.tif"), 4);
+    dir_.beforeSecondWalk = [this] { QFile::remove(path(QStringLiteral("b.tif"))); };
+    run();
+
+    // The third iteration has no name left: the folder itself is handed to the component.
+    EXPECT_EQ(component_.loads, (std::vector{path(QStringLiteral("a.tif")),
+                                             path(QStringLiteral("c.tif")), path(QString())}));
+    EXPECT_EQ(logLines(), QStringList{kLogPrefix + path(QString())});
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 3"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 5"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 1"));
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("1 Errors written to ") + logPath());
 }
 
 TEST_F(CountRunTest, ClosingWindowEndsTheRunAtOnce) {
