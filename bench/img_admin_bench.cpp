@@ -1,6 +1,6 @@
 // The imaging component against the reference reader on the same folder of generated files,
 // warm cache, in one run: load + page count + path read per file, against the least work that
-// counts the pages. Prints the time per file of each and, last, their ratio.
+// counts the pages. Prints the CPU time per file of each (user and system) and, last, the ratio.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -21,19 +21,22 @@ namespace {
 
 using imaging::DispId;
 
-// Keeps the time per iteration of every repetition, by benchmark, and prints nothing.
+// Keeps the CPU time per file of every run, by benchmark and pair, and prints nothing.
 class CollectingReporter : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-            }
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            // Named "component/3": the third pair's run of the component.
+            const std::string& name = run.run_name.function_name;
+            const std::size_t slash = name.find('/');
+            times[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] =
+                run.GetAdjustedCPUTime();
         }
     }
 
-    std::map<std::string, std::vector<double>> times;  // microseconds per file
+    std::map<std::string, std::map<int, double>> times;  // microseconds per file
 };
 
 double median(std::vector<double> values) {
@@ -67,59 +70,62 @@ int main(int argc, char** argv) {
     imaging::ImgAdmin admin;
 
     // One pass of each warms the cache and shows that both count every page.
-    std::int64_t component = 0;
-    std::int64_t reference = 0;
+    std::int64_t componentTotal = 0;
+    std::int64_t referenceTotal = 0;
     for (std::size_t i = 0; i < files.paths.size(); ++i) {
-        component += componentPages(admin, files.paths[i]);
-        reference += bench::referencePageCount(encodedPaths[i].constData());
+        componentTotal += componentPages(admin, files.paths[i]);
+        referenceTotal += bench::referencePageCount(encodedPaths[i].constData());
     }
-    if (component != files.pages || reference != files.pages) {
+    if (componentTotal != files.pages || referenceTotal != files.pages) {
         std::fprintf(stderr, "img_admin_bench: counted %lld and %lld pages, not %lld\n",
-                     static_cast<long long>(component), static_cast<long long>(reference),
+                     static_cast<long long>(componentTotal), static_cast<long long>(referenceTotal),
                      static_cast<long long>(files.pages));
         return 1;
     }
 
-    // Each iteration is one file, taken in turn; every repetition walks on through the folder.
-    benchmark::RegisterBenchmark(
-        "component",
-        [&](benchmark::State& state) {
-            std::size_t i = 0;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(componentPages(admin, files.paths[i]));
-                if (++i == files.paths.size()) i = 0;
-            }
-        })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(
-        "reference",
-        [&](benchmark::State& state) {
-            std::size_t i = 0;
-            for (auto _ : state) {
-                benchmark::DoNotOptimize(bench::referencePageCount(encodedPaths[i].constData()));
-                if (++i == encodedPaths.size()) i = 0;
-            }
-        })
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-
-    // Repetitions of the two in random order, so that neither has the machine's better moments.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=9";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data()});
-    int count = static_cast<int>(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    // Each iteration is one file, taken in turn. The two run in alternation, pair after pair, and
+    // each pair gives one ratio: the machine's slower and faster moments then touch both alike.
+    const auto componentLoop = [&](benchmark::State& state) {
+        std::size_t i = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(componentPages(admin, files.paths[i]));
+            if (++i == files.paths.size()) i = 0;
+        }
+    };
+    const auto referenceLoop = [&](benchmark::State& state) {
+        std::size_t i = 0;
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(bench::referencePageCount(encodedPaths[i].constData()));
+            if (++i == encodedPaths.size()) i = 0;
+        }
+    };
+    constexpr int kPairs = 15;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        char name[32];
+        std::snprintf(name, sizeof name, "component/%d", pair);
+        benchmark::RegisterBenchmark(name, componentLoop)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.3);
+        std::snprintf(name, sizeof name, "reference/%d", pair);
+        benchmark::RegisterBenchmark(name, referenceLoop)
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.3);
+    }
+    benchmark::Initialize(&argc, argv);
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto& times = reporter.times;
-    if (!times.count("component") || !times.count("reference")) return 1;
-    const double a = median(times.at("component"));
-    const double b = median(times.at("reference"));
-    std::printf("component us per file = %.2f\n", a);
-    std::printf("reference us per file = %.2f\n", b);
-    std::printf("component/reference = %.2f\n", a / b);
+    std::vector<double> componentTimes, referenceTimes, ratios;
+    for (const auto& [pair, a] : reporter.times["component"]) {
+        const auto b = reporter.times["reference"].find(pair);
+        if (b == reporter.times["reference"].end()) continue;
+        componentTimes.push_back(a);
+        referenceTimes.push_back(b->second);
+        ratios.push_back(a / b->second);
+    }
+    if (ratios.empty()) return 1;
+    std::printf("component us per file = %.2f\n", median(componentTimes));
+    std::printf("reference us per file = %.2f\n", median(referenceTimes));
+    std::printf("component/reference = %.2f\n", median(ratios));
     return 0;
 }
