@@ -1,6 +1,7 @@
 #include "platform/name_list.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include <QChar>
@@ -52,24 +53,29 @@ bool namesBefore(const char* a, const char* b) {
     return std::strcmp(a, b) < 0;
 }
 
-// A name's first bytes, upper-cased, stored beside it while sorting: comparing two keys reads
-// memory in order, where following every name to its bytes would wait on memory at random. A key
-// decides alone only when both names are ASCII throughout it.
+// A name's first bytes, upper-cased, stored beside it while sorting as two big-endian numbers:
+// comparing two keys reads memory in order and costs two integer comparisons, where following
+// every name to its bytes would wait on memory at random. A key decides alone only when both
+// names are ASCII throughout it.
 struct SortKey {
-    static constexpr std::size_t kSize = 15;  // with the flag, 16 bytes
+    static constexpr std::size_t kSize = 16;
 
     SortKey(const char* name, std::size_t at) : start(at) {
-        std::size_t i = 0;
-        for (; i < kSize && name[i] != 0; ++i) {
+        unsigned char prefix[kSize] = {};
+        for (std::size_t i = 0; i < kSize && name[i] != 0; ++i) {
             if (static_cast<unsigned char>(name[i]) >= 0x80) ascii = false;
-            prefix[i] = upperAscii(name[i]);
+            prefix[i] = static_cast<unsigned char>(upperAscii(name[i]));
         }
-        std::fill(prefix + i, prefix + kSize, '\0');
+        for (std::size_t i = 0; i < 8; ++i) {
+            high = high << 8 | prefix[i];
+            low = low << 8 | prefix[8 + i];
+        }
     }
 
-    char prefix[kSize];
-    bool ascii = true;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
     std::size_t start;
+    bool ascii = true;
 };
 
 }  // namespace
@@ -88,8 +94,8 @@ void NameList::sort() {
     for (std::size_t start : starts_) keys.emplace_back(bytes + start, start);
     std::sort(keys.begin(), keys.end(), [bytes](const SortKey& a, const SortKey& b) {
         if (a.ascii && b.ascii) {
-            const int order = std::memcmp(a.prefix, b.prefix, SortKey::kSize);
-            if (order != 0) return order < 0;
+            if (a.high != b.high) return a.high < b.high;
+            if (a.low != b.low) return a.low < b.low;
         }
         return namesBefore(bytes + a.start, bytes + b.start);
     });
@@ -97,7 +103,13 @@ void NameList::sort() {
 }
 
 QString NameList::name(std::size_t index) const {
-    return decodeFileName(bytes_.data() + starts_[index]);
+    const char* name = bytes_.data() + starts_[index];
+    // An ASCII name, the usual kind, is its own text: widened as it is, without the decoder.
+    std::size_t size = 0;
+    for (; name[size] != 0; ++size) {
+        if (static_cast<unsigned char>(name[size]) >= 0x80) return decodeFileName(name);
+    }
+    return QString::fromLatin1(name, static_cast<qsizetype>(size));
 }
 
 void NameList::clear() {

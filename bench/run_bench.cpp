@@ -1,0 +1,108 @@
+// The whole count run through the window against the imaging component alone, on the shared
+// folder of generated files, warm cache, in one benchmark run: a click on "Count 'em!" in the
+// shown window with the real component, against load + page count + path read of every file in
+// the same order. Prints the time per file of each and, last, their ratio on the window system
+// in use ("run/component offscreen" or "run/component xcb").
+#include <cstdio>
+#include <exception>
+#include <string>
+
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include "bench_application.h"
+#include "bench_files.h"
+#include "bench_window.h"
+#include "collecting_reporter.h"
+#include "imaging/img_admin.h"
+
+namespace {
+
+using imaging::DispId;
+
+// What a run does with the component for each file, without the run.
+std::int64_t componentPass(imaging::ImgAdmin& admin, const std::vector<QString>& paths) {
+    std::int64_t pages = 0;
+    for (const QString& path : paths) {
+        try {
+            admin.put(DispId::ImageFile, path);
+        } catch (const imaging::AutomationError&) {
+        }
+        pages += imaging::toInt32(admin.get(DispId::PageCount));
+        benchmark::DoNotOptimize(imaging::toText(admin.get(DispId::ImageFile)));
+    }
+    return pages;
+}
+
+// Whether the last run counted every file and page and had nothing to report.
+bool countedAll(const bench::BenchWindow& window, const bench::BenchFiles& files) {
+    const window::Form1& form = window.form();
+    return form.lblFiles().caption() ==
+               QStringLiteral(" Files: ") + QString::number(files.paths.size()) &&
+           form.lblPages().caption() == QStringLiteral(" Pages: ") + QString::number(files.pages) &&
+           form.lblErrors().caption() == QStringLiteral(" Errors: 0") &&
+           form.lblPercent().caption() == QStringLiteral("100%") && window.boxes().empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench::BenchApplication application(argc, argv);
+    const std::string platform = application.platformName().toStdString();
+    try {
+        const bench::BenchFiles files = bench::benchFiles();
+        bench::BenchWindow window;
+        window.chooseFolder(files.folder);
+        imaging::ImgAdmin admin;
+
+        // One pass of each warms the cache and shows that both count every page.
+        window.count();
+        if (!countedAll(window, files) || componentPass(admin, files.paths) != files.pages) {
+            std::fprintf(stderr, "run_bench: the run or the component miscounted\n");
+            return 1;
+        }
+
+        // Each iteration is one pass over the whole folder. The two run in alternation, pair after
+        // pair, and each pair gives one ratio: the machine's slower and faster moments then touch
+        // both alike. Real time, since the run's time includes waiting on the window system.
+        const auto runLoop = [&](benchmark::State& state) {
+            for (auto _ : state) window.count();
+        };
+        const auto componentLoop = [&](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(componentPass(admin, files.paths));
+        };
+        constexpr int kPairs = 15;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            const std::string number = "/" + std::to_string(pair);
+            benchmark::RegisterBenchmark(("run" + number).c_str(), runLoop)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.3);
+            benchmark::RegisterBenchmark(("component" + number).c_str(), componentLoop)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.3);
+        }
+        benchmark::Initialize(&argc, argv);
+        bench::CollectingReporter reporter;
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+
+        const std::vector<double> ratios =
+            bench::pairRatios(reporter.times["run"], reporter.times["component"]);
+        if (ratios.empty() || !countedAll(window, files)) return 1;
+        const auto perFile = [&](const std::map<int, double>& times) {
+            std::vector<double> values;
+            for (const auto& [pair, milliseconds] : times) values.push_back(milliseconds);
+            return bench::median(values) * 1000.0 / static_cast<double>(files.paths.size());
+        };
+        std::printf("run us per file %s = %.2f\n", platform.c_str(), perFile(reporter.times["run"]));
+        std::printf("component us per file %s = %.2f\n", platform.c_str(),
+                    perFile(reporter.times["component"]));
+        std::printf("run/component %s = %.2f\n", platform.c_str(), bench::median(ratios));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "run_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
