@@ -20,8 +20,7 @@ BenchWindow::BenchWindow() {
     auto shell = std::make_unique<testing_support::ScriptedShell>();
     shell_ = shell.get();
     seams.shell = std::move(shell);
-    seams.application =
-        std::make_unique<platform::FixedApplicationInfo>(applicationFolder_.path());
+    seams.application = std::make_unique<platform::FixedApplicationInfo>(applicationFolder_.path());
     form_ = std::make_unique<window::Form1>(std::move(seams));
     form_->show();
     QApplication::setActiveWindow(form_.get());

@@ -3,9 +3,12 @@
 // shown window with the real component, against load + page count + path read of every file in
 // the same order. Prints the time per file of each and, last, their ratio on the window system
 // in use ("run/component offscreen" or "run/component xcb").
+#include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <QString>
 
@@ -74,12 +77,14 @@ int main(int argc, char** argv) {
         };
         constexpr int kPairs = 15;
         for (int pair = 0; pair < kPairs; ++pair) {
-            const std::string number = "/" + std::to_string(pair);
-            benchmark::RegisterBenchmark(("run" + number).c_str(), runLoop)
+            char name[32];
+            std::snprintf(name, sizeof name, "run/%d", pair);
+            benchmark::RegisterBenchmark(name, runLoop)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.3);
-            benchmark::RegisterBenchmark(("component" + number).c_str(), componentLoop)
+            std::snprintf(name, sizeof name, "component/%d", pair);
+            benchmark::RegisterBenchmark(name, componentLoop)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->MinTime(0.3);
@@ -96,7 +101,8 @@ int main(int argc, char** argv) {
             for (const auto& [pair, milliseconds] : times) values.push_back(milliseconds);
             return bench::median(values) * 1000.0 / static_cast<double>(files.paths.size());
         };
-        std::printf("run us per file %s = %.2f\n", platform.c_str(), perFile(reporter.times["run"]));
+        std::printf("run us per file %s = %.2f\n", platform.c_str(),
+                    perFile(reporter.times["run"]));
         std::printf("component us per file %s = %.2f\n", platform.c_str(),
                     perFile(reporter.times["component"]));
         std::printf("run/component %s = %.2f\n", platform.c_str(), bench::median(ratios));

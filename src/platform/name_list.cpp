@@ -56,26 +56,30 @@ bool namesBefore(const char* a, const char* b) {
 // A name's first bytes, upper-cased, stored beside it while sorting as two big-endian numbers:
 // comparing two keys reads memory in order and costs two integer comparisons, where following
 // every name to its bytes would wait on memory at random. A key decides alone only when both
-// names are ASCII throughout it.
+// names are ASCII throughout it; that flag is the last byte of the second number, the same in
+// both keys whenever they decide.
 struct SortKey {
-    static constexpr std::size_t kSize = 16;
+    static constexpr std::size_t kSize = 15;
 
     SortKey(const char* name, std::size_t at) : start(at) {
-        unsigned char prefix[kSize] = {};
+        unsigned char prefix[kSize + 1] = {};
+        bool ascii = true;
         for (std::size_t i = 0; i < kSize && name[i] != 0; ++i) {
             if (static_cast<unsigned char>(name[i]) >= 0x80) ascii = false;
             prefix[i] = static_cast<unsigned char>(upperAscii(name[i]));
         }
+        prefix[kSize] = ascii ? 1 : 0;
         for (std::size_t i = 0; i < 8; ++i) {
             high = high << 8 | prefix[i];
             low = low << 8 | prefix[8 + i];
         }
     }
 
+    bool ascii() const { return (low & 1) != 0; }
+
     std::uint64_t high = 0;
     std::uint64_t low = 0;
-    std::size_t start;
-    bool ascii = true;
+    std::size_t start;  // with the two numbers, 24 bytes a name
 };
 
 }  // namespace
@@ -93,7 +97,7 @@ void NameList::sort() {
     keys.reserve(starts_.size());
     for (std::size_t start : starts_) keys.emplace_back(bytes + start, start);
     std::sort(keys.begin(), keys.end(), [bytes](const SortKey& a, const SortKey& b) {
-        if (a.ascii && b.ascii) {
+        if (a.ascii() && b.ascii()) {
             if (a.high != b.high) return a.high < b.high;
             if (a.low != b.low) return a.low < b.low;
         }
