@@ -1,11 +1,8 @@
 // The imaging component against the reference reader on the same folder of generated files,
 // warm cache, in one run: load + page count + path read per file, against the least work that
 // counts the pages. Prints the CPU time per file of each (user and system) and, last, the ratio.
-#include <algorithm>
 #include <cstdio>
 #include <exception>
-#include <map>
-#include <string>
 #include <vector>
 
 #include <QByteArray>
@@ -14,36 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_files.h"
+#include "collecting_reporter.h"
 #include "imaging/img_admin.h"
 #include "reference_reader.h"
 
 namespace {
 
 using imaging::DispId;
-
-// Keeps the CPU time per file of every run, by benchmark and pair, and prints nothing.
-class CollectingReporter : public benchmark::BenchmarkReporter {
-public:
-    bool ReportContext(const Context&) override { return true; }
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            // Named "component/3": the third pair's run of the component.
-            const std::string& name = run.run_name.function_name;
-            const std::size_t slash = name.find('/');
-            times[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] =
-                run.GetAdjustedCPUTime();
-        }
-    }
-
-    std::map<std::string, std::map<int, double>> times;  // microseconds per file
-};
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::int64_t componentPages(imaging::ImgAdmin& admin, const QString& path) {
     try {
@@ -99,33 +73,17 @@ int main(int argc, char** argv) {
             if (++i == encodedPaths.size()) i = 0;
         }
     };
-    constexpr int kPairs = 15;
-    for (int pair = 0; pair < kPairs; ++pair) {
-        char name[32];
-        std::snprintf(name, sizeof name, "component/%d", pair);
-        benchmark::RegisterBenchmark(name, componentLoop)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.3);
-        std::snprintf(name, sizeof name, "reference/%d", pair);
-        benchmark::RegisterBenchmark(name, referenceLoop)
-            ->Unit(benchmark::kMicrosecond)
-            ->MinTime(0.3);
-    }
+    bench::registerAlternatingPairs(15, "component", componentLoop, "reference", referenceLoop,
+                                    benchmark::kMicrosecond, bench::Clock::Cpu);
     benchmark::Initialize(&argc, argv);
-    CollectingReporter reporter;
+    bench::CollectingReporter reporter(bench::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::vector<double> componentTimes, referenceTimes, ratios;
-    for (const auto& [pair, a] : reporter.times["component"]) {
-        const auto b = reporter.times["reference"].find(pair);
-        if (b == reporter.times["reference"].end()) continue;
-        componentTimes.push_back(a);
-        referenceTimes.push_back(b->second);
-        ratios.push_back(a / b->second);
-    }
+    const std::vector<double> ratios =
+        bench::pairRatios(reporter.times["component"], reporter.times["reference"]);
     if (ratios.empty()) return 1;
-    std::printf("component us per file = %.2f\n", median(componentTimes));
-    std::printf("reference us per file = %.2f\n", median(referenceTimes));
-    std::printf("component/reference = %.2f\n", median(ratios));
+    std::printf("component us per file = %.2f\n", bench::median(reporter.times["component"]));
+    std::printf("reference us per file = %.2f\n", bench::median(reporter.times["reference"]));
+    std::printf("component/reference = %.2f\n", bench::median(ratios));
     return 0;
 }

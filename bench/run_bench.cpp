@@ -75,31 +75,17 @@ int main(int argc, char** argv) {
         const auto componentLoop = [&](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(componentPass(admin, files.paths));
         };
-        constexpr int kPairs = 15;
-        for (int pair = 0; pair < kPairs; ++pair) {
-            char name[32];
-            std::snprintf(name, sizeof name, "run/%d", pair);
-            benchmark::RegisterBenchmark(name, runLoop)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.3);
-            std::snprintf(name, sizeof name, "component/%d", pair);
-            benchmark::RegisterBenchmark(name, componentLoop)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.3);
-        }
+        bench::registerAlternatingPairs(15, "run", runLoop, "component", componentLoop,
+                                        benchmark::kMillisecond, bench::Clock::Real);
         benchmark::Initialize(&argc, argv);
-        bench::CollectingReporter reporter;
+        bench::CollectingReporter reporter(bench::Clock::Real);
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         const std::vector<double> ratios =
             bench::pairRatios(reporter.times["run"], reporter.times["component"]);
         if (ratios.empty() || !countedAll(window, files)) return 1;
-        const auto perFile = [&](const std::map<int, double>& times) {
-            std::vector<double> values;
-            for (const auto& [pair, milliseconds] : times) values.push_back(milliseconds);
-            return bench::median(values) * 1000.0 / static_cast<double>(files.paths.size());
+        const auto perFile = [&](const std::map<int, double>& milliseconds) {
+            return bench::median(milliseconds) * 1000.0 / static_cast<double>(files.paths.size());
         };
         std::printf("run us per file %s = %.2f\n", platform.c_str(),
                     perFile(reporter.times["run"]));
