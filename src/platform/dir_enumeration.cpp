@@ -9,6 +9,7 @@
 
 #include "platform/error.h"
 #include "platform/folder_reader.h"
+#include "platform/letter_case.h"
 #include "platform/name_list.h"
 
 namespace platform {
@@ -21,12 +22,6 @@ bool isSeparator(QChar c) {
     return c == u'/' || c == QDir::separator();
 }
 
-char16_t upperUnit(QChar c) {
-    const char16_t unit = c.unicode();
-    if (unit < 0x80) return unit >= u'a' && unit <= u'z' ? unit - u'a' + u'A' : unit;
-    return static_cast<char16_t>(QChar::toUpper(char32_t{unit}));
-}
-
 // "*" and "?" over whole names, backtracking to the last "*" only: linear for the usual patterns.
 bool matchesPlainly(QStringView name, QStringView pattern) {
     qsizetype n = 0, p = 0;
@@ -35,8 +30,8 @@ bool matchesPlainly(QStringView name, QStringView pattern) {
         if (p < pattern.size() && pattern[p] == u'*') {
             starP = ++p;
             starN = n;
-        } else if (p < pattern.size() &&
-                   (pattern[p] == u'?' || upperUnit(pattern[p]) == upperUnit(name[n]))) {
+        } else if (p < pattern.size() && (pattern[p] == u'?' || upperUnit(pattern[p].unicode()) ==
+                                                                    upperUnit(name[n].unicode()))) {
             ++p;
             ++n;
         } else if (starP >= 0) {

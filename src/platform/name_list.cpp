@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include <QChar>
 #include <QFile>
+
+#include "platform/letter_case.h"
 
 namespace platform {
 
@@ -13,14 +14,6 @@ namespace {
 
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
-
-char16_t upperUnit(char16_t unit) {
-    return static_cast<char16_t>(QChar::toUpper(char32_t{unit}));
-}
-
-char upperAscii(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 // Compares the upper-cased UTF-16 units of two names.
 int compareUpperUnits(const QString& a, const QString& b) {
