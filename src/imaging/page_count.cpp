@@ -71,12 +71,15 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     return reader.position;
 }
 
+// The FileSource closes itself.
 int closeProc(thandle_t) {
     return 0;
-}  // the FileSource closes itself
+}
+
 toff_t sizeProc(thandle_t handle) {
     return static_cast<Reader*>(handle)->file.size();
 }
+
 // Never mapped: a file that shrinks under a mapping kills the whole process with SIGBUS.
 int mapProc(thandle_t, void**, toff_t*) {
     return 0;
