@@ -67,6 +67,19 @@ protected:
         return form_->findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
+    // What the labels' widgets show, which is what the user sees: files, pages, errors, status
+    // line, percentage.
+    QStringList drawnCaptions() const {
+        QStringList texts;
+        for (const char* name :
+             {"lblFiles", "lblPages", "lblErrors", "lblDisplayPath", "lblPercent"})
+            texts << form_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+        return texts;
+    }
+    int drawnBarWidth() const {
+        return form_->findChild<QLabel*>(QStringLiteral("lblProg"))->width();
+    }
+
     // Runs action in the window's event loop, which a run enters at its yield.
     void duringTheNextYield(std::function<void()> action) {
         QTimer::singleShot(0, form_.get(), std::move(action));
@@ -120,6 +133,33 @@ TEST_F(Form1RunTest, CountAndChooseAreIgnoredDuringARunButTheBarResets) {
     EXPECT_EQ(form_->lblDisplayPath().caption(),
               QStringLiteral(" Done counting in ") + folder_.path());
     EXPECT_FALSE(form_->isCounting());
+}
+
+// The window draws its latest state before a box takes the user's attention and when a run
+// ends, without waiting for the next frame.
+TEST_F(Form1RunTest, WidgetsShowTheLatestStateWhileABoxIsUpAndAfterTheRun) {
+    addFile("a.tif", 2);
+    addFile("b.tif", std::nullopt);
+    const QString done = QStringLiteral(" Done counting in ") + folder_.path();
+    std::optional<QStringList> whileTheBoxIsUp;
+    int barWhileTheBoxIsUp = 0;
+    boxes_->onShow = [&] {
+        whileTheBoxIsUp = drawnCaptions();
+        barWhileTheBoxIsUp = drawnBarWidth();
+    };
+    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+
+    ASSERT_EQ(boxes_->shown.size(), 1u) << "the error report";
+    EXPECT_EQ(whileTheBoxIsUp, (QStringList{" Files: 2", " Pages: 2", " Errors: 1", done, "100%"}));
+    EXPECT_EQ(barWhileTheBoxIsUp, 161);
+
+    // A run without a box: the closing status line is drawn all the same.
+    component_->pages[path("b.tif")] = 3;
+    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+
+    EXPECT_EQ(boxes_->shown.size(), 1u) << "no second report";
+    EXPECT_EQ(drawnCaptions(), (QStringList{" Files: 2", " Pages: 5", " Errors: 0", done, "100%"}));
+    EXPECT_EQ(drawnBarWidth(), 161);
 }
 
 TEST_F(Form1RunTest, ClosingTheWindowEndsTheRunAndTheProgram) {
