@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <iomanip>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -187,6 +189,21 @@ TEST_F(CountRunTest, ThreeFilesShowTheirCountsAndProgressAsTheyGo) {
                            path(QStringLiteral("c.tif"))}));
     EXPECT_TRUE(boxes_.shown.empty());
     EXPECT_FALSE(QFile::exists(logPath()));
+}
+
+// The share is taken in double precision and only the width stored in single: for the first of
+// seven files, single precision throughout gives 345.000031.
+TEST_F(CountRunTest, BarIsTheExactShareOfTheFrame) {
+    for (const char* name : {"a.tif", "b.tif", "c.tif", "d.tif", "e.tif", "f.tif", "g.tif"})
+        addFile(QString::fromLatin1(name), 1);
+    run();
+
+    const float expected[] = {345, 690, 1035, 1380, 1725, 2070, 2415};
+    ASSERT_EQ(shown_.size(), std::size(expected));
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+        EXPECT_EQ(shown_[i].bar, expected[i])
+            << "after file " << i + 1 << ": " << std::setprecision(9) << shown_[i].bar;
+    }
 }
 
 TEST_F(CountRunTest, FolderEndingInTheSeparatorGetsTwoBeforeEachName) {
