@@ -13,12 +13,8 @@
 
 #include "platform/frame_clock.h"
 #include "platform/label.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_shell.h"
-
-// Readable failures: the text, not its bytes.
-void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

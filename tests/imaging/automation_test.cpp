@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/throws_reason.h"
+
 namespace {
 
 using imaging::Variant;
@@ -48,12 +50,7 @@ TEST_P(ToInt32Test, ConvertsOrMismatches) {
     if (c.expected) {
         EXPECT_EQ(imaging::toInt32(c.value), *c.expected);
     } else {
-        try {
-            imaging::toInt32(c.value);
-            ADD_FAILURE() << "converted";
-        } catch (const imaging::AutomationError& error) {
-            EXPECT_EQ(error.reason(), QStringLiteral("Type mismatch"));
-        }
+        EXPECT_THROW_REASON(imaging::toInt32(c.value), imaging::AutomationError, "Type mismatch");
     }
 }
 

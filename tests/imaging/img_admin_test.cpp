@@ -23,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/throws_reason.h"
 #include "support/tiff_writer.h"
+#include "support/without_read_override.h"
 
 namespace {
 
@@ -32,14 +34,8 @@ using imaging::DispId;
 using imaging::ImgAdmin;
 using testing_support::TiffOptions;
 
-// Returns the reason of the load's failure, or "" when it loaded.
-std::string loadFailure(ImgAdmin& admin, const QString& path) {
-    try {
-        admin.put(DispId::ImageFile, path);
-    } catch (const AutomationError& error) {
-        return error.reason().toStdString();
-    }
-    return {};
+void load(ImgAdmin& admin, const QString& path) {
+    admin.put(DispId::ImageFile, path);
 }
 
 std::int32_t pageCount(ImgAdmin& admin) {
@@ -238,7 +234,10 @@ TEST_P(LoadTest, CountsOrFailsWithTheReasonAndPrintsNothing) {
     ImgAdmin admin;
     const int descriptors = openDescriptors();
     StderrCapture printed;
-    EXPECT_EQ(loadFailure(admin, path), reason);
+    if (reason.empty())
+        EXPECT_NO_THROW(load(admin, path));
+    else
+        EXPECT_THROW_REASON(load(admin, path), AutomationError, QString::fromStdString(reason));
     EXPECT_EQ(printed.finish(), "");
     EXPECT_EQ(openDescriptors(), descriptors) << "a file was left open";
     EXPECT_EQ(pageCount(admin), reason.empty() ? GetParam().pages : 0);
@@ -265,67 +264,61 @@ TEST_F(ImgAdminTest, FailedLoadReadsTheAttemptedPathAndNoPages) {
     testing_support::writeTiff(path("good.tif"), 4);
     testing_support::writeBytes(path("bad.tif"), "not a tiff");
 
-    ASSERT_EQ(loadFailure(admin_, path("good.tif")), "");
+    ASSERT_NO_THROW(load(admin_, path("good.tif")));
     ASSERT_EQ(pageCount(admin_), 4);
-    EXPECT_EQ(loadFailure(admin_, path("bad.tif")), "not a TIFF file");
+    EXPECT_THROW_REASON(load(admin_, path("bad.tif")), AutomationError, "not a TIFF file");
     EXPECT_EQ(imageFile(admin_), path("bad.tif"));
     EXPECT_EQ(pageCount(admin_), 0) << "never the previous file's pages";
 
-    EXPECT_EQ(loadFailure(admin_, path("good.tif")), "");
+    EXPECT_NO_THROW(load(admin_, path("good.tif")));
     EXPECT_EQ(pageCount(admin_), 4);
 }
 
 TEST_F(ImgAdminTest, CountsMorePagesThanSixteenBitsHold) {
     testing_support::writeTiff(path("long.tif"), 70000, {.width = 1, .height = 1});
-    EXPECT_EQ(loadFailure(admin_, path("long.tif")), "");
+    EXPECT_NO_THROW(load(admin_, path("long.tif")));
     EXPECT_EQ(pageCount(admin_), 70000);
 }
 
 TEST_F(ImgAdminTest, RefusesAFifoWithoutBlocking) {
     const QByteArray fifo = QFile::encodeName(path("x.tif"));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    auto load = std::async(std::launch::async, [this] {
+    auto loaded = std::async(std::launch::async, [this] {
         ImgAdmin admin;
-        return loadFailure(admin, path("x.tif"));
+        EXPECT_THROW_REASON(load(admin, path("x.tif")), AutomationError, "not a regular file");
     });
-    if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    if (loaded.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the load blocked on a FIFO";
         // Give the blocked open a writer, so that the test still ends by itself.
         const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
-        load.wait();
+        loaded.wait();
         if (writer >= 0) ::close(writer);
     }
-    EXPECT_EQ(load.get(), "not a regular file");
 }
 
 TEST_F(ImgAdminTest, ReportsAnUnreadableFile) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
     testing_support::writeTiff(path("locked.tif"), 1);
     QFile::setPermissions(path("locked.tif"), QFileDevice::Permissions());
-    EXPECT_EQ(loadFailure(admin_, path("locked.tif")), "Permission denied");
+    const bool ran = testing_support::runWithoutReadOverride([this] {
+        EXPECT_THROW_REASON(load(admin_, path("locked.tif")), AutomationError, "Permission denied");
+    });
+    if (!ran) GTEST_SKIP() << "cannot drop the capability to read every file";
 }
 
 TEST_F(ImgAdminTest, RejectsWhatIsNotItsInterface) {
     testing_support::writeTiff(path("good.tif"), 2);
-    ASSERT_EQ(loadFailure(admin_, path("good.tif")), "");
+    ASSERT_NO_THROW(load(admin_, path("good.tif")));
 
-    const auto reasonOf = [](const std::function<void()>& call) {
-        try {
-            call();
-        } catch (const AutomationError& error) {
-            return error.reason().toStdString();
-        }
-        return std::string("no failure");
-    };
-    EXPECT_EQ(reasonOf([&] { admin_.put(DispId::ImageFile, std::int32_t{5}); }), "Type mismatch");
-    EXPECT_EQ(reasonOf([&] { admin_.put(DispId::ImageFile, imaging::Variant{}); }),
-              "Type mismatch");
-    EXPECT_EQ(reasonOf([&] { admin_.put(DispId::PageCount, std::int32_t{9}); }),
-              "the page count is read only");
-    EXPECT_EQ(reasonOf([&] { admin_.get(static_cast<DispId>(7)); }),
-              "the component has no property 7");
-    EXPECT_EQ(reasonOf([&] { admin_.put(static_cast<DispId>(7), path("good.tif")); }),
-              "the component has no property 7");
+    EXPECT_THROW_REASON(admin_.put(DispId::ImageFile, std::int32_t{5}), AutomationError,
+                        "Type mismatch");
+    EXPECT_THROW_REASON(admin_.put(DispId::ImageFile, imaging::Variant{}), AutomationError,
+                        "Type mismatch");
+    EXPECT_THROW_REASON(admin_.put(DispId::PageCount, std::int32_t{9}), AutomationError,
+                        "the page count is read only");
+    EXPECT_THROW_REASON(admin_.get(static_cast<DispId>(7)), AutomationError,
+                        "the component has no property 7");
+    EXPECT_THROW_REASON(admin_.put(static_cast<DispId>(7), path("good.tif")), AutomationError,
+                        "the component has no property 7");
 
     // None of these touches the current image.
     EXPECT_EQ(imageFile(admin_), path("good.tif"));

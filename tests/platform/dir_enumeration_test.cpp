@@ -2,15 +2,11 @@
 #include "platform/dir_enumeration.h"
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -21,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "support/throws_reason.h"
+#include "support/without_read_override.h"
 
 namespace {
 
@@ -103,15 +101,6 @@ protected:
         return names;
     }
 
-    std::string failureOf(const QString& pattern) {
-        try {
-            dir_.dir(pattern, kNormalFiles);
-        } catch (const platform::Error& error) {
-            return error.reason().toStdString();
-        }
-        return "no failure";
-    }
-
     QTemporaryDir folder_;
     DirEnumeration dir_;
 };
@@ -174,29 +163,13 @@ TEST_F(DirEnumerationTest, FolderPartsAsTheFileSystemReadsThem) {
 TEST_F(DirEnumerationTest, UnreadableFolderNamesFolderAndReason) {
     touch(QStringLiteral("file.tif"));
     const QString missing = path(QStringLiteral("missing"));
-    EXPECT_EQ(failureOf(missing + QStringLiteral("/*.tif")),
-              "Cannot read the folder " + missing.toStdString() + ": No such file or directory");
+    EXPECT_THROW_REASON(dir_.dir(missing + QStringLiteral("/*.tif"), kNormalFiles), platform::Error,
+                        "Cannot read the folder " + missing + ": No such file or directory");
     const QString file = path(QStringLiteral("file.tif"));
-    EXPECT_EQ(failureOf(file + QStringLiteral("/*.tif")),
-              "Cannot read the folder " + file.toStdString() + ": Not a directory");
+    EXPECT_THROW_REASON(dir_.dir(file + QStringLiteral("/*.tif"), kNormalFiles), platform::Error,
+                        "Cannot read the folder " + file + ": Not a directory");
     EXPECT_THROW(dir_.dir(), platform::Error);  // a failed start leaves no walk
     EXPECT_THROW(dir_.dir(path(QStringLiteral("*.tif")), 16), platform::Error);
-}
-
-// Runs body on a thread without the capabilities that let root read any folder. Capabilities
-// belong to a thread on Linux, so the rest of the test program keeps them.
-bool runWithoutReadOverride(const std::function<void()>& body) {
-    bool dropped = false;
-    std::thread([&] {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
-        if (syscall(SYS_capget, &header, data) != 0) return;
-        data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (syscall(SYS_capset, &header, data) != 0) return;
-        dropped = true;
-        body();
-    }).join();
-    return dropped;
 }
 
 TEST_F(DirEnumerationTest, FolderWithoutReadPermission) {
@@ -205,13 +178,12 @@ TEST_F(DirEnumerationTest, FolderWithoutReadPermission) {
     touch(QStringLiteral("locked/a.tif"));
     ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
     const auto unlock = qScopeGuard([&] { chmod(QFile::encodeName(locked).constData(), 0700); });
-    std::string failure;
-    const auto attempt = [&] { failure = failureOf(locked + QStringLiteral("/*.tif")); };
-    if (geteuid() != 0)
-        attempt();
-    else if (!runWithoutReadOverride(attempt))
-        GTEST_SKIP() << "root, and cannot drop the capability to read every folder";
-    EXPECT_EQ(failure, "Cannot read the folder " + locked.toStdString() + ": Permission denied");
+    const bool ran = testing_support::runWithoutReadOverride([&] {
+        EXPECT_THROW_REASON(dir_.dir(locked + QStringLiteral("/*.tif"), kNormalFiles),
+                            platform::Error,
+                            "Cannot read the folder " + locked + ": Permission denied");
+    });
+    if (!ran) GTEST_SKIP() << "cannot drop the capability to read every folder";
 }
 
 // What dir() returns names the same file again where Qt has a text for the bytes.

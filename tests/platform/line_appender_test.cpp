@@ -4,30 +4,22 @@
 #include <sys/resource.h>
 
 #include <csignal>
-#include <string>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "support/throws_reason.h"
 
 namespace {
 
 QByteArray contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-std::string failureOf(const QString& path, const QString& text = QStringLiteral("line")) {
-    try {
-        platform::appendLine(path, text);
-    } catch (const platform::Error& error) {
-        return error.reason().toStdString();
-    }
-    return "no failure";
 }
 
 TEST(LineAppenderTest, AppendsLocaleBytesAndCrLfAfterWhatIsThere) {
@@ -44,13 +36,13 @@ TEST(LineAppenderTest, AppendsLocaleBytesAndCrLfAfterWhatIsThere) {
 TEST(LineAppenderTest, FailureNamesPathAndReason) {
     QTemporaryDir folder;
     const QString missing = folder.filePath(QStringLiteral("missing/errors.txt"));
-    EXPECT_EQ(failureOf(missing),
-              "Cannot write to " + missing.toStdString() + ": No such file or directory");
-    EXPECT_EQ(failureOf(folder.path()),
-              "Cannot write to " + folder.path().toStdString() + ": Is a directory");
+    EXPECT_THROW_REASON(platform::appendLine(missing, QStringLiteral("line")), platform::Error,
+                        "Cannot write to " + missing + ": No such file or directory");
+    EXPECT_THROW_REASON(platform::appendLine(folder.path(), QStringLiteral("line")),
+                        platform::Error, "Cannot write to " + folder.path() + ": Is a directory");
     // Opens, but every write fails.
-    EXPECT_EQ(failureOf(QStringLiteral("/dev/full")),
-              "Cannot write to /dev/full: No space left on device");
+    EXPECT_THROW_REASON(platform::appendLine(QStringLiteral("/dev/full"), QStringLiteral("line")),
+                        platform::Error, "Cannot write to /dev/full: No space left on device");
 }
 
 // A file size limit makes the kernel write only part of the line.
@@ -59,16 +51,20 @@ TEST(LineAppenderTest, ShortWriteIsAFailure) {
     const QString path = folder.filePath(QStringLiteral("errors.txt"));
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = before;
     limited.rlim_cur = 3;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const std::string failure = failureOf(path, QStringLiteral("abcdefgh"));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, previousHandler);
-
-    EXPECT_EQ(failure,
-              "Cannot write to " + path.toStdString() + ": only 3 of 10 bytes were written");
+    // Only the append runs under the limit, which would cut the test's own output short too.
+    const auto appendUnderTheLimit = [&] {
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previousHandler);
+        });
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        platform::appendLine(path, QStringLiteral("abcdefgh"));
+    };
+    EXPECT_THROW_REASON(appendUnderTheLimit(), platform::Error,
+                        "Cannot write to " + path + ": only 3 of 10 bytes were written");
     EXPECT_EQ(contents(path), "abc");
 }
 

@@ -10,6 +10,7 @@
 #include "platform/error.h"
 #include "run/checked_add.h"
 #include "support/qstring_printer.h"
+#include "support/throws_reason.h"
 
 namespace {
 
@@ -60,14 +61,9 @@ TEST(CheckedAddTest, AddsUpToTheLimitAndFailsBeyondIt) {
 
     for (const auto& [a, b] :
          {std::pair{kMax64, std::int64_t{1}}, std::pair{kMin64, std::int64_t{-1}}}) {
-        try {
-            run::checkedAdd(a, b);
-            ADD_FAILURE() << a << " + " << b << " did not fail";
-        } catch (const platform::Error& error) {
-            EXPECT_EQ(error.reason(), QStringLiteral("Overflow"));
-        }
+        EXPECT_THROW_REASON(run::checkedAdd(a, b), platform::Error, "Overflow") << a << " + " << b;
     }
-    EXPECT_THROW(run::checkedAdd<std::int32_t>(kMax32, 1), platform::Error);
+    EXPECT_THROW_REASON(run::checkedAdd<std::int32_t>(kMax32, 1), platform::Error, "Overflow");
 }
 
 }  // namespace
