@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "bench_application.h"
-#include "bench_window.h"
+#include "support/scripted_window.h"
 
 namespace {
 
@@ -62,8 +62,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "million_names_bench: cannot write %d files\n", kNames);
             return 1;
         }
-        bench::BenchWindow window;
-        window.chooseFolder(folder.path());
+        testing_support::ScriptedWindow window(testing_support::ScriptedWindow::Component::Real);
+        if (!window.show() || !window.chooseFolder(folder.path())) {
+            std::fprintf(stderr,
+                         "million_names_bench: the window did not appear or take the folder\n");
+            return 1;
+        }
 
         // The memory while the run goes through the files, read at its yields: once a tenth of
         // the files are done, and at the last reading.
@@ -90,8 +94,8 @@ int main(int argc, char** argv) {
         const bool countedAll =
             form.lblFiles().caption() == QStringLiteral(" Files: ") + count &&
             form.lblErrors().caption() == QStringLiteral(" Errors: ") + count &&
-            window.boxes().size() == 1 &&
-            window.boxes().front().prompt ==
+            window.boxes().shown.size() == 1 &&
+            window.boxes().shown.front().prompt ==
                 count + QStringLiteral(" Errors written to ") + window.errorLogPath() &&
             QFileInfo(window.errorLogPath()).size() == expectedLogSize(folder);
         if (!countedAll) {

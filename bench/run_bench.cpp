@@ -16,9 +16,9 @@
 
 #include "bench_application.h"
 #include "bench_files.h"
-#include "bench_window.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
+#include "support/scripted_window.h"
 
 namespace {
 
@@ -39,13 +39,13 @@ std::int64_t componentPass(imaging::ImgAdmin& admin, const std::vector<QString>&
 }
 
 // Whether the last run counted every file and page and had nothing to report.
-bool countedAll(const bench::BenchWindow& window, const bench::BenchFiles& files) {
+bool countedAll(const testing_support::ScriptedWindow& window, const bench::BenchFiles& files) {
     const window::Form1& form = window.form();
     return form.lblFiles().caption() ==
                QStringLiteral(" Files: ") + QString::number(files.paths.size()) &&
            form.lblPages().caption() == QStringLiteral(" Pages: ") + QString::number(files.pages) &&
            form.lblErrors().caption() == QStringLiteral(" Errors: 0") &&
-           form.lblPercent().caption() == QStringLiteral("100%") && window.boxes().empty();
+           form.lblPercent().caption() == QStringLiteral("100%") && window.boxes().shown.empty();
 }
 
 }  // namespace
@@ -55,8 +55,11 @@ int main(int argc, char** argv) {
     const std::string platform = application.platformName().toStdString();
     try {
         const bench::BenchFiles files = bench::benchFiles();
-        bench::BenchWindow window;
-        window.chooseFolder(files.folder);
+        testing_support::ScriptedWindow window(testing_support::ScriptedWindow::Component::Real);
+        if (!window.show() || !window.chooseFolder(files.folder)) {
+            std::fprintf(stderr, "run_bench: the window did not appear or take the folder\n");
+            return 1;
+        }
         imaging::ImgAdmin admin;
 
         // One pass of each warms the cache and shows that both count every page.

@@ -22,13 +22,12 @@ public:
     // Runs at every load, before it succeeds or fails.
     std::function<void(const QString& path)> onLoad;
 
-    // What happened: every path handed to a load, and how often the image file was read.
+    // What happened: every path handed to a load.
     std::vector<QString> loads;
-    int imageFileReads = 0;
 
     imaging::Variant get(imaging::DispId id) override {
         if (id == imaging::DispId::ImageFile) {
-            if (++imageFileReads == failImageFileRead)
+            if (++imageFileReads_ == failImageFileRead)
                 throw imaging::AutomationError(QStringLiteral("Image file not available"));
             return imageFile_;
         }
@@ -55,6 +54,7 @@ public:
     }
 
 private:
+    int imageFileReads_ = 0;
     QString imageFile_;
     imaging::Variant pageCount_ = 0;
 };

@@ -2,7 +2,6 @@
 // cancel or the failing path call a test has chosen, and records what it was handed.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -30,9 +29,6 @@ public:
         answer_ = Answer::FailingPathCall;
     }
 
-    // Runs at every browse, while the browser would be up.
-    std::function<void()> onBrowse;
-
     // What happened: every record handed to the browser, and every buffer handed to the path
     // call, as it arrived.
     std::vector<platform::BROWSEINFO> browsed;
@@ -40,7 +36,6 @@ public:
 
     platform::ItemIdListPtr SHBrowseForFolderA(const platform::BROWSEINFO& info) override {
         browsed.push_back(info);
-        if (onBrowse) onBrowse();
         if (answer_ == Answer::Cancel) return nullptr;
         return std::make_unique<platform::ItemIdList>(platform::ItemIdList{folder_});
     }

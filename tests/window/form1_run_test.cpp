@@ -3,7 +3,6 @@
 #include "window/form1.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 
@@ -20,36 +19,15 @@
 #include <gtest/gtest.h>
 
 #include "support/qstring_printer.h"
-#include "support/recording_message_box.h"
-#include "support/scripted_component.h"
-#include "support/scripted_shell.h"
+#include "support/scripted_window.h"
 
 namespace {
 
 class Form1RunTest : public ::testing::Test {
 protected:
-    Form1RunTest() {
-        window::Form1Seams seams;
-        auto component = std::make_unique<testing_support::ScriptedComponent>();
-        component_ = component.get();
-        seams.imgAdmin = std::move(component);
-        auto boxes = std::make_unique<testing_support::RecordingMessageBox>();
-        boxes_ = boxes.get();
-        seams.messageBox = std::move(boxes);
-        auto shell = std::make_unique<testing_support::ScriptedShell>();
-        shell->answerFolder(folder_.path());
-        shell_ = shell.get();
-        seams.shell = std::move(shell);
-        seams.application = std::make_unique<platform::FixedApplicationInfo>(appFolder_.path());
-        form_ = std::make_unique<window::Form1>(std::move(seams));
-    }
-
     void SetUp() override {
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-        QTest::mouseClick(button("cmdBrowse"), Qt::LeftButton);
-        ASSERT_EQ(form_->lblPath().caption(), folder_.path());
+        ASSERT_TRUE(window_.show());
+        ASSERT_TRUE(window_.chooseFolder(folder_.path()));
     }
 
     QString path(const char* name) const {
@@ -60,11 +38,11 @@ protected:
     void addFile(const char* name, std::optional<int> pages) {
         QFile file(path(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        if (pages) component_->pages[path(name)] = *pages;
+        if (pages) component_.pages[path(name)] = *pages;
     }
 
     QPushButton* button(const char* name) const {
-        return form_->findChild<QPushButton*>(QString::fromLatin1(name));
+        return form_.findChild<QPushButton*>(QString::fromLatin1(name));
     }
 
     // What the labels' widgets show, which is what the user sees: files, pages, errors, status
@@ -73,24 +51,23 @@ protected:
         QStringList texts;
         for (const char* name :
              {"lblFiles", "lblPages", "lblErrors", "lblDisplayPath", "lblPercent"})
-            texts << form_->findChild<QLabel*>(QString::fromLatin1(name))->text();
+            texts << form_.findChild<QLabel*>(QString::fromLatin1(name))->text();
         return texts;
     }
     int drawnBarWidth() const {
-        return form_->findChild<QLabel*>(QStringLiteral("lblProg"))->width();
+        return form_.findChild<QLabel*>(QStringLiteral("lblProg"))->width();
     }
 
     // Runs action in the window's event loop, which a run enters at its yield.
     void duringTheNextYield(std::function<void()> action) {
-        QTimer::singleShot(0, form_.get(), std::move(action));
+        QTimer::singleShot(0, &form_, std::move(action));
     }
 
     QTemporaryDir folder_;
-    QTemporaryDir appFolder_;
-    testing_support::ScriptedComponent* component_ = nullptr;
-    testing_support::RecordingMessageBox* boxes_ = nullptr;
-    testing_support::ScriptedShell* shell_ = nullptr;
-    std::unique_ptr<window::Form1> form_;
+    testing_support::ScriptedWindow window_;
+    window::Form1& form_ = window_.form();
+    testing_support::ScriptedComponent& component_ = window_.component();
+    testing_support::RecordingMessageBox& boxes_ = window_.boxes();
 };
 
 TEST_F(Form1RunTest, CountAndChooseAreIgnoredDuringARunButTheBarResets) {
@@ -103,36 +80,36 @@ TEST_F(Form1RunTest, CountAndChooseAreIgnoredDuringARunButTheBarResets) {
         QString percent, status;
     } afterReset;
     bool clicked = false;
-    component_->onLoad = [&](const QString& loaded) {
+    component_.onLoad = [&](const QString& loaded) {
         if (loaded != path("a.tif") || std::exchange(clicked, true)) return;
         duringTheNextYield([&] {
-            EXPECT_TRUE(form_->isCounting());
-            QTest::keyClick(form_->windowHandle(), Qt::Key_Return);
+            EXPECT_TRUE(form_.isCounting());
+            QTest::keyClick(form_.windowHandle(), Qt::Key_Return);
             QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
             QTest::mouseClick(button("cmdBrowse"), Qt::LeftButton);
-            QTest::mouseClick(form_->findChild<QLabel*>(QStringLiteral("lblProg")), Qt::LeftButton,
+            QTest::mouseClick(form_.findChild<QLabel*>(QStringLiteral("lblProg")), Qt::LeftButton,
                               {}, QPoint(0, 5));
-            afterReset = {form_->lblProg().width(), form_->lblPercent().caption(),
-                          form_->lblDisplayPath().caption()};
+            afterReset = {form_.lblProg().width(), form_.lblPercent().caption(),
+                          form_.lblDisplayPath().caption()};
         });
     };
-    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+    window_.count();
 
     EXPECT_EQ(countClicks.count(), 3) << "Enter and the click reached Count 'em!";
-    EXPECT_EQ(component_->loads.size(), 3u) << "one run, each file once";
-    EXPECT_EQ(shell_->browsed.size(), 1u) << "only the choice before the run";
-    ASSERT_EQ(boxes_->shown.size(), 1u) << "one closing report";
-    EXPECT_EQ(boxes_->shown[0].prompt,
-              QStringLiteral("1 Errors written to ") + appFolder_.path() + "/errors.txt");
+    EXPECT_EQ(component_.loads.size(), 3u) << "one run, each file once";
+    EXPECT_EQ(window_.shell().browsed.size(), 1u) << "only the choice before the run";
+    ASSERT_EQ(boxes_.shown.size(), 1u) << "one closing report";
+    EXPECT_EQ(boxes_.shown[0].prompt,
+              QStringLiteral("1 Errors written to ") + window_.errorLogPath());
     EXPECT_EQ(afterReset.bar, 1.0f);
     EXPECT_EQ(afterReset.percent, QString());
     EXPECT_EQ(afterReset.status, QStringLiteral("Done"));
     // The next file drew the progress again.
-    EXPECT_EQ(form_->lblProg().width(), 2415.0f);
-    EXPECT_EQ(form_->lblPercent().caption(), QStringLiteral("100%"));
-    EXPECT_EQ(form_->lblDisplayPath().caption(),
+    EXPECT_EQ(form_.lblProg().width(), 2415.0f);
+    EXPECT_EQ(form_.lblPercent().caption(), QStringLiteral("100%"));
+    EXPECT_EQ(form_.lblDisplayPath().caption(),
               QStringLiteral(" Done counting in ") + folder_.path());
-    EXPECT_FALSE(form_->isCounting());
+    EXPECT_FALSE(form_.isCounting());
 }
 
 // The window draws its latest state before a box takes the user's attention and when a run
@@ -143,21 +120,21 @@ TEST_F(Form1RunTest, WidgetsShowTheLatestStateWhileABoxIsUpAndAfterTheRun) {
     const QString done = QStringLiteral(" Done counting in ") + folder_.path();
     std::optional<QStringList> whileTheBoxIsUp;
     int barWhileTheBoxIsUp = 0;
-    boxes_->onShow = [&] {
+    boxes_.onShow = [&] {
         whileTheBoxIsUp = drawnCaptions();
         barWhileTheBoxIsUp = drawnBarWidth();
     };
-    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+    window_.count();
 
-    ASSERT_EQ(boxes_->shown.size(), 1u) << "the error report";
+    ASSERT_EQ(boxes_.shown.size(), 1u) << "the error report";
     EXPECT_EQ(whileTheBoxIsUp, (QStringList{" Files: 2", " Pages: 2", " Errors: 1", done, "100%"}));
     EXPECT_EQ(barWhileTheBoxIsUp, 161);
 
     // A run without a box: the closing status line is drawn all the same.
-    component_->pages[path("b.tif")] = 3;
-    QTest::mouseClick(button("cmdCount"), Qt::LeftButton);
+    component_.pages[path("b.tif")] = 3;
+    window_.count();
 
-    EXPECT_EQ(boxes_->shown.size(), 1u) << "no second report";
+    EXPECT_EQ(boxes_.shown.size(), 1u) << "no second report";
     EXPECT_EQ(drawnCaptions(), (QStringList{" Files: 2", " Pages: 5", " Errors: 0", done, "100%"}));
     EXPECT_EQ(drawnBarWidth(), 161);
 }
@@ -166,12 +143,11 @@ TEST_F(Form1RunTest, ClosingTheWindowEndsTheRunAndTheProgram) {
     addFile("a.tif", std::nullopt);
     addFile("b.tif", 1);
     addFile("c.tif", 1);
-    component_->onLoad = [&](const QString& loaded) {
-        if (loaded == path("b.tif")) duringTheNextYield([&] { form_->close(); });
+    component_.onLoad = [&](const QString& loaded) {
+        if (loaded == path("b.tif")) duringTheNextYield([&] { form_.close(); });
     };
     // As the program runs: the click comes from the event loop, which ends with the window.
-    QTimer::singleShot(0, form_.get(),
-                       [&] { QTest::mouseClick(button("cmdCount"), Qt::LeftButton); });
+    QTimer::singleShot(0, &form_, [&] { window_.count(); });
     QTimer giveUp;  // bounds the wait should the run not end
     giveUp.setSingleShot(true);
     QObject::connect(&giveUp, &QTimer::timeout, qApp, &QApplication::quit);
@@ -179,11 +155,11 @@ TEST_F(Form1RunTest, ClosingTheWindowEndsTheRunAndTheProgram) {
     QApplication::exec();
 
     EXPECT_TRUE(giveUp.isActive()) << "the event loop ended with the window";
-    EXPECT_FALSE(form_->isVisible());
-    EXPECT_FALSE(form_->isCounting());
-    EXPECT_EQ(component_->loads, (std::vector{path("a.tif"), path("b.tif")}));
-    EXPECT_TRUE(boxes_->shown.empty()) << "no report, although a file failed";
-    EXPECT_EQ(form_->lblDisplayPath().caption(),
+    EXPECT_FALSE(form_.isVisible());
+    EXPECT_FALSE(form_.isCounting());
+    EXPECT_EQ(component_.loads, (std::vector{path("a.tif"), path("b.tif")}));
+    EXPECT_TRUE(boxes_.shown.empty()) << "no report, although a file failed";
+    EXPECT_EQ(form_.lblDisplayPath().caption(),
               QStringLiteral(" Counting pages in: ") + path("b.tif"));
 }
 

@@ -1,61 +1,37 @@
 // The main window as a user meets it: what it shows at start, the keyboard, the bar's reset.
 #include "window/form1.h"
 
-#include <memory>
-
-#include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include "support/recording_message_box.h"
-#include "support/scripted_component.h"
-#include "support/scripted_shell.h"
+#include "support/scripted_window.h"
 
 namespace {
 
 class Form1Test : public ::testing::Test {
 protected:
-    Form1Test() {
-        window::Form1Seams seams;
-        auto boxes = std::make_unique<testing_support::RecordingMessageBox>();
-        boxes_ = boxes.get();
-        seams.messageBox = std::move(boxes);
-        auto shell = std::make_unique<testing_support::ScriptedShell>();
-        shell_ = shell.get();
-        seams.shell = std::move(shell);  // the user cancels: no real dialog can block a test
-        seams.imgAdmin = std::make_unique<testing_support::ScriptedComponent>();
-        seams.application = std::make_unique<platform::FixedApplicationInfo>(appFolder_.path());
-        form_ = std::make_unique<window::Form1>(std::move(seams));
-    }
-
-    void showAndActivate() {
-        form_->show();
-        QApplication::setActiveWindow(form_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-    }
+    void showAndActivate() { ASSERT_TRUE(window_.show()); }
 
     template <typename Widget>
     Widget* child(const char* name) const {
-        auto* widget = form_->findChild<Widget*>(QString::fromLatin1(name));
+        auto* widget = form_.findChild<Widget*>(QString::fromLatin1(name));
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
 
     // Presses a key where a user would: at the window, so that focus decides who gets it.
-    void press(Qt::Key key) { QTest::keyClick(form_->windowHandle(), key); }
+    void press(Qt::Key key) { QTest::keyClick(form_.windowHandle(), key); }
 
-    QTemporaryDir appFolder_;  // where a run's error log would go
-    testing_support::RecordingMessageBox* boxes_ = nullptr;
-    testing_support::ScriptedShell* shell_ = nullptr;
-    std::unique_ptr<window::Form1> form_;
+    // The browser cancels unless told otherwise: no real dialog can block a test.
+    testing_support::ScriptedWindow window_;
+    window::Form1& form_ = window_.form();
 };
 
 // Every control in its container, at its place, with its size and start-up caption, in pixels
@@ -93,11 +69,11 @@ QString captionOf(const QWidget* widget) {
 
 TEST_F(Form1Test, StartsWithEveryControlInPlaceAndItsCaption) {
     showAndActivate();
-    EXPECT_EQ(form_->windowTitle(), QStringLiteral("Vantrel      Kelvaro Software & Services"));
-    EXPECT_EQ(form_->size(), QSize(482, 241));  // 7230 x 3615 twips
-    EXPECT_EQ(form_->minimumSize(), form_->maximumSize()) << "the layout never changes";
-    EXPECT_FALSE(form_->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_FALSE(form_->windowIcon().isNull());
+    EXPECT_EQ(form_.windowTitle(), QStringLiteral("Vantrel      Kelvaro Software & Services"));
+    EXPECT_EQ(form_.size(), QSize(482, 241));  // 7230 x 3615 twips
+    EXPECT_EQ(form_.minimumSize(), form_.maximumSize()) << "the layout never changes";
+    EXPECT_FALSE(form_.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_FALSE(form_.windowIcon().isNull());
 
     for (const Placement& p : kPlacements) {
         SCOPED_TRACE(p.name);
@@ -109,7 +85,7 @@ TEST_F(Form1Test, StartsWithEveryControlInPlaceAndItsCaption) {
             EXPECT_EQ(captionOf(widget), QString::fromLatin1(p.caption));
         }
     }
-    EXPECT_EQ(form_->lblProg().width(), 15.0f);
+    EXPECT_EQ(form_.lblProg().width(), 15.0f);
     EXPECT_FALSE(child<QWidget>("lblPath")->isVisible()) << "the chosen folder is not shown";
     EXPECT_TRUE(child<QWidget>("lblDisplayPath")->isVisible());
     EXPECT_EQ(child<QLabel>("Label1")->text(),
@@ -130,7 +106,7 @@ TEST_F(Form1Test, UsesTheFontsOfTheLayoutAndTheyFit) {
     for (const Font& f : fonts) {
         SCOPED_TRACE(f.control);
         const QWidget* widget = QString::fromLatin1(f.control) == QStringLiteral("Form1")
-                                    ? form_.get()
+                                    ? &form_
                                     : child<QWidget>(f.control);
         ASSERT_NE(widget, nullptr);
         EXPECT_EQ(widget->font().family(), QStringLiteral("Times New Roman"));
@@ -165,7 +141,7 @@ TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
     child<QPushButton>("cmdBrowse")->setFocus();
     press(Qt::Key_Return);
     EXPECT_EQ(chosen.count(), 1);
-    EXPECT_EQ(shell_->browsed.size(), 1u);
+    EXPECT_EQ(window_.shell().browsed.size(), 1u);
     EXPECT_EQ(counted.count(), 2);
 
     press(Qt::Key_Tab);  // tab order: Choose, then Count
@@ -175,34 +151,34 @@ TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
 TEST_F(Form1Test, EscapeDoesNotCloseTheWindow) {
     showAndActivate();
     press(Qt::Key_Escape);
-    EXPECT_TRUE(form_->isVisible());
-    EXPECT_EQ(form_->result(), 0);
+    EXPECT_TRUE(form_.isVisible());
+    EXPECT_EQ(form_.result(), 0);
 }
 
 TEST_F(Form1Test, ClickOnTheBarResetsTheProgressDisplayOnly) {
     showAndActivate();
     auto* bar = child<QLabel>("lblProg");
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(0, 5));
-    form_->flushDisplay();
+    form_.flushDisplay();
 
-    EXPECT_EQ(form_->lblProg().width(), 1.0f) << "narrower than the 15 twips it starts with";
+    EXPECT_EQ(form_.lblProg().width(), 1.0f) << "narrower than the 15 twips it starts with";
     EXPECT_EQ(bar->width(), 0);
-    EXPECT_EQ(form_->lblPercent().caption(), QString());
-    EXPECT_EQ(form_->lblDisplayPath().caption(), QStringLiteral("Done"));
+    EXPECT_EQ(form_.lblPercent().caption(), QString());
+    EXPECT_EQ(form_.lblDisplayPath().caption(), QStringLiteral("Done"));
     EXPECT_EQ(child<QLabel>("lblDisplayPath")->text(), QStringLiteral("Done"));
-    EXPECT_EQ(form_->lblPages().caption(), QStringLiteral(" Pages:"));
-    EXPECT_EQ(form_->lblFiles().caption(), QStringLiteral(" Files:"));
-    EXPECT_EQ(form_->lblErrors().caption(), QStringLiteral(" Errors:"));
-    EXPECT_EQ(form_->lblPath().caption(), QString());
-    EXPECT_TRUE(boxes_->shown.empty());
+    EXPECT_EQ(form_.lblPages().caption(), QStringLiteral(" Pages:"));
+    EXPECT_EQ(form_.lblFiles().caption(), QStringLiteral(" Files:"));
+    EXPECT_EQ(form_.lblErrors().caption(), QStringLiteral(" Errors:"));
+    EXPECT_EQ(form_.lblPath().caption(), QString());
+    EXPECT_TRUE(window_.boxes().shown.empty());
 }
 
 TEST_F(Form1Test, ClickBesideTheBarDoesNothing) {
     showAndActivate();
     QTest::mouseClick(child<QWidget>("PBoxClient"), Qt::LeftButton, {}, QPoint(60, 5));
-    form_->flushDisplay();
-    EXPECT_EQ(form_->lblProg().width(), 15.0f);
-    EXPECT_EQ(form_->lblDisplayPath().caption(), QString());
+    form_.flushDisplay();
+    EXPECT_EQ(form_.lblProg().width(), 15.0f);
+    EXPECT_EQ(form_.lblDisplayPath().caption(), QString());
 }
 
 }  // namespace
