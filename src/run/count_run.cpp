@@ -24,9 +24,7 @@ public:
     CountRun(const CountRunControls& controls, const CountRunServices& services)
         : controls_(controls),
           services_(services),
-          imgAdmin_(services.imgAdmin),
-          dir_(services.dir),
-          recovery_(imgAdmin_, services.application, [this] { return filePath_; }) {}
+          recovery_(services.imgAdmin, services.application) {}
 
     // The statements of the run in their order, each handed to the recovery. Returns early,
     // with nothing more done, when the window closes during the yield.
@@ -36,16 +34,16 @@ public:
 
         // 2 Counting pass
         recovery_.attempt([&] {
-            QString name = dir_.dir(searchPattern_, platform::kNormalFiles);
+            QString name = services_.dir.dir(searchPattern_, platform::kNormalFiles);
             while (!name.isEmpty()) {
-                name = dir_.dir();
+                name = services_.dir.dir();
                 fileTotal_ = checkedAdd(fileTotal_, 1);
             }
         });
 
         // 3 Restart
         recovery_.attempt([&] {
-            fileName_ = dir_.dir(searchPattern_, platform::kNormalFiles);
+            fileName_ = services_.dir.dir(searchPattern_, platform::kNormalFiles);
             pageTotal_ = 0;
             filesDone_ = 0;
         });
@@ -58,18 +56,20 @@ public:
 
             // 4.2 Load the file
             recovery_.attempt([&] {
-                filePath_ = filePathIn(folderPath(), fileName_);
-                imgAdmin_.put(DispId::ImageFile, filePath_);
+                const QString filePath = filePathIn(folderPath(), fileName_);
+                recovery_.loading(filePath);
+                services_.imgAdmin.put(DispId::ImageFile, filePath);
             });
 
             // 4.3 Add its pages
             recovery_.attempt([&] {
-                const std::int32_t pages = imaging::toInt32(imgAdmin_.get(DispId::PageCount));
+                const std::int32_t pages =
+                    imaging::toInt32(services_.imgAdmin.get(DispId::PageCount));
                 pageTotal_ = checkedAdd<std::int64_t>(pageTotal_, pages);
             });
 
             // 4.4 Fetch the next name
-            recovery_.attempt([&] { fileName_ = dir_.dir(); });
+            recovery_.attempt([&] { fileName_ = services_.dir.dir(); });
 
             // 4.5 Count the file
             recovery_.attempt([&] { filesDone_ = checkedAdd(filesDone_, 1); });
@@ -96,7 +96,7 @@ public:
             recovery_.attempt([&] {
                 controls_.lblDisplayPath.setCaption(
                     QStringLiteral(" Counting pages in: ") +
-                    imaging::toText(imgAdmin_.get(DispId::ImageFile)));
+                    imaging::toText(services_.imgAdmin.get(DispId::ImageFile)));
             });
 
             // 4.10 Draw the bar
@@ -141,12 +141,9 @@ private:
 
     const CountRunControls& controls_;
     const CountRunServices& services_;
-    imaging::Automation& imgAdmin_;
-    platform::DirEnumeration& dir_;
     Recovery recovery_;
     QString searchPattern_;
     QString fileName_;
-    QString filePath_;  // what statement 4.2 last handed to the component
     std::int32_t fileTotal_ = 0;
     std::int32_t filesDone_ = 0;
     std::int64_t pageTotal_ = 0;

@@ -1,7 +1,5 @@
 #include "run/recovery.h"
 
-#include <utility>
-
 #include "imaging/automation.h"
 #include "platform/application_info.h"
 #include "platform/error.h"
@@ -22,11 +20,8 @@ QString withoutControlCharacters(QString text) {
 
 }  // namespace
 
-Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application,
-                   std::function<QString()> lastLoadedPath)
-    : imgAdmin_(imgAdmin),
-      lastLoadedPath_(std::move(lastLoadedPath)),
-      logPath_(errorLogPathIn(application.folder())) {}
+Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application)
+    : imgAdmin_(imgAdmin), logPath_(errorLogPathIn(application.folder())) {}
 
 void Recovery::handleFailure() {
     // The line names what the component holds now, which after a failed load may be the new
@@ -35,7 +30,7 @@ void Recovery::handleFailure() {
     try {
         imageFile = imaging::toText(imgAdmin_.get(imaging::DispId::ImageFile));
     } catch (const std::exception&) {
-        imageFile = lastLoadedPath_();
+        imageFile = lastLoadedPath_;
     }
     try {
         platform::appendLine(logPath_, QStringLiteral("Could not open file named: ") +

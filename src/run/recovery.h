@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <functional>
 
 #include <QString>
 
@@ -22,10 +21,11 @@ namespace run {
 
 class Recovery {
 public:
-    // lastLoadedPath gives the path that the run last handed to the component; it is logged
-    // instead of the component's image file when that cannot be read.
-    Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application,
-             std::function<QString()> lastLoadedPath);
+    Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application);
+
+    // The path that the run hands the component next; logged instead of the component's image
+    // file when that cannot be read.
+    void loading(const QString& path) { lastLoadedPath_ = path; }
 
     // From now on to the end of the run, failures are logged and counted; arming again changes
     // nothing.
@@ -57,8 +57,8 @@ private:
     QString reportText() const;
 
     imaging::Automation& imgAdmin_;
-    std::function<QString()> lastLoadedPath_;
     QString logPath_;
+    QString lastLoadedPath_;
     bool armed_ = false;
     std::int64_t errorCount_ = 0;
     std::int64_t unwrittenCount_ = 0;
