@@ -149,21 +149,18 @@ private:
     std::int64_t pageTotal_ = 0;
 };
 
-QString reasonOf(const std::exception& failure) {
-    if (const auto* error = dynamic_cast<const platform::Error*>(&failure)) return error->reason();
-    return QString::fromLocal8Bit(failure.what());
-}
-
 }  // namespace
 
 void countRun(const CountRunControls& controls, const CountRunServices& services) {
     try {
         CountRun(controls, services).execute();
-    } catch (const std::exception& failure) {
+    } catch (const platform::Error& failure) {
         // Only a failure before the recovery is armed arrives here: the folder is missing or
         // cannot be read, and the enumeration's reason names the folder and the system's cause.
         // Nothing has been counted or shown yet, and nothing is.
-        services.messageBox.show(reasonOf(failure));
+        services.messageBox.show(failure.reason());
+    } catch (const std::exception& failure) {
+        services.messageBox.show(QString::fromLocal8Bit(failure.what()));
     }
 }
 
