@@ -110,13 +110,16 @@ Form1::Form1(Form1Seams seams)
     lblPath_.setVisible(false);
 
     // Texts for screen readers and other tools; a label's accessible name stays its caption.
-    lblPages_.setAccessibleDescription(tr("Pages counted"));
-    lblFiles_.setAccessibleDescription(tr("Files counted"));
-    lblErrors_.setAccessibleDescription(tr("Files that could not be read"));
-    lblDisplayPath_.setAccessibleDescription(tr("Status"));
-    lblPercent_.setAccessibleDescription(tr("Percent done"));
-    lblProg_.setAccessibleDescription(tr("Progress"));
-    lblPath_.setAccessibleDescription(tr("Chosen folder"));
+    // Like every caption and box text, they are fixed literals rather than tr(): the program
+    // speaks United States English only, as its version information says, and has no
+    // translations to look them up in.
+    lblPages_.setAccessibleDescription(QStringLiteral("Pages counted"));
+    lblFiles_.setAccessibleDescription(QStringLiteral("Files counted"));
+    lblErrors_.setAccessibleDescription(QStringLiteral("Files that could not be read"));
+    lblDisplayPath_.setAccessibleDescription(QStringLiteral("Status"));
+    lblPercent_.setAccessibleDescription(QStringLiteral("Percent done"));
+    lblProg_.setAccessibleDescription(QStringLiteral("Progress"));
+    lblPath_.setAccessibleDescription(QStringLiteral("Chosen folder"));
 
     // Only the two buttons take the focus; "Count 'em!" has it at start, so Enter counts.
     setTabOrder(cmdBrowse_.button(), cmdCount_.button());
