@@ -26,8 +26,7 @@ template <typename ErrorType, typename Call>
                << "  Actual: " << error.reason().toStdString();
     } catch (const std::exception& other) {
         return ::testing::AssertionFailure() << "Expected: " << statement << " throws " << errorType
-                                             << ".\n  Actual: it throws another "
-                                             << "exception: " << other.what();
+                                             << ".\n  Actual: it throws " << other.what();
     }
     return ::testing::AssertionFailure() << "Expected: " << statement << " throws " << errorType
                                          << ".\n  Actual: it throws nothing.";
