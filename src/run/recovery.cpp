@@ -26,7 +26,7 @@ Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInf
                    std::function<QString()> lastLoadedPath)
     : imgAdmin_(imgAdmin),
       lastLoadedPath_(std::move(lastLoadedPath)),
-      logPath_(errorLogPathIn(application.folder())) {}
+      logPath_(errorLogPathIn(application.errorLogFolder())) {}
 
 void Recovery::handleFailure() {
     // The line names what the component holds now, which after a failed load may be the new
