@@ -58,9 +58,12 @@ START = [
     ("Label1", "label", {"name_is": INSTRUCTIONS}, 5160, 360, 1815, 1575, INSTRUCTIONS),
     ("lblDisplayPath", "label", {"description": "Status"}, 0, 3360, 4335, 255, ""),
     ("lblPercent", "label", {"description": "Percent done"}, 4320, 3360, 495, 255, ""),
-    # lblProg sits at 0, 0 inside PBox, whose border is 2 pixels (30 twips) wide.
-    ("lblProg", "label", {"description": "Progress"}, 4800 + 30, 3360 + 30, 15, 255, ""),
-    ("Kelvaro", "image", {}, 960, 2160, 1305, 780, ""),
+    # lblProg sits at 0, 0 inside PBox, whose border is 2 pixels (30 twips) wide; a screen
+    # reader meets it as a progress indicator.
+    ("lblProg", "progress bar", {"name_is": "Progress"}, 4800 + 30, 3360 + 30, 15, 255,
+     "Progress"),
+    ("Kelvaro", "image", {"name_is": "Kelvaro Software & Services"}, 960, 2160, 1305, 780,
+     "Kelvaro Software & Services"),
     ("MyFrame", "panel", {"parent_of": "lblPages"}, 120, 120, 2895, 1575, ""),
     ("Frame1", "panel", {"parent_of": "Label1"}, 5040, 120, 2055, 1935, ""),
     ("PBox", "frame", {"parent_of": "PBox inside"}, 4800, 3360, 2415, 255, ""),
@@ -174,6 +177,9 @@ class Scenario:
             self.expect(f"{name} text", self.text(name), text)
             self.expect(f"{name} place and size", self.place(name),
                         (pixels(left), pixels(top), pixels(width), pixels(height)))
+        self.expect("the counts in reading order",
+                    [ax.name(node) for node in ax.children(self.controls["MyFrame"])
+                     if ax.role(node) == "label"], [" Pages:", " Files:", " Errors:"])
         self.expect("lblPath shown", ax.showing(self.controls["lblPath"]), False)
         self.expect("lblPath text", self.text("lblPath"), "")
         start = self.shot("1-start.png", self.main_id)
@@ -261,6 +267,8 @@ class Scenario:
         }
         self.expect("window during the error report", self.counts(), self.after_run)
         self.expect("bar width at the end", self.place("lblProg")[2], pixels(PBOX_WIDTH))
+        self.expect("the progress indicator's value at the end", self.ax.value(
+            self.controls["lblProg"]), 100)
         self.shot("3-error-report.png")
 
         wanted = b"".join(b"Could not open file named: " + os.path.join(self.scans, name).encode()
