@@ -6,7 +6,8 @@ and started under Xvfb with a private session bus. The test reads the window thr
 accessibility bus (what a screen reader reads), clicks and types with xdotool, and looks at the
 X windows for what is open. It counts a folder of real and damaged TIFF files, reads the window,
 the closing box and errors.txt, cancels the chooser, counts a folder without TIFF files, and
-closes the window. Screenshots of every step go to the --screenshots folder.
+closes the window; then it starts the program again and ends it with SIGTERM in the middle of a
+long run. Screenshots of every step go to the --screenshots folder.
 
 Usage: count_run_e2e.py --program PATH/TO/Orvinta --screenshots FOLDER"""
 
@@ -317,6 +318,41 @@ class Scenario:
         self.expect("what the program printed", output_of(self.process), "")
 
 
+def terminate_during_run(display, program, shots, app_folder, root):
+    """A logout or `kill` in the middle of a run: the program ends as on a close, with status 0,
+    no box, the run cut short and every line of errors.txt whole."""
+    log = os.path.join(app_folder, "errors.txt")
+    before = _read(log) or b""
+    many = os.path.join(root, "many damaged")
+    names = fixtures.make_many_damaged(many, 20000)
+    process = display.start([program], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, many, None, None)
+    scenario.choose(many)
+    scenario.display.click(*scenario.ax.centre(scenario.controls["cmdCount"]))
+    wait_until("the run under way", lambda: scenario.text("lblDisplayPath").startswith(
+        " Counting pages in: "), 10)
+    scenario.shot("6-before-sigterm.png")
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(5)
+    except Exception:
+        raise E2EFailure("the program did not end within 5 s of SIGTERM")
+    scenario.expect("exit status after SIGTERM", process.returncode, 0)
+    scenario.expect("what the program printed after SIGTERM", output_of(process), "")
+
+    written = (_read(log) or b"")
+    scenario.expect("errors.txt kept the lines of the runs before", written[:len(before)], before)
+    lines = written[len(before):].split(b"\r\n")
+    scenario.expect("errors.txt ends with a whole line", lines[-1], b"")
+    lines = lines[:-1]
+    wanted = [b"Could not open file named: " + os.path.join(many, name).encode()
+              for name in names[:len(lines)]]
+    scenario.expect("every line of errors.txt whole and in order", lines, wanted)
+    if not 0 < len(lines) < len(names):
+        scenario.problems.append(f"the run was not cut short: {len(lines)} of {len(names)} lines")
+    return scenario
+
+
 def _regex(text):
     return "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in text)
 
@@ -366,6 +402,8 @@ def run(root, program, shots):
             scenario.cancel_chooser()
             scenario.count_empty_folder()
             scenario.close()
+            terminated = terminate_during_run(display, program, shots, app_folder, root)
+            scenario.problems += terminated.problems
             return scenario
         except BaseException:
             try:
