@@ -316,6 +316,10 @@ class Scenario:
         self.timings["close to exit"] = time.monotonic() - started
         self.expect("exit status", self.process.returncode, 0)
         self.expect("what the program printed", output_of(self.process), "")
+        home = os.path.join(self.display.root, "home")
+        self.expect("what the program left in its home folder (no settings, no history)",
+                    sorted(os.path.relpath(os.path.join(folder, name), home)
+                           for folder, _, names in os.walk(home) for name in names), [])
 
 
 def terminate_during_run(display, program, shots, app_folder, root):
