@@ -2,12 +2,13 @@
 // user's language. The program's own captions and messages are not translated.
 #pragma once
 
-class QCoreApplication;
+class QGuiApplication;
 
 namespace app {
 
 // Installs Qt's translation for the system's locale, where Qt's translations are installed
 // (Debian's qt6-translations-l10n); without them, or for English, Qt's texts stay English.
-void installQtTranslations(QCoreApplication& application);
+// The layout stays left to right in every language.
+void installQtTranslations(QGuiApplication& application);
 
 }  // namespace app

@@ -100,8 +100,6 @@ Form1::Form1(Form1Seams seams)
     setFont(timesNewRoman(kWindowPointSize));
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
     placeOnScreen();
-    // The layout is fixed, left to right, also where Qt's translation would mirror it.
-    setLayoutDirection(Qt::LeftToRight);
 
     const QFont font9 = timesNewRoman(9);
     const QFont font975 = timesNewRoman(9.75);
