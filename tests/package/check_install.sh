@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs Orvinta into a temporary root and checks what a desktop and Debian's tools see of it.
-#   check_install.sh install BUILD_DIR      `cmake --install` of a build
-#   check_install.sh package SOURCE_DIR     the Debian package that ./scripts/package makes:
+#   check_install.sh install BUILD_DIR V    `cmake --install` of a build of version V
+#   check_install.sh package SOURCE_DIR V   the Debian package that ./scripts/package makes:
 #                                           its fields, computed dependencies, lintian, contents
 #   check_install.sh version SOURCE_DIR V   debian/changelog's version is the project's, V
 # In every installed tree: the desktop entry is valid and names the program and its icons, the
@@ -10,6 +10,7 @@
 set -euo pipefail
 mode=$1
 where=$2
+version=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -27,8 +28,9 @@ quietly() {
 case $mode in
 version)
     changelog=$(dpkg-parsechangelog -l "$where/debian/changelog" -S Version)
-    [ "$changelog" = "$3" ] || fail "debian/changelog says $changelog, CMake's project version is $3"
-    echo "ok: debian/changelog and CMake agree on version $3"
+    [ "$changelog" = "$version" ] ||
+        fail "debian/changelog says $changelog, CMake's project version is $version"
+    echo "ok: debian/changelog and CMake agree on version $version"
     exit 0
     ;;
 install)
@@ -37,10 +39,10 @@ install)
     ;;
 package)
     quietly "$where/scripts/package" "$work/out"
-    deb=$work/out/orvinta_1.00_$(dpkg --print-architecture).deb
+    deb=$work/out/orvinta_${version}_$(dpkg --print-architecture).deb
     [ -f "$deb" ] || fail "no $(basename "$deb"); the package build made: $(ls "$work/out")"
     [ "$(dpkg-deb -f "$deb" Package)" = orvinta ] || fail "package name"
-    [ "$(dpkg-deb -f "$deb" Version)" = 1.00 ] || fail "version $(dpkg-deb -f "$deb" Version)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
     [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
         fail "Maintainer is not a name and an address: $(dpkg-deb -f "$deb" Maintainer)"
     depends=$(dpkg-deb -f "$deb" Depends)
@@ -108,7 +110,7 @@ appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 ||
     { cat "$work/appstream" >&2; fail "appstreamcli validate"; }
 grep -q "<launchable type=\"desktop-id\">orvinta.desktop</launchable>" "$metainfo" ||
     fail "the AppStream file does not launch orvinta.desktop"
-grep -q "<release version=\"1.00\"" "$metainfo" || fail "the AppStream release is not 1.00"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream release is not $version"
 
 unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta \
     ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
