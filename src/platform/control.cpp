@@ -35,6 +35,10 @@ void Control::setVisible(bool visible) {
     widget_->setVisible(visible);
 }
 
+void Control::setAccessibleName(const QString& name) {
+    widget_->setAccessibleName(name);
+}
+
 void Control::setAccessibleDescription(const QString& description) {
     widget_->setAccessibleDescription(description);
 }

@@ -37,6 +37,7 @@ public:
     // Start-up settings, applied to the widget at once.
     void setFont(const QFont& font);
     void setVisible(bool visible);
+    void setAccessibleName(const QString& name);
     void setAccessibleDescription(const QString& description);
 
     // Writes the properties to the widget now; called by the FrameClock.

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPalette>
 
 namespace platform {
@@ -19,6 +20,24 @@ void LabelWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (click) Q_EMIT clicked();
 }
 
+void LabelWidget::setSingleLineBorder(bool border) {
+    border_ = border;
+    // The caption keeps to the inside of the line, as within a one-pixel frame.
+    const int inset = border ? 1 : 0;
+    setContentsMargins(inset, inset, inset, inset);
+    update();
+}
+
+void LabelWidget::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (!border_) return;
+    // QFrame draws a plain line in the text's colour and a sunken one in two shades; the border
+    // is one line in the dark shade of a sunken panel's top and left.
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 Label::Label(QWidget* container, const QString& objectName, const TwipsRect& rect,
              FrameClock& clock, const QString& caption)
     : Control(new LabelWidget, container, objectName, rect, clock), caption_(caption) {
@@ -33,8 +52,7 @@ void Label::setCaption(const QString& caption) {
 }
 
 void Label::setBorder(bool singleLine) {
-    label()->setFrameStyle(singleLine ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-    label()->setLineWidth(1);
+    label()->setSingleLineBorder(singleLine);
 }
 
 void Label::setWordWrap(bool wrap) {

@@ -15,15 +15,21 @@ class LabelWidget : public QLabel {
 public:
     explicit LabelWidget(QWidget* parent = nullptr) : QLabel(parent) {}
 
+    // A single line of the palette's dark shade on all four sides, inside the label's rectangle.
+    void setSingleLineBorder(bool border);
+    bool hasSingleLineBorder() const { return border_; }
+
 Q_SIGNALS:
     void clicked();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     bool pressed_ = false;
+    bool border_ = false;
 };
 
 class Label : public Control {

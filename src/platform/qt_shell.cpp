@@ -4,13 +4,34 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QSettings>
 #include <QStringList>
 
 namespace platform {
+namespace {
+
+// Qt's dialog writes its history, the last folder visited and its layout into the user's
+// QtProject.conf whenever it is destroyed, with no option to stop it; the program keeps no
+// settings and no history. So Qt's per-user settings files of this process go to a folder that
+// can never be created, where reading finds nothing and writing fails without a word. The
+// program itself has no settings to lose by it. (On Windows the native format is the registry,
+// which this does not reach.)
+void keepQtSettingsOffTheDisk() {
+    static const bool done = [] {
+        const QString nowhere = QStringLiteral("/dev/null");
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+}  // namespace
 
 ItemIdListPtr QtShell::SHBrowseForFolderA(const BROWSEINFO& info) {
     // Qt offers only folders of the file system, so BIF_RETURNONLYFSDIRS always holds. Qt shows
     // the desktop's own chooser where there is one, and its own dialog otherwise.
+    keepQtSettingsOffTheDisk();
     QFileDialog dialog(info.hwndOwner, QString::fromLocal8Bit(info.lpszTitle), QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);

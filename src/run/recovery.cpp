@@ -21,7 +21,7 @@ QString withoutControlCharacters(QString text) {
 }  // namespace
 
 Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application)
-    : imgAdmin_(imgAdmin), logPath_(errorLogPathIn(application.folder())) {}
+    : imgAdmin_(imgAdmin), logPath_(errorLogPathIn(application.errorLogFolder())) {}
 
 void Recovery::handleFailure() {
     // The line names what the component holds now, which after a failed load may be the new

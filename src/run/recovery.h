@@ -1,6 +1,6 @@
 // The recovery of a count run: once armed, a statement that fails becomes one line of the error
-// log beside the program and one more failure in errorCount, and the run goes on with its next
-// statement. It also gives the run's closing error report.
+// log and one more failure in errorCount, and the run goes on with its next statement. It also
+// gives the run's closing error report.
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,8 @@ QString filePathIn(const QString& folder, const QString& name) {
     return folder + QDir::separator() + name;
 }
 
-QString errorLogPathIn(const QString& applicationFolder) {
-    return filePathIn(applicationFolder, QStringLiteral("errors.txt"));
+QString errorLogPathIn(const QString& logFolder) {
+    return filePathIn(logFolder, QStringLiteral("errors.txt"));
 }
 
 }  // namespace run

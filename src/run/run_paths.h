@@ -13,7 +13,7 @@ QString searchPatternIn(const QString& folder);
 // folder + separator + name; the separator is inserted even when folder ends with one.
 QString filePathIn(const QString& folder, const QString& name);
 
-// The error log beside the program: applicationFolder + separator + "errors.txt".
-QString errorLogPathIn(const QString& applicationFolder);
+// The error log in its folder: logFolder + separator + "errors.txt".
+QString errorLogPathIn(const QString& logFolder);
 
 }  // namespace run

@@ -3,17 +3,24 @@
 #include <QCloseEvent>
 #include <QColor>
 #include <QFont>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
+#include <QPoint>
+#include <QRect>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
 
 #include "folder/folder_chooser.h"
 #include "imaging/img_admin.h"
 #include "platform/application_info.h"
 #include "platform/do_events.h"
 #include "platform/message_box.h"
+#include "platform/progress_accessible.h"
 #include "platform/qt_shell.h"
+#include "platform/screen_placement.h"
 #include "platform/twips.h"
 #include "run/count_run.h"
 #include "window/control_table.h"
@@ -70,12 +77,12 @@ Form1::Form1(Form1Seams seams)
       cmdBrowse_(this, QStringLiteral("cmdBrowse"), kCmdBrowse, clock_,
                  QString::fromLatin1(kCmdBrowseCaption)),
       myFrame_(this, QStringLiteral("MyFrame"), kMyFrame, clock_),
-      lblErrors_(myFrame_.clientArea(), QStringLiteral("lblErrors"), kLblErrors, clock_,
-                 QString::fromLatin1(kLblErrorsCaption)),
-      lblFiles_(myFrame_.clientArea(), QStringLiteral("lblFiles"), kLblFiles, clock_,
-                QString::fromLatin1(kLblFilesCaption)),
       lblPages_(myFrame_.clientArea(), QStringLiteral("lblPages"), kLblPages, clock_,
                 QString::fromLatin1(kLblPagesCaption)),
+      lblFiles_(myFrame_.clientArea(), QStringLiteral("lblFiles"), kLblFiles, clock_,
+                QString::fromLatin1(kLblFilesCaption)),
+      lblErrors_(myFrame_.clientArea(), QStringLiteral("lblErrors"), kLblErrors, clock_,
+                 QString::fromLatin1(kLblErrorsCaption)),
       cmdCount_(this, QStringLiteral("cmdCount"), kCmdCount, clock_,
                 QString::fromLatin1(kCmdCountCaption)),
       lblPercent_(this, QStringLiteral("lblPercent"), kLblPercent, clock_),
@@ -92,7 +99,7 @@ Form1::Form1(Form1Seams seams)
     setWindowIcon(icon);
     setFont(timesNewRoman(kWindowPointSize));
     setFixedSize(twipsToPixels(kClientWidth), twipsToPixels(kClientHeight));
-    move(twipsToPixels(kScreenLeft), twipsToPixels(kScreenTop));
+    placeOnScreen();
 
     const QFont font9 = timesNewRoman(9);
     const QFont font975 = timesNewRoman(9.75);
@@ -100,7 +107,7 @@ Form1::Form1(Form1Seams seams)
     label1_.setWordWrap(true);
     cmdBrowse_.setFont(font975);
     cmdCount_.setFont(font9);
-    for (platform::Label* count : {&lblErrors_, &lblFiles_, &lblPages_}) {
+    for (platform::Label* count : {&lblPages_, &lblFiles_, &lblErrors_}) {
         count->setFont(font975);
         count->setBorder(true);
     }
@@ -119,7 +126,9 @@ Form1::Form1(Form1Seams seams)
     lblDisplayPath_.setAccessibleDescription(QStringLiteral("Status"));
     lblPercent_.setAccessibleDescription(QStringLiteral("Percent done"));
     lblProg_.setAccessibleDescription(QStringLiteral("Progress"));
+    platform::presentAsProgressIndicator(lblProg_.widget(), pBox_.widget(), QStringLiteral("Progress"));
     lblPath_.setAccessibleDescription(QStringLiteral("Chosen folder"));
+    kelvaro_.setAccessibleName(QStringLiteral("Kelvaro Software & Services"));
 
     // Only the two buttons take the focus; "Count 'em!" has it at start, so Enter counts.
     setTabOrder(cmdBrowse_.button(), cmdCount_.button());
@@ -133,6 +142,15 @@ Form1::Form1(Form1Seams seams)
 
 Form1::~Form1() = default;
 
+void Form1::placeOnScreen() {
+    const QRect wanted(QPoint(twipsToPixels(kScreenLeft), twipsToPixels(kScreenTop)),
+                       frameGeometry().size());
+    const QScreen* onScreen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!onScreen) onScreen = QGuiApplication::primaryScreen();
+    move(onScreen ? platform::placeWithin(wanted, onScreen->availableGeometry())
+                  : wanted.topLeft());
+}
+
 void Form1::keyPressEvent(QKeyEvent* event) {
     // Escape would reject the dialog and so close the program; the window has no Cancel.
     if (event->key() == Qt::Key_Escape) {
@@ -145,6 +163,13 @@ void Form1::keyPressEvent(QKeyEvent* event) {
 void Form1::closeEvent(QCloseEvent* event) {
     closing_ = true;  // a run under way ends at its next yield
     QDialog::closeEvent(event);
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Only a shown window knows the size of its frame, which must fit on the screen too.
+    if (!shown_) placeOnScreen();
+    shown_ = true;
 }
 
 void Form1::cmdBrowseClick() {

@@ -56,8 +56,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // At the layout's place on the screen, or as near it as keeps the whole window, its frame
+    // included, visible.
+    void placeOnScreen();
     void cmdBrowseClick();
     void cmdCountClick();
     void lblProgClick();
@@ -66,6 +70,7 @@ private:
     Form1Seams seams_;
     bool counting_ = false;
     bool closing_ = false;
+    bool shown_ = false;
     platform::DirEnumeration dir_;
 
     // The clock outlives the controls, which are declared after it.
@@ -76,9 +81,10 @@ private:
     platform::Label label1_;
     platform::CommandButton cmdBrowse_;
     platform::Frame myFrame_;
-    platform::Label lblErrors_;
-    platform::Label lblFiles_;
+    // Made in reading order, top to bottom, so a screen reader meets them so.
     platform::Label lblPages_;
+    platform::Label lblFiles_;
+    platform::Label lblErrors_;
     platform::CommandButton cmdCount_;
     platform::Label lblPercent_;
     platform::Label lblPath_;

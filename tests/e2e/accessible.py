@@ -60,6 +60,11 @@ def extents(accessible):
     return (box.x, box.y, box.width, box.height)
 
 
+def value(accessible):
+    """The current value of a progress indicator, slider or the like."""
+    return fresh(accessible).queryValue().currentValue
+
+
 def centre(accessible):
     x, y, width, height = extents(accessible)
     return (x + width // 2, y + height // 2)

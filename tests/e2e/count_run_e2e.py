@@ -6,7 +6,8 @@ and started under Xvfb with a private session bus. The test reads the window thr
 accessibility bus (what a screen reader reads), clicks and types with xdotool, and looks at the
 X windows for what is open. It counts a folder of real and damaged TIFF files, reads the window,
 the closing box and errors.txt, cancels the chooser, counts a folder without TIFF files, and
-closes the window. Screenshots of every step go to the --screenshots folder.
+closes the window; then it starts the program again and ends it with SIGTERM in the middle of a
+long run. Screenshots of every step go to the --screenshots folder.
 
 Usage: count_run_e2e.py --program PATH/TO/Orvinta --screenshots FOLDER"""
 
@@ -58,9 +59,12 @@ START = [
     ("Label1", "label", {"name_is": INSTRUCTIONS}, 5160, 360, 1815, 1575, INSTRUCTIONS),
     ("lblDisplayPath", "label", {"description": "Status"}, 0, 3360, 4335, 255, ""),
     ("lblPercent", "label", {"description": "Percent done"}, 4320, 3360, 495, 255, ""),
-    # lblProg sits at 0, 0 inside PBox, whose border is 2 pixels (30 twips) wide.
-    ("lblProg", "label", {"description": "Progress"}, 4800 + 30, 3360 + 30, 15, 255, ""),
-    ("Kelvaro", "image", {}, 960, 2160, 1305, 780, ""),
+    # lblProg sits at 0, 0 inside PBox, whose border is 2 pixels (30 twips) wide; a screen
+    # reader meets it as a progress indicator.
+    ("lblProg", "progress bar", {"name_is": "Progress"}, 4800 + 30, 3360 + 30, 15, 255,
+     "Progress"),
+    ("Kelvaro", "image", {"name_is": "Kelvaro Software & Services"}, 960, 2160, 1305, 780,
+     "Kelvaro Software & Services"),
     ("MyFrame", "panel", {"parent_of": "lblPages"}, 120, 120, 2895, 1575, ""),
     ("Frame1", "panel", {"parent_of": "Label1"}, 5040, 120, 2055, 1935, ""),
     ("PBox", "frame", {"parent_of": "PBox inside"}, 4800, 3360, 2415, 255, ""),
@@ -174,6 +178,9 @@ class Scenario:
             self.expect(f"{name} text", self.text(name), text)
             self.expect(f"{name} place and size", self.place(name),
                         (pixels(left), pixels(top), pixels(width), pixels(height)))
+        self.expect("the counts in reading order",
+                    [ax.name(node) for node in ax.children(self.controls["MyFrame"])
+                     if ax.role(node) == "label"], [" Pages:", " Files:", " Errors:"])
         self.expect("lblPath shown", ax.showing(self.controls["lblPath"]), False)
         self.expect("lblPath text", self.text("lblPath"), "")
         start = self.shot("1-start.png", self.main_id)
@@ -261,6 +268,8 @@ class Scenario:
         }
         self.expect("window during the error report", self.counts(), self.after_run)
         self.expect("bar width at the end", self.place("lblProg")[2], pixels(PBOX_WIDTH))
+        self.expect("the progress indicator's value at the end", self.ax.value(
+            self.controls["lblProg"]), 100)
         self.shot("3-error-report.png")
 
         wanted = b"".join(b"Could not open file named: " + os.path.join(self.scans, name).encode()
@@ -307,6 +316,45 @@ class Scenario:
         self.timings["close to exit"] = time.monotonic() - started
         self.expect("exit status", self.process.returncode, 0)
         self.expect("what the program printed", output_of(self.process), "")
+        home = os.path.join(self.display.root, "home")
+        self.expect("what the program left in its home folder (no settings, no history)",
+                    sorted(os.path.relpath(os.path.join(folder, name), home)
+                           for folder, _, names in os.walk(home) for name in names), [])
+
+
+def terminate_during_run(display, program, shots, app_folder, root):
+    """A logout or `kill` in the middle of a run: the program ends as on a close, with status 0,
+    no box, the run cut short and every line of errors.txt whole."""
+    log = os.path.join(app_folder, "errors.txt")
+    before = _read(log) or b""
+    many = os.path.join(root, "many damaged")
+    names = fixtures.make_many_damaged(many, 20000)
+    process = display.start([program], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, many, None, None)
+    scenario.choose(many)
+    scenario.display.click(*scenario.ax.centre(scenario.controls["cmdCount"]))
+    wait_until("the run under way", lambda: scenario.text("lblDisplayPath").startswith(
+        " Counting pages in: "), 10)
+    scenario.shot("6-before-sigterm.png")
+    process.send_signal(signal.SIGTERM)
+    try:
+        process.wait(5)
+    except Exception:
+        raise E2EFailure("the program did not end within 5 s of SIGTERM")
+    scenario.expect("exit status after SIGTERM", process.returncode, 0)
+    scenario.expect("what the program printed after SIGTERM", output_of(process), "")
+
+    written = (_read(log) or b"")
+    scenario.expect("errors.txt kept the lines of the runs before", written[:len(before)], before)
+    lines = written[len(before):].split(b"\r\n")
+    scenario.expect("errors.txt ends with a whole line", lines[-1], b"")
+    lines = lines[:-1]
+    wanted = [b"Could not open file named: " + os.path.join(many, name).encode()
+              for name in names[:len(lines)]]
+    scenario.expect("every line of errors.txt whole and in order", lines, wanted)
+    if not 0 < len(lines) < len(names):
+        scenario.problems.append(f"the run was not cut short: {len(lines)} of {len(names)} lines")
+    return scenario
 
 
 def _regex(text):
@@ -358,6 +406,8 @@ def run(root, program, shots):
             scenario.cancel_chooser()
             scenario.count_empty_folder()
             scenario.close()
+            terminated = terminate_during_run(display, program, shots, app_folder, root)
+            scenario.problems += terminated.problems
             return scenario
         except BaseException:
             try:

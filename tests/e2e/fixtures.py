@@ -72,3 +72,13 @@ def check_with_tiffinfo(folder, expected):
                                  f"not {expected['pages'][name]}: {result.stderr}")
         if name in expected["damaged"] and not damaged:
             raise AssertionError(f"fixture {name}: tiffinfo reads it without complaint")
+
+
+def make_many_damaged(folder, count):
+    """A folder of count empty files named like TIFF files, each of which is an error: a long
+    run that logs a line per file. Returns the names in the order of a sorted listing."""
+    os.makedirs(folder)
+    names = [f"empty-{i:05}.tif" for i in range(count)]
+    for name in names:
+        open(os.path.join(folder, name), "wb").close()
+    return names

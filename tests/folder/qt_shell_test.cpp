@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QMessageLogContext>
 #include <QScopeGuard>
@@ -25,6 +26,15 @@ void dropOffscreenNotice(QtMsgType type, const QMessageLogContext& context, cons
     previousHandler(type, context, text);
 }
 
+// Every file and folder under the home folder, which the test main made private and empty.
+QStringList everythingAtHome() {
+    QStringList found;
+    QDirIterator it(QDir::homePath(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
+}
+
 QFileDialog* openFileDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QFileDialog*>(widget);
@@ -33,7 +43,8 @@ QFileDialog* openFileDialog() {
     return nullptr;
 }
 
-TEST(QtShellTest, TheUserConfirmsAFolderInQtsDialog) {
+TEST(QtShellTest, TheUserConfirmsAFolderInQtsDialogWhichLeavesNothingBehind) {
+    ASSERT_EQ(everythingAtHome(), QStringList());
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
     const QString target = temp.filePath(QStringLiteral("Scans 2024"));
@@ -87,6 +98,8 @@ TEST(QtShellTest, TheUserConfirmsAFolderInQtsDialog) {
     EXPECT_TRUE(seen) << "no dialog appeared";
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->path, QDir::toNativeSeparators(target)) << "no trailing separator";
+    // Qt's dialog keeps a history in ~/.config/QtProject.conf unless it is stopped.
+    EXPECT_EQ(everythingAtHome(), QStringList()) << "no settings, no history";
 }
 
 TEST(QtShellTest, PathCallWritesThe8BitTextAndANulWhenItFits) {

@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Installs Orvinta from a build folder into a temporary root, either with `cmake --install` or
-# through its Debian package (`cpack`, then `dpkg-deb -x`), and checks that the desktop entry is
-# valid and that the program and the icons are where the entry says.
-# Usage: check_install.sh install|package BUILD_DIR
+# Installs Orvinta into a temporary root and checks what a desktop and Debian's tools see of it.
+#   check_install.sh install BUILD_DIR V    `cmake --install` of a build of version V
+#   check_install.sh package SOURCE_DIR V   the Debian package that ./scripts/package makes:
+#                                           its fields, computed dependencies, lintian, contents
+#   check_install.sh version SOURCE_DIR V   debian/changelog's version is the project's, V
+# In every installed tree: the desktop entry is valid and names the program and its icons, the
+# manual page reads without warnings, the AppStream metadata validates, and nothing else is
+# installed.
 set -euo pipefail
 mode=$1
-build=$2
+where=$2
+version=$3
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,23 +26,44 @@ quietly() {
 }
 
 case $mode in
+version)
+    changelog=$(dpkg-parsechangelog -l "$where/debian/changelog" -S Version)
+    [ "$changelog" = "$version" ] ||
+        fail "debian/changelog says $changelog, CMake's project version is $version"
+    echo "ok: debian/changelog and CMake agree on version $version"
+    exit 0
+    ;;
 install)
-    quietly cmake --install "$build" --prefix "$work/root"
+    quietly cmake --install "$where" --prefix "$work/root"
     prefix=$work/root
     ;;
 package)
-    quietly cpack --config "$build/CPackConfig.cmake" -B "$work/out"
-    deb=$work/out/orvinta_1.00_$(dpkg --print-architecture).deb
-    [ -f "$deb" ] || fail "no $(basename "$deb"); cpack made: $(ls "$work/out")"
+    quietly "$where/scripts/package" "$work/out"
+    deb=$work/out/orvinta_${version}_$(dpkg --print-architecture).deb
+    [ -f "$deb" ] || fail "no $(basename "$deb"); the package build made: $(ls "$work/out")"
     [ "$(dpkg-deb -f "$deb" Package)" = orvinta ] || fail "package name"
-    [ "$(dpkg-deb -f "$deb" Version)" = 1.00 ] || fail "version $(dpkg-deb -f "$deb" Version)"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version)"
+    [[ "$(dpkg-deb -f "$deb" Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] ||
+        fail "Maintainer is not a name and an address: $(dpkg-deb -f "$deb" Maintainer)"
     depends=$(dpkg-deb -f "$deb" Depends)
     # Computed from the linked libraries, not written by hand.
     for lib in libc6 libqt6widgets6 libtiff6; do
         [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
     done
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    for p in fonts-liberation qt6-translations-l10n; do
+        [[ ", $recommends," == *", $p,"* ]] || fail "Recommends lacks $p: $recommends"
+    done
+    # No error or warning, and none of the hardening tags, which lintian reports as information.
+    lintian --display-info --pedantic --fail-on error,warning "$deb" >"$work/lintian" 2>&1 ||
+        { cat "$work/lintian" >&2; fail "lintian"; }
+    if grep -E '^[EWI]: ' "$work/lintian" | grep -E 'hardening|^[EW]: '; then
+        fail "lintian reports the above"
+    fi
     quietly dpkg-deb -x "$deb" "$work/root"
     prefix=$work/root/usr
+    [ -f "$prefix/share/doc/orvinta/copyright" ] || fail "no copyright file"
+    [ -f "$prefix/share/doc/orvinta/changelog.gz" ] || fail "no changelog"
     ;;
 *)
     fail "unknown mode $mode"
@@ -69,8 +95,26 @@ for size in 16 32; do
     [ -f "$png" ] || fail "no ${size}x${size} icon named $icon in hicolor"
     file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png: $(file -b "$png")"
 done
+svg=$prefix/share/icons/hicolor/scalable/apps/$icon.svg
+[ -f "$svg" ] || fail "no scalable icon named $icon in hicolor"
+file -b "$svg" | grep -q "SVG" || fail "$svg: $(file -b "$svg")"
 
-unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta ! -path ./share/applications/orvinta.desktop \
-    ! -path './share/icons/hicolor/*/apps/orvinta.png')
+manual=$(find "$prefix/share/man/man1" -name "$exec_line.1*" 2>/dev/null | head -n 1)
+[ -n "$manual" ] || fail "no manual page $exec_line(1)"
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page: $warnings"
+
+metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
+[ "$(echo "$metainfo" | wc -w)" -eq 1 ] || fail "not one AppStream file in share/metainfo: $metainfo"
+appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 ||
+    { cat "$work/appstream" >&2; fail "appstreamcli validate"; }
+grep -q "<launchable type=\"desktop-id\">orvinta.desktop</launchable>" "$metainfo" ||
+    fail "the AppStream file does not launch orvinta.desktop"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream release is not $version"
+
+unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta \
+    ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
+    ! -path './share/man/man1/Orvinta.1*' ! -path "./share/metainfo/$(basename "$metainfo")" \
+    ! -path ./share/doc/orvinta/copyright ! -path ./share/doc/orvinta/changelog.gz)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-echo "ok: $mode puts bin/$exec_line, share/applications/orvinta.desktop and the $icon icons in place"
+echo "ok: $mode puts bin/$exec_line, its desktop entry, icons, manual page and AppStream file in place"

@@ -1,6 +1,10 @@
 // The main window as a user meets it: what it shows at start, the keyboard, the bar's reset.
 #include "window/form1.h"
 
+#include <memory>
+
+#include <QAccessible>
+#include <QApplication>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -118,6 +122,52 @@ TEST_F(Form1Test, UsesTheFontsOfTheLayoutAndTheyFit) {
     EXPECT_LE(label1->heightForWidth(label1->width()), label1->height());
     auto* browse = child<QPushButton>("cmdBrowse");
     EXPECT_LE(browse->fontMetrics().horizontalAdvance(browse->text()), browse->width() - 8);
+}
+
+TEST_F(Form1Test, BorderedLabelsHaveOneDarkLineOnEverySide) {
+    showAndActivate();
+    for (const char* name : {"lblPages", "lblFiles", "lblErrors", "lblPercent", "lblDisplayPath"}) {
+        SCOPED_TRACE(name);
+        auto* label = child<QLabel>(name);
+        ASSERT_NE(label, nullptr);
+        const QImage pixels = label->grab().toImage();
+        const QRgb dark = label->palette().color(QPalette::Dark).rgb();
+        const int right = pixels.width() - 1;
+        const int bottom = pixels.height() - 1;
+        const int midX = pixels.width() / 2;
+        const int midY = pixels.height() / 2;
+        EXPECT_EQ(pixels.pixel(midX, 0), dark) << "top";
+        EXPECT_EQ(pixels.pixel(0, midY), dark) << "left";
+        EXPECT_EQ(pixels.pixel(midX, bottom), dark) << "bottom, not a light edge";
+        EXPECT_EQ(pixels.pixel(right, midY), dark) << "right, not a light edge";
+        EXPECT_NE(pixels.pixel(right - 1, 1), dark) << "one line only";
+    }
+}
+
+TEST_F(Form1Test, AScreenReaderMeetsTheCountsInReadingOrderTheBarAsProgressAndThePicture) {
+    QStringList counts;
+    for (const QLabel* label :
+         child<QWidget>("MyFrame")->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        counts << label->objectName();
+    EXPECT_EQ(counts, (QStringList{QStringLiteral("lblPages"), QStringLiteral("lblFiles"),
+                                   QStringLiteral("lblErrors")}));
+
+    QAccessibleInterface* picture =
+        QAccessible::queryAccessibleInterface(child<QWidget>("Kelvaro"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Kelvaro Software & Services"));
+
+    showAndActivate();
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(child<QWidget>("lblProg"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name), QStringLiteral("Progress"));
+    ASSERT_NE(bar->valueInterface(), nullptr);
+    EXPECT_EQ(bar->valueInterface()->maximumValue().toInt(), 100);
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 1) << "1 pixel of 161";
+    QTest::mouseClick(child<QLabel>("lblProg"), Qt::LeftButton, {}, QPoint(0, 5));
+    form_.flushDisplay();
+    EXPECT_EQ(bar->valueInterface()->currentValue().toInt(), 0) << "after the reset";
 }
 
 TEST_F(Form1Test, BarIsOneBluePixelAtStart) {
