@@ -126,7 +126,8 @@ Form1::Form1(Form1Seams seams)
     lblDisplayPath_.setAccessibleDescription(QStringLiteral("Status"));
     lblPercent_.setAccessibleDescription(QStringLiteral("Percent done"));
     lblProg_.setAccessibleDescription(QStringLiteral("Progress"));
-    platform::presentAsProgressIndicator(lblProg_.widget(), pBox_.widget(), QStringLiteral("Progress"));
+    platform::presentAsProgressIndicator(lblProg_.widget(), pBox_.widget(),
+                                         QStringLiteral("Progress"));
     lblPath_.setAccessibleDescription(QStringLiteral("Chosen folder"));
     kelvaro_.setAccessibleName(QStringLiteral("Kelvaro Software & Services"));
 
