@@ -41,6 +41,21 @@ void BenchWindow::count() {
     QTest::mouseClick(form_->cmdCount().button(), Qt::LeftButton);
 }
 
+namespace {
+
+// The number at the end of a counter's caption, such as " Files: 20000".
+qint64 trailingNumber(const platform::Label& label) {
+    const QString caption = label.caption();
+    return caption.mid(caption.lastIndexOf(QLatin1Char(' ')) + 1).toLongLong();
+}
+
+}  // namespace
+
+ShownCounts BenchWindow::shownCounts() const {
+    return {trailingNumber(form_->lblFiles()), trailingNumber(form_->lblPages()),
+            trailingNumber(form_->lblErrors())};
+}
+
 QString BenchWindow::errorLogPath() const {
     return applicationFolder_.filePath(QStringLiteral("errors.txt"));
 }

@@ -14,6 +14,13 @@
 
 namespace bench {
 
+// What the window's counters show, as numbers.
+struct ShownCounts {
+    qint64 files = 0;
+    qint64 pages = 0;
+    qint64 errors = 0;
+};
+
 class BenchWindow {
 public:
     // Shows the window and waits until it is on the screen; throws std::runtime_error when the
@@ -29,6 +36,9 @@ public:
     void count();
 
     const window::Form1& form() const { return *form_; }
+
+    // The numbers in lblFiles, lblPages and lblErrors now.
+    ShownCounts shownCounts() const;
 
     // Every box the window has shown so far.
     const std::vector<testing_support::ShownBox>& boxes() const { return boxes_->shown; }

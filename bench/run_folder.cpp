@@ -1,0 +1,43 @@
+// One count run through the real window over a folder: "run_folder FOLDER". The folder is chosen
+// through the window's "Choose a folder..." and counted by a click on "Count 'em!", as a user
+// does, with whatever the window puts together for the run. Prints the run's time from the click
+// to its end, and the numbers it showed, so that a script can time it on a share or a cold disk
+// and check it against another reader:
+//   seconds = 1.234
+//   files = 2000
+//   pages = 6000
+//   errors = 0
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+#include <QFile>
+
+#include "bench_application.h"
+#include "bench_window.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: run_folder FOLDER\n");
+        return 2;
+    }
+    const QString folder = QFile::decodeName(argv[1]);
+    bench::BenchApplication application(argc, argv);
+    try {
+        bench::BenchWindow window;
+        window.chooseFolder(folder);
+        const auto start = std::chrono::steady_clock::now();
+        window.count();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+
+        const bench::ShownCounts shown = window.shownCounts();
+        std::printf("seconds = %.3f\n", seconds.count());
+        std::printf("files = %lld\n", static_cast<long long>(shown.files));
+        std::printf("pages = %lld\n", static_cast<long long>(shown.pages));
+        std::printf("errors = %lld\n", static_cast<long long>(shown.errors));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "run_folder: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
