@@ -26,7 +26,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override;
 
     // The time per iteration, in the benchmark's unit, of every run of a benchmark named
-    // "family/pair", by family and pair.
+    // "family/round", by family and round.
     std::map<std::string, std::map<int, double>> times;
 
 private:
@@ -35,8 +35,18 @@ private:
 
 using BenchmarkLoop = std::function<void(benchmark::State&)>;
 
-// Registers pairs of runs named "a/0", "b/0", "a/1", "b/1", ... that run in this order: each pair
-// gives one ratio, and the machine's slower and faster moments then touch both alike.
+struct NamedLoop {
+    std::string family;
+    BenchmarkLoop loop;
+};
+
+// Registers rounds of runs named "a/0", "b/0", "a/1", "b/1", ..., one run of each loop per round,
+// that run in this order: each round gives one ratio of any two of them, and the machine's
+// slower and faster moments then touch all alike.
+void registerAlternatingRounds(int rounds, const std::vector<NamedLoop>& loops,
+                               benchmark::TimeUnit unit, Clock clock);
+
+// The same for two loops, whose rounds are pairs.
 void registerAlternatingPairs(int pairs, const std::string& a, const BenchmarkLoop& loopA,
                               const std::string& b, const BenchmarkLoop& loopB,
                               benchmark::TimeUnit unit, Clock clock);
@@ -44,10 +54,10 @@ void registerAlternatingPairs(int pairs, const std::string& a, const BenchmarkLo
 // The median of values, which must not be empty.
 double median(std::vector<double> values);
 
-// The median of one family's times, over its pairs; the times must not be empty.
+// The median of one family's times, over its rounds; the times must not be empty.
 double median(const std::map<int, double>& times);
 
-// The ratios a/b of the pairs that ran both, in pair order.
+// The ratios a/b of the rounds that ran both, in round order.
 std::vector<double> pairRatios(const std::map<int, double>& a, const std::map<int, double>& b);
 
 }  // namespace bench

@@ -1,8 +1,9 @@
-// The whole count run through the window against the imaging component alone, on the shared
-// folder of generated files, warm cache, in one benchmark run: a click on "Count 'em!" in the
-// shown window with the real component, against load + page count + path read of every file in
-// the same order. Prints the time per file of each and, last, their ratio on the window system
-// in use ("run/component offscreen" or "run/component xcb").
+// The whole count run through the window against the imaging component alone and against the
+// reference reader, on the shared folder of generated files, warm cache, in one benchmark run: a
+// click on "Count 'em!" in the shown window with the real component, against load + page count +
+// path read of every file in the same order, and against the least work that counts the pages of
+// every file. Prints the time per file of each and their ratios on the window system in use
+// ("run/component offscreen", "warm run/reference xcb", ...).
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,8 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
+#include "reference_reader.h"
+#include "shown_counts.h"
 #include "support/scripted_window.h"
 
 namespace {
@@ -38,14 +43,20 @@ std::int64_t componentPass(imaging::ImgAdmin& admin, const std::vector<QString>&
     return pages;
 }
 
+// The least work that counts every page, in the same order.
+std::int64_t referencePass(const std::vector<QByteArray>& encodedPaths) {
+    std::int64_t pages = 0;
+    for (const QByteArray& path : encodedPaths)
+        pages += bench::referencePageCount(path.constData());
+    return pages;
+}
+
 // Whether the last run counted every file and page and had nothing to report.
 bool countedAll(const testing_support::ScriptedWindow& window, const bench::BenchFiles& files) {
-    const window::Form1& form = window.form();
-    return form.lblFiles().caption() ==
-               QStringLiteral(" Files: ") + QString::number(files.paths.size()) &&
-           form.lblPages().caption() == QStringLiteral(" Pages: ") + QString::number(files.pages) &&
-           form.lblErrors().caption() == QStringLiteral(" Errors: 0") &&
-           form.lblPercent().caption() == QStringLiteral("100%") && window.boxes().shown.empty();
+    const bench::ShownCounts shown = bench::shownCounts(window.form());
+    return shown.files == static_cast<qint64>(files.paths.size()) && shown.pages == files.pages &&
+           shown.errors == 0 && window.form().lblPercent().caption() == QStringLiteral("100%") &&
+           window.boxes().shown.empty();
 }
 
 }  // namespace
@@ -61,32 +72,42 @@ int main(int argc, char** argv) {
             return 1;
         }
         imaging::ImgAdmin admin;
+        std::vector<QByteArray> encodedPaths;
+        for (const QString& path : files.paths) encodedPaths.push_back(QFile::encodeName(path));
 
-        // One pass of each warms the cache and shows that both count every page.
+        // One pass of each warms the cache and shows that all three count every page.
         window.count();
-        if (!countedAll(window, files) || componentPass(admin, files.paths) != files.pages) {
-            std::fprintf(stderr, "run_bench: the run or the component miscounted\n");
+        if (!countedAll(window, files) || componentPass(admin, files.paths) != files.pages ||
+            referencePass(encodedPaths) != files.pages) {
+            std::fprintf(stderr, "run_bench: the run, the component or the reader miscounted\n");
             return 1;
         }
 
-        // Each iteration is one pass over the whole folder. The two run in alternation, pair after
-        // pair, and each pair gives one ratio: the machine's slower and faster moments then touch
-        // both alike. Real time, since the run's time includes waiting on the window system.
+        // Each iteration is one pass over the whole folder. The three run in alternation, round
+        // after round, and each round gives one ratio of two of them: the machine's slower and
+        // faster moments then touch all alike. Real time, since the run's time includes waiting on
+        // the window system.
         const auto runLoop = [&](benchmark::State& state) {
             for (auto _ : state) window.count();
         };
         const auto componentLoop = [&](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(componentPass(admin, files.paths));
         };
-        bench::registerAlternatingPairs(15, "run", runLoop, "component", componentLoop,
-                                        benchmark::kMillisecond, bench::Clock::Real);
+        const auto referenceLoop = [&](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(referencePass(encodedPaths));
+        };
+        bench::registerAlternatingRounds(
+            15, {{"run", runLoop}, {"component", componentLoop}, {"reference", referenceLoop}},
+            benchmark::kMillisecond, bench::Clock::Real);
         benchmark::Initialize(&argc, argv);
         bench::CollectingReporter reporter(bench::Clock::Real);
         benchmark::RunSpecifiedBenchmarks(&reporter);
 
         const std::vector<double> ratios =
             bench::pairRatios(reporter.times["run"], reporter.times["component"]);
-        if (ratios.empty() || !countedAll(window, files)) return 1;
+        const std::vector<double> referenceRatios =
+            bench::pairRatios(reporter.times["run"], reporter.times["reference"]);
+        if (ratios.empty() || referenceRatios.empty() || !countedAll(window, files)) return 1;
         const auto perFile = [&](const std::map<int, double>& milliseconds) {
             return bench::median(milliseconds) * 1000.0 / static_cast<double>(files.paths.size());
         };
@@ -94,7 +115,11 @@ int main(int argc, char** argv) {
                     perFile(reporter.times["run"]));
         std::printf("component us per file %s = %.2f\n", platform.c_str(),
                     perFile(reporter.times["component"]));
+        std::printf("reference us per file %s = %.2f\n", platform.c_str(),
+                    perFile(reporter.times["reference"]));
         std::printf("run/component %s = %.2f\n", platform.c_str(), bench::median(ratios));
+        std::printf("warm run/reference %s = %.2f\n", platform.c_str(),
+                    bench::median(referenceRatios));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "run_bench: %s\n", error.what());
         return 1;
