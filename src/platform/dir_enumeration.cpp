@@ -5,9 +5,9 @@
 #include <memory>
 
 #include <QDir>
-#include <QFile>
 
 #include "platform/error.h"
+#include "platform/file_name.h"
 #include "platform/folder_reader.h"
 #include "platform/letter_case.h"
 #include "platform/name_list.h"
@@ -45,23 +45,17 @@ bool matchesPlainly(QStringView name, QStringView pattern) {
     return p == pattern.size();
 }
 
-// The name with its extension cut to three characters, or an empty view when it has none longer.
-QStringView shortExtensionForm(QStringView name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || name.size() - dot - 1 <= 3) return {};
-    return name.left(dot + 4);
-}
-
-bool hasThreeLetterExtension(QStringView pattern) {
-    const qsizetype dot = pattern.lastIndexOf(u'.');
-    return dot >= 0 && pattern.size() - dot - 1 == 3 && !pattern.mid(dot + 1).contains(u'*');
+// Whether the pattern ends in ".tif", letter case ignored.
+bool endsInTif(QStringView pattern) {
+    return pattern.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive);
 }
 
 bool matches(QStringView name, QStringView pattern) {
     if (matchesPlainly(name, pattern)) return true;
-    if (!hasThreeLetterExtension(pattern)) return false;
-    const QStringView shortened = shortExtensionForm(name);
-    return !shortened.isEmpty() && matchesPlainly(shortened, pattern);
+    // TIFF's two spellings: a ".tif" pattern also takes ".tiff". Nothing else, since there are no
+    // short names here (Windows would match "a.tifold" through its alias "A~1.TIF").
+    return endsInTif(pattern) && name.endsWith(u'f', Qt::CaseInsensitive) &&
+           matchesPlainly(name.chopped(1), pattern);
 }
 
 struct SplitPattern {
@@ -103,21 +97,18 @@ struct DirEnumeration::Walk {
     std::size_t next = 0;
 };
 
-DirEnumeration::DirEnumeration() : walk_(nullptr) {}
+DirEnumeration::DirEnumeration() = default;
 
-DirEnumeration::~DirEnumeration() {
-    delete walk_;
-}
+DirEnumeration::~DirEnumeration() = default;
 
 QString DirEnumeration::dir(const QString& pattern, int attributes) {
-    delete walk_;
-    walk_ = nullptr;
+    walk_.reset();
     if (attributes != kNormalFiles) throw Error(kInvalidCall);
 
     const SplitPattern parts = split(pattern);
     auto walk = std::make_unique<Walk>();
     const QByteArray folder =
-        parts.folder.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(parts.folder);
+        parts.folder.isEmpty() ? QByteArrayLiteral(".") : encodeFileName(parts.folder);
     const int failure = readRegularFileNames(
         folder, [&parts](const char* name) { return nameMatches(name, parts.names); }, walk->names);
     if (failure != 0) {
@@ -125,7 +116,7 @@ QString DirEnumeration::dir(const QString& pattern, int attributes) {
                         .arg(shownFolder(parts.folder), systemReason(failure)));
     }
     walk->names.sort();
-    walk_ = walk.release();
+    walk_ = std::move(walk);
     return dir();
 }
 

@@ -1,4 +1,4 @@
-// The directory enumeration over real temporary folders, and Windows' wildcard matching.
+// The directory enumeration over real temporary folders, and its wildcard matching.
 #include "platform/dir_enumeration.h"
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "platform/file_name.h"
 
 namespace {
 
@@ -39,18 +40,20 @@ const WildcardCase kWildcardCases[] = {
     {"CaseIgnored", u"A.TIF", u"*.tif", true},
     {"CaseIgnoredInPattern", u"a.tif", u"*.TIF", true},
     {"NonAsciiCaseIgnored", u"\u00C9t\u00E9.tif", u"\u00E9T\u00C9.TIF", true},
-    // The short alias of a longer extension keeps its first three characters.
-    {"FourLetterExtension", u"a.TIFF", u"*.tif", true},
-    {"OtherFourLetterExtension", u"d.tifx", u"*.tif", true},
-    {"TwoNamesDots", u"a.b.tiff", u"*.tif", true},
+    // TIFF's other spelling, and nothing more: there are no short names here.
+    {"TiffSpelling", u"a.TIFF", u"*.tif", true},
+    {"TiffSpellingAfterDots", u"a.b.tiff", u"*.tif", true},
+    {"ExtensionBeginningWithTif", u"a.tifold", u"*.tif", false},
+    {"EditorBackup", u"a.tif~", u"*.tif", false},
+    {"LongerThanTiff", u"a.tiffs", u"*.tif", false},
+    {"OtherFourLetterExtension", u"d.tifx", u"*.tif", false},
+    {"ExtensionNotLast", u"b.tif.bak", u"*.tif", false},
     {"ShortExtension", u"c.ti", u"*.tif", false},
-    {"ExtensionNotLast", u"a.tif.bak", u"*.tif", false},
     {"OtherExtension", u"a.jpeg", u"*.jpg", false},
     {"NoDot", u"atif", u"*.tif", false},
-    {"FourLetterPatternIsExact", u"a.tif", u"*.tiff", false},
-    {"FourLetterPatternMatchesItself", u"a.TIFF", u"*.tiff", true},
-    {"QuestionInThreeLetterExtension", u"a.tiff", u"*.t?f", true},
-    {"StarInExtensionNoAlias", u"a.tiff", u"*.t*g", false},
+    {"TiffPatternIsExact", u"a.tif", u"*.tiff", false},
+    {"TiffPatternMatchesItself", u"a.TIFF", u"*.tiff", true},
+    {"OnlyATifPatternTakesTiff", u"a.tiff", u"*.t?f", false},
     {"QuestionIsOneCharacter", u"x.tif", u"?.tif", true},
     {"QuestionIsNotTwo", u"xy.tif", u"?.tif", false},
     {"QuestionIsNotNone", u".tif", u"?.tif", false},
@@ -67,7 +70,7 @@ void PrintTo(const WildcardCase& c, std::ostream* out) {
 
 class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
 
-TEST_P(WildcardTest, MatchesAsWindowsDoes) {
+TEST_P(WildcardTest, Matches) {
     const WildcardCase& c = GetParam();
     EXPECT_EQ(
         platform::matchesWildcard(QString::fromUtf16(c.fileName), QString::fromUtf16(c.pattern)),
@@ -214,22 +217,26 @@ TEST_F(DirEnumerationTest, FolderWithoutReadPermission) {
     EXPECT_EQ(failure, "Cannot read the folder " + locked.toStdString() + ": Permission denied");
 }
 
-// What dir() returns names the same file again where Qt has a text for the bytes.
+// What dir() returns names the same file again, whatever its bytes: encodeFileName gives them
+// back, even where Qt's own decoding would lose them.
 TEST_F(DirEnumerationTest, NamesThatAreHardForQt) {
     const QByteArray folder = QFile::encodeName(folder_.path()) + '/';
-    const char byteOrderMark[] = "\xEF\xBB\xBF";
-    touchBytes(folder + byteOrderMark + "bom.tif");    // QFile::decodeName alone drops the mark
-    const QByteArray unnamable = folder + "\xFF.tif";  // not UTF-8: Qt has no text for it
-    touchBytes(unnamable);
-    // QTemporaryDir goes through Qt's names and could not remove it.
-    const auto removeUnnamable = qScopeGuard([&] { unlink(unnamable.constData()); });
+    const QByteArray names[] = {
+        "\xEF\xBB\xBF"
+        "bom.tif",                                    // QFile::decodeName drops the mark
+        "\xFF.tif", "\xFE.tif", "\xEF\xBF\xBD.tif"};  // \xFF, \xFE: not UTF-8
+    for (const QByteArray& name : names) touchBytes(folder + name);
+    // QTemporaryDir goes through Qt's names and could not remove them.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& name : names) unlink((folder + name).constData());
+    });
 
-    const QStringList names = walkNames(path(QStringLiteral("*.tif")));
-    ASSERT_EQ(names.size(), 2);
-    EXPECT_EQ(names[0], QChar(0xFEFF) + QStringLiteral("bom.tif"));
-    EXPECT_TRUE(QFile::exists(path(names[0])));
-    // Still returned, so that a run tries it and logs it rather than losing it.
-    EXPECT_EQ(names[1], QStringLiteral("\uFFFD.tif"));
+    std::vector<QByteArray> found;
+    for (const QString& name : walkNames(path(QStringLiteral("*.tif"))))
+        found.push_back(platform::encodeFileName(name));
+    // As UTF-16 units: the lone surrogates that stand for \xFE and \xFF, then U+FEFF, U+FFFD.
+    const std::vector<QByteArray> expected = {names[2], names[1], names[0], names[3]};
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace
