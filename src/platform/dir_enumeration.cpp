@@ -8,6 +8,7 @@
 
 #include "platform/error.h"
 #include "platform/file_name.h"
+#include "platform/folder.h"
 #include "platform/folder_reader.h"
 #include "platform/letter_case.h"
 #include "platform/name_list.h"
@@ -69,12 +70,16 @@ SplitPattern split(const QString& pattern) {
     return {pattern.left(last + 1), pattern.mid(last + 1)};
 }
 
+// The folder without the separators at its end, except for the root's own.
+QString withoutEndSeparators(QString folder) {
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.chop(1);
+    return folder;
+}
+
 // The folder as the person chose it: without the separator that the pattern added.
 QString shownFolder(const QString& folder) {
     if (folder.isEmpty()) return QDir::currentPath();
-    QString shown = folder;
-    while (shown.size() > 1 && isSeparator(shown.back())) shown.chop(1);
-    return shown;
+    return withoutEndSeparators(folder);
 }
 
 // Whether a name read from the folder matches. An ASCII name, the usual kind, is its own text, so
@@ -95,6 +100,8 @@ bool nameMatches(const char* name, const QString& pattern) {
 struct DirEnumeration::Walk {
     NameList names;
     std::size_t next = 0;
+    std::shared_ptr<const Folder> folder;  // open until the walk ends
+    QString folderText;                    // as the pattern gave it, without end separators
 };
 
 DirEnumeration::DirEnumeration() = default;
@@ -107,15 +114,23 @@ QString DirEnumeration::dir(const QString& pattern, int attributes) {
 
     const SplitPattern parts = split(pattern);
     auto walk = std::make_unique<Walk>();
-    const QByteArray folder =
-        parts.folder.isEmpty() ? QByteArrayLiteral(".") : encodeFileName(parts.folder);
-    const int failure = readRegularFileNames(
-        folder, [&parts](const char* name) { return nameMatches(name, parts.names); }, walk->names);
+    auto folder = std::make_shared<Folder>();
+    int failure = folder->open(parts.folder.isEmpty() ? QByteArrayLiteral(".")
+                                                      : encodeFileName(parts.folder));
+    if (failure == 0) {
+        failure = readRegularFileNames(
+            *folder, [&parts](const char* name) { return nameMatches(name, parts.names); },
+            walk->names);
+    }
     if (failure != 0) {
         throw Error(QStringLiteral("Cannot read the folder %1: %2")
                         .arg(shownFolder(parts.folder), systemReason(failure)));
     }
     walk->names.sort();
+    if (!parts.folder.isEmpty()) {
+        walk->folder = std::move(folder);
+        walk->folderText = withoutEndSeparators(parts.folder);
+    }
     walk_ = std::move(walk);
     return dir();
 }
@@ -123,11 +138,18 @@ QString DirEnumeration::dir(const QString& pattern, int attributes) {
 QString DirEnumeration::dir() {
     if (!walk_) throw Error(kInvalidCall);
     if (walk_->next == walk_->names.size()) {
-        walk_->names.clear();  // the walk is over: give its memory back at once
+        // The walk is over: give its memory and its folder back at once.
+        walk_->names.clear();
         walk_->next = 0;
+        walk_->folder.reset();
         return QString();
     }
     return walk_->names.name(walk_->next++);
+}
+
+std::shared_ptr<const Folder> DirEnumeration::walkFolder(const QString& folder) const {
+    if (!walk_ || !walk_->folder || withoutEndSeparators(folder) != walk_->folderText) return {};
+    return walk_->folder;
 }
 
 bool matchesWildcard(const QString& name, const QString& pattern) {

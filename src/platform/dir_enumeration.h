@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class Folder;
+
 // Attribute mask: normal files only. Never a directory, a hidden entry (a name beginning with
 // "."), a FIFO, socket or device, or a link that leads to none of these.
 inline constexpr int kNormalFiles = 0;
@@ -33,6 +35,12 @@ public:
     // Returns the next name of the walk, or "" at its end and after it. Throws platform::Error
     // "Invalid procedure call or argument" when no walk was started.
     virtual QString dir();
+
+    // The open folder of the walk under way, when folder names it as the walk's pattern did
+    // (separators at the end aside); none when the walk has ended or is of another folder. The
+    // files of a walk are looked up in the folder whose names it read, and it stays open only
+    // while the walk lasts, so nothing holds the folder between runs.
+    std::shared_ptr<const Folder> walkFolder(const QString& folder) const;
 
 private:
     struct Walk;

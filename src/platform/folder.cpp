@@ -8,17 +8,6 @@
 
 namespace platform {
 
-namespace {
-
-// A handle for looking names up only: nothing is read from the folder itself.
-#ifdef O_PATH
-constexpr int kLookupOnly = O_PATH;
-#else
-constexpr int kLookupOnly = O_RDONLY;
-#endif
-
-}  // namespace
-
 Folder::Folder(Folder&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
 
 Folder& Folder::operator=(Folder&& other) noexcept {
@@ -35,7 +24,7 @@ Folder::~Folder() {
 
 int Folder::open(const QByteArray& path) {
     close();
-    descriptor_ = ::open(path.constData(), kLookupOnly | O_DIRECTORY | O_CLOEXEC);
+    descriptor_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return descriptor_ < 0 ? errno : 0;
 }
 

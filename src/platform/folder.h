@@ -16,8 +16,8 @@ public:
     Folder& operator=(const Folder&) = delete;
     ~Folder();
 
-    // Opens the folder at path (the file system's bytes), closing the one held before; needs
-    // only the right to search it. Returns 0, or the errno value why it cannot be opened.
+    // Opens the folder at path (the file system's bytes) for reading its names and finding its
+    // files, closing the one held before. Returns 0, or the errno value why it cannot be opened.
     int open(const QByteArray& path);
 
     // The open folder's descriptor, -1 when none is open; for the files of this layer.

@@ -22,6 +22,7 @@
 
 #include "platform/error.h"
 #include "platform/file_name.h"
+#include "platform/folder.h"
 
 namespace {
 
@@ -159,6 +160,24 @@ TEST_F(DirEnumerationTest, EndsWithEmptyNamesAndRestartsOnANewWalk) {
     touch(QStringLiteral("0.tif"));  // the new walk reads the folder again
     EXPECT_EQ(dir_.dir(pattern, kNormalFiles), QStringLiteral("0.tif"));
     EXPECT_EQ(walk(path(QStringLiteral("*.jpg"))), std::vector<std::string>{});
+}
+
+// A run's files are looked up in the folder its walk read, open only while the walk lasts.
+TEST_F(DirEnumerationTest, HoldsItsFolderOpenWhileTheWalkLasts) {
+    touch(QStringLiteral("1.tif"));
+    touch(QStringLiteral("2.tif"));
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "no walk yet";
+    dir_.dir(path(QStringLiteral("*.tif")), kNormalFiles);
+    const auto folder = dir_.walkFolder(folder_.path());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(dir_.walkFolder(folder_.path() + QStringLiteral("//")), folder);
+    EXPECT_EQ(dir_.walkFolder(path(QStringLiteral("other"))), nullptr);
+    struct stat status {};
+    EXPECT_EQ(fstatat(folder->descriptor(), "2.tif", &status, 0), 0);
+
+    EXPECT_EQ(dir_.dir(), QStringLiteral("2.tif"));
+    EXPECT_EQ(dir_.dir(), QString());
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "the walk has ended";
 }
 
 TEST_F(DirEnumerationTest, FolderPartsAsTheFileSystemReadsThem) {
