@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -407,6 +408,16 @@ TEST_F(CountRunTest, NamesThatAreNotUtf8AreCountedAndLoggedAsThemselves) {
     EXPECT_EQ(log.readAll(), "Could not open file named: " + folder + "only\xFF.tif\r\n");
     ASSERT_EQ(boxes_.shown.size(), 1u);
     EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("1 Errors written to ") + logPath());
+
+    // The status line held the last name as it is, and shows its byte that is not UTF-8 as
+    // U+FFFD.
+    const QString status = QStringLiteral(" Counting pages in: ") + path(QStringLiteral("only"));
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_EQ(shown_.back().status, status + QChar(0xDCFF) + QStringLiteral(".tif"));
+    lblDisplayPath_.setCaption(shown_.back().status);
+    clock_.flush();
+    EXPECT_EQ(qobject_cast<QLabel*>(lblDisplayPath_.widget())->text(),
+              status + QChar(QChar::ReplacementCharacter) + QStringLiteral(".tif"));
 }
 
 // Removes the tree at name in the folder parent, relative to it all the way down: its paths may be
