@@ -138,13 +138,17 @@ QString DirEnumeration::dir(const QString& pattern, int attributes) {
 QString DirEnumeration::dir() {
     if (!walk_) throw Error(kInvalidCall);
     if (walk_->next == walk_->names.size()) {
-        // The walk is over: give its memory and its folder back at once.
-        walk_->names.clear();
-        walk_->next = 0;
-        walk_->folder.reset();
+        endWalk();  // give its memory and its folder back at once
         return QString();
     }
     return walk_->names.name(walk_->next++);
+}
+
+void DirEnumeration::endWalk() {
+    if (!walk_) return;
+    walk_->names.clear();
+    walk_->next = 0;
+    walk_->folder.reset();
 }
 
 std::shared_ptr<const Folder> DirEnumeration::walkFolder(const QString& folder) const {

@@ -36,6 +36,9 @@ public:
     // "Invalid procedure call or argument" when no walk was started.
     virtual QString dir();
 
+    // Ends the walk under way, as if its last name had been returned: dir() then returns "".
+    void endWalk();
+
     // The open folder of the walk under way, when folder names it as the walk's pattern did
     // (separators at the end aside); none when the walk has ended or is of another folder. The
     // files of a walk are looked up in the folder whose names it read, and it stays open only

@@ -588,6 +588,7 @@ TEST_F(CountRunTest, FolderThatGrowsBetweenTheWalksHasOnlyTheCountedNamesHandled
     EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 5"));
     EXPECT_EQ(shown_.back().percent, QStringLiteral("100%"));
     EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "the folder is not held after the run";
 }
 
 TEST_F(CountRunTest, FolderThatShrinksBetweenTheWalksFailsTheIterationsLeftOver) {
