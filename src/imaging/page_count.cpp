@@ -153,9 +153,9 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
                                              : messages.firstError;
     }
 
-    // A header that readTiffHeader accepted opens without a message; cleared all the same, so
-    // that only what the chain walk reports decides: an error means the chain breaks off, a
-    // warning that it loops back (libtiff then stops early).
+    // No case needs it today (a header that readTiffHeader accepted opens without a message): it
+    // keeps whatever a libtiff version reports at the open from passing for the walk's messages.
+    // From here on an error means the chain breaks off, a warning that it loops back.
     messages.clear();
     const tdir_t directories = TIFFNumberOfDirectories(tiff.get());
 
