@@ -19,6 +19,7 @@
 #include "bench_window.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
+#include "platform/dir_enumeration.h"
 
 namespace {
 
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
         const bench::BenchFiles files = bench::benchFiles();
         bench::BenchWindow window;
         window.chooseFolder(files.folder);
-        imaging::ImgAdmin admin;
+        // As in a run: the files are looked up in the folder that a walk of it holds open.
+        platform::DirEnumeration walk;
+        walk.dir(files.folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
+        imaging::ImgAdmin admin([&walk](const QString& folder) { return walk.walkFolder(folder); });
 
         // One pass of each warms the cache and shows that both count every page.
         window.count();
