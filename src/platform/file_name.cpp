@@ -1,6 +1,5 @@
 #include "platform/file_name.h"
 
-
 namespace platform {
 
 namespace {
