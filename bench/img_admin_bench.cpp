@@ -13,6 +13,7 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
+#include "platform/dir_enumeration.h"
 #include "reference_reader.h"
 
 namespace {
@@ -41,7 +42,10 @@ int main(int argc, char** argv) {
     }
     std::vector<QByteArray> encodedPaths;
     for (const QString& path : files.paths) encodedPaths.push_back(QFile::encodeName(path));
-    imaging::ImgAdmin admin;
+    // As in a run: the files are looked up in the folder that a walk of it holds open.
+    platform::DirEnumeration walk;
+    walk.dir(files.folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
+    imaging::ImgAdmin admin([&walk](const QString& folder) { return walk.walkFolder(folder); });
 
     // One pass of each warms the cache and shows that both count every page.
     std::int64_t componentTotal = 0;

@@ -9,6 +9,8 @@ namespace {
 
 // libtiff's own limit: also what ends a chain that loops.
 constexpr std::int64_t kMaxDirectories = 1 << 20;
+// Enough for every directory of the generated files; the reader gives up on larger ones.
+constexpr std::uint64_t kMaxEntries = 64;
 
 std::uint64_t number(const unsigned char* p, int bytes, bool bigEndian) {
     std::uint64_t value = 0;
@@ -31,11 +33,24 @@ std::int64_t walk(int fd) {
     std::uint64_t next = number(header + (bigTiff ? 8 : 4), offsetSize, bigEndian);
     std::int64_t directories = 0;
     unsigned char field[8];
+    unsigned char entriesAndLink[kMaxEntries * 20 + 8];
     while (next != 0 && directories < kMaxDirectories) {
         if (!readAt(fd, field, countSize, next)) return -1;
         const std::uint64_t entries = number(field, countSize, bigEndian);
-        if (!readAt(fd, field, offsetSize, next + countSize + entries * entrySize)) return -1;
-        next = number(field, offsetSize, bigEndian);
+        // Every page is an image: it has entries, ImageWidth (256) and ImageLength (257) among
+        // them. Read with the link, so the walk still takes two reads a directory.
+        if (entries == 0 || entries > kMaxEntries) return -1;
+        const int length = static_cast<int>(entries) * entrySize + offsetSize;
+        if (!readAt(fd, entriesAndLink, length, next + countSize)) return -1;
+        bool width = false;
+        bool imageLength = false;
+        for (std::uint64_t i = 0; i < entries; ++i) {
+            const std::uint64_t tag = number(entriesAndLink + i * entrySize, 2, bigEndian);
+            width = width || tag == 256;
+            imageLength = imageLength || tag == 257;
+        }
+        if (!width || !imageLength) return -1;
+        next = number(entriesAndLink + length - offsetSize, offsetSize, bigEndian);
         ++directories;
     }
     return directories;

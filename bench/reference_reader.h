@@ -1,7 +1,7 @@
 // The least work that counts the pages of a TIFF file: the floor the component is measured
 // against. It opens the file, reads the header, follows the main chain with one positioned read
-// of each directory's entry count and one of its link, and closes the file; it checks nothing
-// that this walk does not need.
+// of each directory's entry count and one of its entries and link, checks that each directory is
+// an image (entries, ImageWidth and ImageLength), and closes the file; it checks nothing else.
 #pragma once
 
 #include <cstdint>

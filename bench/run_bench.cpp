@@ -21,6 +21,7 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
+#include "platform/dir_enumeration.h"
 #include "reference_reader.h"
 #include "shown_counts.h"
 #include "support/scripted_window.h"
@@ -71,7 +72,10 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "run_bench: the window did not appear or take the folder\n");
             return 1;
         }
-        imaging::ImgAdmin admin;
+        // As in a run: the files are looked up in the folder that a walk of it holds open.
+        platform::DirEnumeration walk;
+        walk.dir(files.folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
+        imaging::ImgAdmin admin([&walk](const QString& folder) { return walk.walkFolder(folder); });
         std::vector<QByteArray> encodedPaths;
         for (const QString& path : files.paths) encodedPaths.push_back(QFile::encodeName(path));
 

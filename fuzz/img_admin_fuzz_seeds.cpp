@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <exception>
 
+#include <QByteArray>
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include "support/tiff_writer.h"
@@ -28,6 +30,14 @@ int main(int argc, char** argv) {
         truncateFile(path("truncated.tif"), directoryOffsets(path("truncated.tif"))[2] + 5);
         writeTiff(path("no-first-directory.tif"), 1);
         setFirstDirectory(path("no-first-directory.tif"), 0);
+        // Directories that are no pages: without entries, without an image size.
+        writeBytes(path("no-entries.tif"), QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
+        writeTiff(path("no-image-length.tif"), 2, {.bigEndian = true});
+        renameTag(path("no-image-length.tif"), 1, 257, 65000);
+        writeTiff(path("last-link-into-zeros.tif"), 2, {.bigTiff = true});
+        const auto size = QFileInfo(path("last-link-into-zeros.tif")).size();
+        truncateFile(path("last-link-into-zeros.tif"), size + 64);
+        setNextDirectory(path("last-link-into-zeros.tif"), 1, size);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

@@ -5,8 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
+#include <QByteArray>
 #include <QString>
+
+#include "platform/regular_file.h"
+
+namespace platform {
+class Folder;
+}  // namespace platform
 
 namespace imaging {
 
@@ -15,15 +23,16 @@ public:
     FileSource() = default;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
-    ~FileSource();
 
-    // Opens the file named by name (in the file system's encoding) for reading; returns the
-    // reason when it is not a regular file (checked before opening, since opening a FIFO waits
-    // for a writer) or cannot be opened.
-    QString open(const char* name);
+    // Opens the file name (in the file system's bytes) of folder for reading; returns the reason
+    // when it is not a regular file (checked before opening) or cannot be opened.
+    std::optional<QString> open(const platform::Folder& folder, const QByteArray& name);
+
+    // Which file was opened, and its state when it was checked.
+    const platform::FileIdentity& identity() const { return file_.identity(); }
 
     // The file's size when it was checked.
-    std::uint64_t size() const { return size_; }
+    std::uint64_t size() const { return file_.identity().size; }
 
     // Reads up to count bytes at offset into buffer; returns how many it read, fewer at the end
     // of the file or after a read error.
@@ -38,11 +47,10 @@ private:
 
     // Reads the window at offset; false when there is nothing there or the read failed.
     bool fill(std::uint64_t offset);
-    // One pread that retries when interrupted; -1 with readErrno_ set on failure.
+    // One positioned read; -1 with readErrno_ set on the first failure.
     long long readDirect(std::uint64_t offset, void* buffer, std::uint64_t count);
 
-    int fd_ = -1;
-    std::uint64_t size_ = 0;
+    platform::RegularFile file_;
     int readErrno_ = 0;
     unsigned char window_[kWindowSize];
     std::uint64_t windowStart_ = 0;

@@ -1,10 +1,32 @@
 #include "imaging/img_admin.h"
 
+#include <QDir>
+
 #include "imaging/page_count.h"
+#include "platform/error.h"
+#include "platform/file_name.h"
+#include "platform/folder.h"
 
 namespace imaging {
 
 namespace {
+
+// Counts the file at path: its name is looked up in its folder, so that a file counts however
+// long its full path is, as long as its folder can be opened.
+PageCount countPagesAt(const QString& path, const FolderLookup& folders) {
+    qsizetype separator = path.size() - 1;
+    while (separator >= 0 && path[separator] != u'/' && path[separator] != QDir::separator())
+        --separator;
+    const QString name = path.mid(separator + 1);
+    const QString folderPath = separator < 0 ? QStringLiteral(".") : path.left(separator + 1);
+    if (folders) {
+        if (const auto folder = folders(folderPath)) return countPagesIn(*folder, name);
+    }
+    platform::Folder folder;
+    if (const int failure = folder.open(platform::encodeFileName(folderPath)); failure != 0)
+        return PageCount::failed(platform::systemReason(failure));
+    return countPagesIn(folder, name);
+}
 
 [[noreturn]] void unknownProperty(DispId id) {
     throw AutomationError(
@@ -34,9 +56,9 @@ void ImgAdmin::put(DispId id, const Variant& value) {
     // in the error log and adds nothing, never the previous file's pages, to a run's total.
     imageFile_ = *path;
     pageCount_ = 0;
-    const PageCount count = countPages(imageFile_);
-    if (!count.ok()) throw AutomationError(count.failure);
-    pageCount_ = count.pages;
+    const PageCount count = countPagesAt(imageFile_, folders_);
+    if (!count.ok()) throw AutomationError(*count.failure());
+    pageCount_ = count.pages();
 }
 
 }  // namespace imaging

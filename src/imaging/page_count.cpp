@@ -3,13 +3,16 @@
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
-
-#include <QFile>
+#include <memory>
+#include <variant>
 
 #include <tiffio.h>
 
+#include "imaging/directory_check.h"
 #include "imaging/file_source.h"
+#include "imaging/tiff_header.h"
 #include "platform/error.h"
+#include "platform/file_name.h"
 
 namespace imaging {
 
@@ -18,18 +21,22 @@ namespace {
 // libtiff reads nothing large while it walks the chain; a damaged file must never make it try.
 constexpr tmsize_t kMaxSingleAllocation = 16 * 1024 * 1024;
 
-// Classic TIFF has an 8-byte header, BigTIFF a 16-byte one.
-constexpr std::size_t kClassicHeaderSize = 8;
-constexpr std::size_t kBigHeaderSize = 16;
+struct OpenOptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+using OpenOptions = std::unique_ptr<TIFFOpenOptions, OpenOptionsFree>;
 
-PageCount failed(const QString& reason) {
-    return {0, reason};
-}
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
 // The file as libtiff reads it: a seek only moves the position, and the first read that comes up
 // short is remembered, which says where a damaged chain ends without parsing libtiff's messages.
+// Every read is also shown to the directory check, which so learns where the walk has come.
 struct Reader {
     FileSource& file;
+    DirectoryCheck& check;
     std::uint64_t position = 0;
     std::uint64_t directory = 0;  // the last absolute seek: in the chain walk, a directory
     bool cutShort = false;
@@ -44,6 +51,7 @@ tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count) {
         reader.cutShort = true;
         reader.cutShortDirectory = reader.directory;
     }
+    reader.check.readAt(reader.position);
     reader.position += got;
     return static_cast<tmsize_t>(got);
 }
@@ -111,43 +119,8 @@ int onWarning(TIFF*, void* user, const char*, const char*, va_list) {
     return 1;
 }
 
-std::uint64_t readNumber(const unsigned char* p, int bytes, bool bigEndian) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | p[bigEndian ? i : bytes - 1 - i];
-    return value;
-}
-
-// Returns why the file's header is not that of a TIFF file with pages, "" when it is.
-QString checkHeader(FileSource& file) {
-    unsigned char header[kBigHeaderSize];
-    const std::uint64_t length = file.read(0, header, sizeof header);
-    if (file.readErrno() != 0) return platform::systemReason(file.readErrno());
-    const QString notTiff = QStringLiteral("not a TIFF file");
-    if (length < 4) return notTiff;
-    const bool bigEndian = header[0] == 'M' && header[1] == 'M';
-    if (!bigEndian && !(header[0] == 'I' && header[1] == 'I')) return notTiff;
-    const std::uint64_t version = readNumber(header + 2, 2, bigEndian);
-    if (version != 42 && version != 43) return notTiff;
-    const bool big = version == 43;
-    if (length < (big ? kBigHeaderSize : kClassicHeaderSize)) {
-        return QStringLiteral("the TIFF header is truncated");
-    }
-    // BigTIFF's offset size is 8, followed by two bytes of 0.
-    if (big && readNumber(header + 4, 4, bigEndian) != (bigEndian ? 8u << 16 : 8u)) return notTiff;
-    const std::uint64_t first =
-        big ? readNumber(header + 8, 8, bigEndian) : readNumber(header + 4, 4, bigEndian);
-    if (first == 0) return QStringLiteral("the file has no pages: its first directory offset is 0");
-    if (first >= file.size()) {
-        return QStringLiteral("the first directory offset %1 is outside the file (%2 bytes)")
-            .arg(first)
-            .arg(file.size());
-    }
-    return {};
-}
-
 // The reason for a chain walk that libtiff reported as an error.
 QString chainFailure(const FileSource& file, const Reader& reader, const Messages& messages) {
-    if (file.readErrno() != 0) return platform::systemReason(file.readErrno());
     if (!reader.cutShort) return messages.firstError;
     if (reader.cutShortDirectory >= file.size()) {
         return QStringLiteral(
@@ -160,49 +133,69 @@ QString chainFailure(const FileSource& file, const Reader& reader, const Message
         .arg(file.size());
 }
 
+// The pages of an open file whose header has been checked.
+std::variant<std::int32_t, QString> countDirectories(FileSource& file, const TiffHeader& header,
+                                                     const QByteArray& name) {
+    Messages messages;
+    DirectoryCheck check(file, header);
+    Reader reader{file, check};
+    const OpenOptions options(TIFFOpenOptionsAlloc());
+    if (!options) return platform::systemReason(ENOMEM);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
+    // "h": the header only, no directory is read until asked; "m": no memory mapping.
+    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhm", &reader, readProc, writeProc,
+                                      seekProc, closeProc, sizeProc, mapProc, unmapProc,
+                                      options.get()));
+    if (!tiff) {
+        return messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")
+                                             : messages.firstError;
+    }
+
+    // No case needs it today (a header that readTiffHeader accepted opens without a message): it
+    // keeps whatever a libtiff version reports at the open from passing for the walk's messages.
+    // From here on an error means the chain breaks off, a warning that it loops back.
+    messages.clear();
+    const tdir_t directories = TIFFNumberOfDirectories(tiff.get());
+
+    if (file.readErrno() != 0) return platform::systemReason(file.readErrno());
+    if (check.damage()) return *check.damage();
+    if (messages.errors > 0) return chainFailure(file, reader, messages);
+    if (messages.warnings > 0) {
+        return QStringLiteral("the directory chain loops back after %1 %2")
+            .arg(directories)
+            .arg(directories == 1 ? QStringLiteral("page") : QStringLiteral("pages"));
+    }
+    if (directories == 0) return QStringLiteral("the file has no pages");
+    // Every directory that libtiff counted must have been checked as a page.
+    if (check.checked() != static_cast<std::int64_t>(directories)) {
+        return QStringLiteral("directory %1 of %2 could not be checked")
+            .arg(check.checked() + 1)
+            .arg(directories);
+    }
+    if (directories > static_cast<tdir_t>(std::numeric_limits<std::int32_t>::max())) {
+        return QStringLiteral("too many pages");
+    }
+    return static_cast<std::int32_t>(directories);
+}
+
 }  // namespace
 
-PageCount countPages(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
+PageCount countPagesIn(const platform::Folder& folder, const QString& name) {
+    const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
-    if (QString reason = file.open(name.constData()); !reason.isEmpty()) return failed(reason);
-    if (file.size() == 0) return failed(QStringLiteral("the file is empty"));
-    if (QString reason = checkHeader(file); !reason.isEmpty()) return failed(reason);
+    if (auto reason = file.open(folder, bytes)) return PageCount::failed(*reason, file.identity());
+    const platform::FileIdentity& identity = file.identity();
+    if (file.size() == 0) return PageCount::failed(QStringLiteral("the file is empty"), identity);
+    TiffHeader header;
+    if (auto reason = readTiffHeader(file, header)) return PageCount::failed(*reason, identity);
 
-    Messages messages;
-    Reader reader{file};
-    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (!options) return failed(platform::systemReason(ENOMEM));
-    TIFFOpenOptionsSetErrorHandlerExtR(options, onError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, &messages);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAllocation);
-    // "h": the header only, no directory is read until asked; "m": no memory mapping.
-    TIFF* tiff = TIFFClientOpenExt(name.constData(), "rhm", &reader, readProc, writeProc, seekProc,
-                                   closeProc, sizeProc, mapProc, unmapProc, options);
-    TIFFOpenOptionsFree(options);
-    if (!tiff) {
-        return failed(messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")
-                                                    : messages.firstError);
+    const auto pages = countDirectories(file, header, bytes);
+    if (const auto* reason = std::get_if<QString>(&pages)) {
+        return PageCount::failed(*reason, identity);
     }
-
-    // Opening read no tags, so whatever is reported from here on is about the chain itself:
-    // an error means it breaks off, a warning that it loops back (libtiff then stops early).
-    messages.clear();
-    const tdir_t directories = TIFFNumberOfDirectories(tiff);
-    TIFFClose(tiff);
-
-    if (messages.errors > 0) return failed(chainFailure(file, reader, messages));
-    if (messages.warnings > 0) {
-        return failed(
-            QStringLiteral("the directory chain loops back after %1 %2")
-                .arg(directories)
-                .arg(directories == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
-    }
-    if (directories == 0) return failed(QStringLiteral("the file has no pages"));
-    if (directories > static_cast<tdir_t>(std::numeric_limits<std::int32_t>::max())) {
-        return failed(QStringLiteral("too many pages"));
-    }
-    return {static_cast<std::int32_t>(directories), {}};
+    return PageCount::counted(std::get<std::int32_t>(pages), identity);
 }
 
 }  // namespace imaging

@@ -1,23 +1,59 @@
-// Counts the pages of a TIFF file with libtiff: the directories of its main IFD chain.
+// Counts the pages of a TIFF file with libtiff: the directories of its main IFD chain, each of
+// which must be an image.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include <QString>
 
+#include "platform/regular_file.h"
+
+namespace platform {
+class Folder;
+}  // namespace platform
+
 namespace imaging {
 
-// The outcome of one count: a page count that is certain, or the reason there is none.
-struct PageCount {
-    std::int32_t pages = 0;  // more than 0 on success, 0 on failure
-    QString failure;         // empty on success
+// The outcome of one count: a page count that is certain, or the reason there is none; and
+// which file was counted.
+class PageCount {
+public:
+    static PageCount counted(std::int32_t pages, const platform::FileIdentity& identity) {
+        return PageCount(pages, std::nullopt, identity);
+    }
+    static PageCount failed(QString reason, const platform::FileIdentity& identity = {}) {
+        return PageCount(0, std::move(reason), identity);
+    }
 
-    bool ok() const { return failure.isEmpty(); }
+    bool ok() const { return !failure_; }
+    // More than 0 when ok(), 0 otherwise.
+    std::int32_t pages() const { return pages_; }
+    // Why there is no count; none when ok().
+    const std::optional<QString>& failure() const { return failure_; }
+    // What the look-up of the file saw before it was opened; all 0 when the look-up failed.
+    const platform::FileIdentity& identity() const { return identity_; }
+
+private:
+    PageCount(std::int32_t pages, std::optional<QString> failure,
+              const platform::FileIdentity& identity)
+        : pages_(pages), failure_(std::move(failure)), identity_(identity) {}
+
+    std::int32_t pages_;
+    std::optional<QString> failure_;
+    platform::FileIdentity identity_;
 };
 
-// Returns the number of pages of the TIFF file at path, or why it cannot be known for certain.
-// Reads only the header and the directory chain, never pixel data; holds no file open after it
-// returns, prints nothing and never throws for a bad file.
-PageCount countPages(const QString& path);
+// Returns the number of pages of the TIFF file `name` (a bare name, no separator) in folder, or
+// why it cannot be known for certain, with the identity that the file's look-up saw: device,
+// inode, size, modification and change time. Every page must be an image: a directory without
+// entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off or
+// loops. Looks the name up before opening it and opens only a regular file (never a FIFO or a
+// device), never maps it, reads only the header and the directory chain (no pixel data, no more
+// than 16 MiB at once in libtiff), holds no file open after it returns, prints nothing and never
+// throws for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set
+// per file), so several threads may count files at once, each with its own call.
+PageCount countPagesIn(const platform::Folder& folder, const QString& name);
 
 }  // namespace imaging

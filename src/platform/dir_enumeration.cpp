@@ -5,9 +5,10 @@
 #include <memory>
 
 #include <QDir>
-#include <QFile>
 
 #include "platform/error.h"
+#include "platform/file_name.h"
+#include "platform/folder.h"
 #include "platform/folder_reader.h"
 #include "platform/letter_case.h"
 #include "platform/name_list.h"
@@ -45,23 +46,17 @@ bool matchesPlainly(QStringView name, QStringView pattern) {
     return p == pattern.size();
 }
 
-// The name with its extension cut to three characters, or an empty view when it has none longer.
-QStringView shortExtensionForm(QStringView name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0 || name.size() - dot - 1 <= 3) return {};
-    return name.left(dot + 4);
-}
-
-bool hasThreeLetterExtension(QStringView pattern) {
-    const qsizetype dot = pattern.lastIndexOf(u'.');
-    return dot >= 0 && pattern.size() - dot - 1 == 3 && !pattern.mid(dot + 1).contains(u'*');
+// Whether the pattern ends in ".tif", letter case ignored.
+bool endsInTif(QStringView pattern) {
+    return pattern.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive);
 }
 
 bool matches(QStringView name, QStringView pattern) {
     if (matchesPlainly(name, pattern)) return true;
-    if (!hasThreeLetterExtension(pattern)) return false;
-    const QStringView shortened = shortExtensionForm(name);
-    return !shortened.isEmpty() && matchesPlainly(shortened, pattern);
+    // TIFF's two spellings: a ".tif" pattern also takes ".tiff". Nothing else, since there are no
+    // short names here (Windows would match "a.tifold" through its alias "A~1.TIF").
+    return endsInTif(pattern) && name.endsWith(u'f', Qt::CaseInsensitive) &&
+           matchesPlainly(name.chopped(1), pattern);
 }
 
 struct SplitPattern {
@@ -75,12 +70,16 @@ SplitPattern split(const QString& pattern) {
     return {pattern.left(last + 1), pattern.mid(last + 1)};
 }
 
+// The folder without the separators at its end, except for the root's own.
+QString withoutEndSeparators(QString folder) {
+    while (folder.size() > 1 && isSeparator(folder.back())) folder.chop(1);
+    return folder;
+}
+
 // The folder as the person chose it: without the separator that the pattern added.
 QString shownFolder(const QString& folder) {
     if (folder.isEmpty()) return QDir::currentPath();
-    QString shown = folder;
-    while (shown.size() > 1 && isSeparator(shown.back())) shown.chop(1);
-    return shown;
+    return withoutEndSeparators(folder);
 }
 
 // Whether a name read from the folder matches. An ASCII name, the usual kind, is its own text, so
@@ -101,42 +100,60 @@ bool nameMatches(const char* name, const QString& pattern) {
 struct DirEnumeration::Walk {
     NameList names;
     std::size_t next = 0;
+    std::shared_ptr<const Folder> folder;  // open until the walk ends
+    QString folderText;                    // as the pattern gave it, without end separators
 };
 
-DirEnumeration::DirEnumeration() : walk_(nullptr) {}
+DirEnumeration::DirEnumeration() = default;
 
-DirEnumeration::~DirEnumeration() {
-    delete walk_;
-}
+DirEnumeration::~DirEnumeration() = default;
 
 QString DirEnumeration::dir(const QString& pattern, int attributes) {
-    delete walk_;
-    walk_ = nullptr;
+    walk_.reset();
     if (attributes != kNormalFiles) throw Error(kInvalidCall);
 
     const SplitPattern parts = split(pattern);
     auto walk = std::make_unique<Walk>();
-    const QByteArray folder =
-        parts.folder.isEmpty() ? QByteArrayLiteral(".") : QFile::encodeName(parts.folder);
-    const int failure = readRegularFileNames(
-        folder, [&parts](const char* name) { return nameMatches(name, parts.names); }, walk->names);
+    auto folder = std::make_shared<Folder>();
+    int failure = folder->open(parts.folder.isEmpty() ? QByteArrayLiteral(".")
+                                                      : encodeFileName(parts.folder));
+    if (failure == 0) {
+        failure = readRegularFileNames(
+            *folder, [&parts](const char* name) { return nameMatches(name, parts.names); },
+            walk->names);
+    }
     if (failure != 0) {
         throw Error(QStringLiteral("Cannot read the folder %1: %2")
                         .arg(shownFolder(parts.folder), systemReason(failure)));
     }
     walk->names.sort();
-    walk_ = walk.release();
+    if (!parts.folder.isEmpty()) {
+        walk->folder = std::move(folder);
+        walk->folderText = withoutEndSeparators(parts.folder);
+    }
+    walk_ = std::move(walk);
     return dir();
 }
 
 QString DirEnumeration::dir() {
     if (!walk_) throw Error(kInvalidCall);
     if (walk_->next == walk_->names.size()) {
-        walk_->names.clear();  // the walk is over: give its memory back at once
-        walk_->next = 0;
+        endWalk();  // give its memory and its folder back at once
         return QString();
     }
     return walk_->names.name(walk_->next++);
+}
+
+void DirEnumeration::endWalk() {
+    if (!walk_) return;
+    walk_->names.clear();
+    walk_->next = 0;
+    walk_->folder.reset();
+}
+
+std::shared_ptr<const Folder> DirEnumeration::walkFolder(const QString& folder) const {
+    if (!walk_ || !walk_->folder || withoutEndSeparators(folder) != walk_->folderText) return {};
+    return walk_->folder;
 }
 
 bool matchesWildcard(const QString& name, const QString& pattern) {

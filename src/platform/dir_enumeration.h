@@ -2,9 +2,13 @@
 // dir(pattern, attributes) starts a walk and returns the first name; dir() returns the next one.
 #pragma once
 
+#include <memory>
+
 #include <QString>
 
 namespace platform {
+
+class Folder;
 
 // Attribute mask: normal files only. Never a directory, a hidden entry (a name beginning with
 // "."), a FIFO, socket or device, or a link that leads to none of these.
@@ -32,18 +36,24 @@ public:
     // "Invalid procedure call or argument" when no walk was started.
     virtual QString dir();
 
+    // Ends the walk under way, as if its last name had been returned: dir() then returns "".
+    void endWalk();
+
+    // The open folder of the walk under way, when folder names it as the walk's pattern did
+    // (separators at the end aside); none when the walk has ended or is of another folder. The
+    // files of a walk are looked up in the folder whose names it read, and it stays open only
+    // while the walk lasts, so nothing holds the folder between runs.
+    std::shared_ptr<const Folder> walkFolder(const QString& folder) const;
+
 private:
     struct Walk;
-    Walk* walk_;
+    std::unique_ptr<Walk> walk_;
 };
 
-// Whether a bare name matches a wildcard pattern as Windows matches it: "*" any run of
-// characters (dots included), "?" any one, letter case ignored one UTF-16 unit at a time. And,
-// as Windows does through a long name's short 8.3 alias, a pattern whose extension (after its
-// last dot) is three characters without "*" also matches a name whose extension, cut to three
-// characters, makes it match: "*.tif" matches "a.TIFF" and "b.tifx" but not "c.ti". The alias's
-// shortened base name ("ABCDEF~1") is not imitated, so a pattern that spells out a long base
-// name with an extension of three ("report.tif") still matches "report.tiff" here.
+// Whether a bare name matches a wildcard pattern: "*" any run of characters (dots included), "?"
+// any one, letter case ignored one UTF-16 unit at a time. A pattern that ends in ".tif" also
+// matches the same name ending in ".tiff", TIFF's other spelling; nothing else is imitated of
+// Windows' short names, so "*.tif" never matches "a.tif~", "a.tifold" or "b.tif.bak".
 bool matchesWildcard(const QString& name, const QString& pattern);
 
 }  // namespace platform

@@ -19,7 +19,8 @@ private:
     QString reason_;
 };
 
-// Returns the system's own text for an errno value ("No such file or directory").
+// Returns the system's own text for an errno value ("No such file or directory"); safe to call
+// from several threads at once.
 QString systemReason(int errnum);
 
 }  // namespace platform

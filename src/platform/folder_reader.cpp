@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
+
+#include "platform/folder.h"
 
 namespace platform {
 
@@ -25,10 +28,17 @@ bool isRegularFile(DIR* folder, const dirent& entry) {
 
 }  // namespace
 
-int readRegularFileNames(const QByteArray& folder, const std::function<bool(const char*)>& wanted,
+int readRegularFileNames(const Folder& folder, const std::function<bool(const char*)>& wanted,
                          NameList& names) {
-    const std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.constData()));
-    if (!listing) return errno;
+    // The listing gets a descriptor of its own, which closedir closes; the folder stays open.
+    const int descriptor = dup(folder.descriptor());
+    if (descriptor < 0) return errno;
+    const std::unique_ptr<DIR, FolderCloser> listing(fdopendir(descriptor));
+    if (!listing) {
+        const int failure = errno;
+        close(descriptor);
+        return failure;
+    }
     for (;;) {
         errno = 0;  // readdir reports an error only through errno
         const dirent* entry = readdir(listing.get());

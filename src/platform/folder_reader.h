@@ -3,18 +3,18 @@
 
 #include <functional>
 
-#include <QByteArray>
-
 #include "platform/name_list.h"
 
 namespace platform {
 
-// Adds to names, unsorted, every name in folder (given in the file system's bytes) that wanted
+class Folder;
+
+// Adds to names, unsorted, every name in the open folder that wanted
 // accepts and that is a regular file or a symbolic link to one; never "." and "..", a name that
 // begins with "." (hidden), a directory, FIFO, socket, device or dangling link. Opens no file:
 // the type comes from the folder listing, and only a link, or an entry whose type the file system
 // does not report, is looked up. Returns 0, or the errno value that stopped the reading.
-int readRegularFileNames(const QByteArray& folder, const std::function<bool(const char*)>& wanted,
+int readRegularFileNames(const Folder& folder, const std::function<bool(const char*)>& wanted,
                          NameList& names);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPalette>
 
+#include "platform/file_name.h"
+
 namespace platform {
 
 void LabelWidget::mousePressEvent(QMouseEvent* event) {
@@ -68,7 +70,8 @@ void Label::setBackColor(const QColor& color) {
 }
 
 void Label::pushProperties() {
-    label()->setText(caption_);
+    // A file name's bytes that are not UTF-8 show as U+FFFD; the caption keeps them.
+    label()->setText(readableFileName(caption_));
 }
 
 }  // namespace platform

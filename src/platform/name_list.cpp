@@ -4,16 +4,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include <QFile>
-
+#include "platform/file_name.h"
 #include "platform/letter_case.h"
 
 namespace platform {
 
 namespace {
-
-constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
-constexpr std::size_t kByteOrderMarkSize = sizeof kByteOrderMark - 1;
 
 // Compares the upper-cased UTF-16 units of two names.
 int compareUpperUnits(const QString& a, const QString& b) {
@@ -112,15 +108,6 @@ QString NameList::name(std::size_t index) const {
 void NameList::clear() {
     std::vector<char>().swap(bytes_);
     std::vector<std::size_t>().swap(starts_);
-}
-
-QString decodeFileName(const char* name) {
-    qsizetype marks = 0;
-    for (; std::strncmp(name, kByteOrderMark, kByteOrderMarkSize) == 0; name += kByteOrderMarkSize)
-        ++marks;
-    QString text = QFile::decodeName(name);
-    if (marks > 0) text.prepend(QString(marks, QChar(0xFEFF)));
-    return text;
 }
 
 }  // namespace platform

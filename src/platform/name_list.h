@@ -22,7 +22,7 @@ public:
 
     std::size_t size() const { return starts_.size(); }
 
-    // Returns name index as Qt text (see decodeFileName).
+    // Returns name index as Qt text, which encodeFileName turns back into its bytes.
     QString name(std::size_t index) const;
 
     // Drops every name and gives back the memory.
@@ -32,11 +32,5 @@ private:
     std::vector<char> bytes_;          // every name, each followed by a NUL
     std::vector<std::size_t> starts_;  // where each name begins in bytes_
 };
-
-// Returns the Qt text for a file name in the file system's bytes: QFile::decodeName, except that
-// a leading byte-order mark, which QFile::decodeName drops, is kept, so that QFile::encodeName
-// gives back the same bytes. Bytes that are not valid UTF-8 come back as U+FFFD and cannot be
-// encoded back: Qt has no text for them.
-QString decodeFileName(const char* name);
 
 }  // namespace platform

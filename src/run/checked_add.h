@@ -2,6 +2,7 @@
 #pragma once
 
 #include <concepts>
+#include <limits>
 
 #include "platform/error.h"
 
@@ -10,9 +11,10 @@ namespace run {
 // Returns a + b; throws platform::Error ("Overflow") when the sum does not fit in T.
 template <std::signed_integral T>
 T checkedAdd(T a, T b) {
-    T sum;
-    if (__builtin_add_overflow(a, b, &sum)) throw platform::Error(QStringLiteral("Overflow"));
-    return sum;
+    // Checked before adding: a signed sum that overflows is undefined behaviour.
+    if (b > 0 ? a > std::numeric_limits<T>::max() - b : a < std::numeric_limits<T>::min() - b)
+        throw platform::Error(QStringLiteral("Overflow"));
+    return static_cast<T>(a + b);
 }
 
 }  // namespace run

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include <QScopeGuard>
+
 #include "imaging/automation.h"
 #include "platform/application_info.h"
 #include "platform/dir_enumeration.h"
@@ -152,6 +154,9 @@ private:
 }  // namespace
 
 void countRun(const CountRunControls& controls, const CountRunServices& services) {
+    // A run that handled fewer names than its walk holds (the folder grew), or that ended early,
+    // keeps neither the walk's names nor its open folder: nothing is held between runs.
+    const auto endWalk = qScopeGuard([&] { services.dir.endWalk(); });
     try {
         CountRun(controls, services).execute();
     } catch (const platform::Error& failure) {

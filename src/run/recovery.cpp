@@ -10,10 +10,17 @@
 namespace run {
 namespace {
 
-// Every failure is one line; a file name holding CR or LF must not start another.
+// Whether a text reader may end a line at c or show it as nothing: the C0 controls, DEL, the C1
+// controls (NEL, U+0085, among them) and Unicode's line and paragraph separators.
+bool breaksOrHides(char16_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// Every failure is one line; a file name holding CR, LF or another line break must not start
+// another. A byte of a name that is not UTF-8 stays as it is: it is the name's own.
 QString withoutControlCharacters(QString text) {
     for (QChar& c : text) {
-        if (c.unicode() < 0x20) c = QLatin1Char('?');
+        if (breaksOrHides(c.unicode())) c = QLatin1Char('?');
     }
     return text;
 }

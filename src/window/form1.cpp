@@ -38,9 +38,13 @@ QFont timesNewRoman(double pointSize) {
     return font;
 }
 
-// Fills in the real component, boxes, shell and program wherever a seam was left empty.
-Form1Seams withDefaults(Form1Seams seams, QWidget* owner) {
-    if (!seams.imgAdmin) seams.imgAdmin = std::make_unique<imaging::ImgAdmin>();
+// Fills in the real component, boxes, shell and program wherever a seam was left empty. The
+// component finds a run's files in the folder that the run's walk holds open.
+Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir) {
+    if (!seams.imgAdmin) {
+        seams.imgAdmin = std::make_unique<imaging::ImgAdmin>(
+            [&dir](const QString& folder) { return dir.walkFolder(folder); });
+    }
     if (!seams.application) seams.application = std::make_unique<platform::RunningApplication>();
     if (!seams.messageBox)
         seams.messageBox =
@@ -68,7 +72,7 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : seams_(withDefaults(std::move(seams), this)),
+    : seams_(withDefaults(std::move(seams), this, dir_)),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),
       lblProg_(pBox_.clientArea(), QStringLiteral("lblProg"), kLblProg, clock_),
       frame1_(this, QStringLiteral("Frame1"), kFrame1, clock_),

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/folder.h"
 #include "support/tiff_writer.h"
 
 namespace {
@@ -24,8 +25,10 @@ TEST(FileSourceTest, ReadsExactlyTheFilesBytesAnywhere) {
     for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + 3);
     testing_support::writeBytes(path, content);
 
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
     imaging::FileSource file;
-    ASSERT_EQ(file.open(QFile::encodeName(path).constData()), QString());
+    ASSERT_EQ(file.open(folder, "data"), std::nullopt);
     ASSERT_EQ(file.size(), 3000u);
 
     struct Read {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <stdexcept>
 #include <string>
 
 #include <QByteArray>
@@ -119,6 +120,26 @@ std::string truncatedAt(std::uint64_t directory, std::uint64_t size) {
            " (file size " + std::to_string(size) + ")";
 }
 
+std::string noEntries(int directory, std::uint64_t offset) {
+    return "directory " + std::to_string(directory) + " at offset " + std::to_string(offset) +
+           " has no entries";
+}
+
+std::string noImageSize(int directory, std::uint64_t offset) {
+    return "directory " + std::to_string(directory) + " at offset " + std::to_string(offset) +
+           " has no image size (ImageWidth and ImageLength)";
+}
+
+// The file's bytes from `from` on set to zero, its size kept.
+void zeroFrom(const QString& path, qsizetype from) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error("cannot read the file");
+    QByteArray bytes = file.readAll();
+    file.close();
+    bytes.replace(from, bytes.size() - from, QByteArray(bytes.size() - from, '\0'));
+    testing_support::writeBytes(path, bytes);
+}
+
 std::string pointsOutside(std::uint64_t offset, std::uint64_t size) {
     return "the directory chain points outside the file: offset " + std::to_string(offset) +
            ", file size " + std::to_string(size);
@@ -217,6 +238,57 @@ const LoadCase kLoadCases[] = {
                                       return std::string(
                                           "the directory chain loops back after 3 pages");
                                   })},
+
+    // A page is an image: a directory without entries, or without an image size, is damage.
+    // libtiff alone counts each of these as a page.
+    {"OnlyADirectoryWithoutEntries", bytes("II*\0\x08\0\0\0\0\0\0\0\0\0", noEntries(1, 8))},
+    // A broken save: the last link points at zeros.
+    {"LastLinkIntoZeroedData", damaged(2, {},
+                                       [](const QString& path, const auto&) {
+                                           const auto size = QFileInfo(path).size();
+                                           testing_support::truncateFile(path, size + 64);
+                                           testing_support::setNextDirectory(path, 1, size);
+                                           return noEntries(3, size);
+                                       })},
+    {"BigTiffLastLinkIntoZeroedData",
+     damaged(2, kBigTiffBigEndian,
+             [](const QString& path, const auto&) {
+                 const auto size = QFileInfo(path).size();
+                 testing_support::truncateFile(path, size + 64);
+                 testing_support::setNextDirectory(path, 1, size);
+                 return noEntries(3, size);
+             })},
+    // A pre-allocated file of which only the header was written.
+    {"OnlyTheHeaderWritten", damaged(5, {},
+                                     [](const QString& path, const auto& directories) {
+                                         zeroFrom(path, 8);
+                                         return noEntries(1, directories[0]);
+                                     })},
+    {"BigTiffDirectoryInTheHoleOfASparseFile",
+     [](const QString& path) {
+         constexpr std::uint64_t kDirectory = 50ull << 30;
+         testing_support::writeBytes(path, QByteArray("II+\0\x08\0\0\0\x10\0\0\0\0\0\0\0", 16));
+         testing_support::setFirstDirectory(path, kDirectory);
+         testing_support::truncateFile(path, 100ull << 30);  // 100 GiB, nearly all of it a hole
+         return noEntries(1, kDirectory);
+     }},
+    {"DirectoryOfZeroedEntries",
+     [](const QString& path) {
+         QByteArray data("II*\0\x08\0\0\0\xFF\xFF", 10);
+         data += QByteArray(65535 * 12 + 4, '\0');
+         testing_support::writeBytes(path, data);
+         return noImageSize(1, 8);
+     }},
+    {"SecondPageWithoutImageLength", damaged(3, {},
+                                             [](const QString& path, const auto& directories) {
+                                                 testing_support::renameTag(path, 1, 257, 65000);
+                                                 return noImageSize(2, directories[1]);
+                                             })},
+    {"BigTiffPageWithoutImageWidth", damaged(2, kBigTiffBigEndian,
+                                             [](const QString& path, const auto& directories) {
+                                                 testing_support::renameTag(path, 0, 256, 65000);
+                                                 return noImageSize(1, directories[0]);
+                                             })},
 };
 
 void PrintTo(const LoadCase& row, std::ostream* out) {

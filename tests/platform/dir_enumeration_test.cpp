@@ -1,4 +1,4 @@
-// The directory enumeration over real temporary folders, and Windows' wildcard matching.
+// The directory enumeration over real temporary folders, and its wildcard matching.
 #include "platform/dir_enumeration.h"
 
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/error.h"
+#include "platform/file_name.h"
+#include "platform/folder.h"
 #include "support/throws_reason.h"
 #include "support/without_read_override.h"
 
@@ -37,18 +39,20 @@ const WildcardCase kWildcardCases[] = {
     {"CaseIgnored", u"A.TIF", u"*.tif", true},
     {"CaseIgnoredInPattern", u"a.tif", u"*.TIF", true},
     {"NonAsciiCaseIgnored", u"\u00C9t\u00E9.tif", u"\u00E9T\u00C9.TIF", true},
-    // The short alias of a longer extension keeps its first three characters.
-    {"FourLetterExtension", u"a.TIFF", u"*.tif", true},
-    {"OtherFourLetterExtension", u"d.tifx", u"*.tif", true},
-    {"TwoNamesDots", u"a.b.tiff", u"*.tif", true},
+    // TIFF's other spelling, and nothing more: there are no short names here.
+    {"TiffSpelling", u"a.TIFF", u"*.tif", true},
+    {"TiffSpellingAfterDots", u"a.b.tiff", u"*.tif", true},
+    {"ExtensionBeginningWithTif", u"a.tifold", u"*.tif", false},
+    {"EditorBackup", u"a.tif~", u"*.tif", false},
+    {"LongerThanTiff", u"a.tiffs", u"*.tif", false},
+    {"OtherFourLetterExtension", u"d.tifx", u"*.tif", false},
+    {"ExtensionNotLast", u"b.tif.bak", u"*.tif", false},
     {"ShortExtension", u"c.ti", u"*.tif", false},
-    {"ExtensionNotLast", u"a.tif.bak", u"*.tif", false},
     {"OtherExtension", u"a.jpeg", u"*.jpg", false},
     {"NoDot", u"atif", u"*.tif", false},
-    {"FourLetterPatternIsExact", u"a.tif", u"*.tiff", false},
-    {"FourLetterPatternMatchesItself", u"a.TIFF", u"*.tiff", true},
-    {"QuestionInThreeLetterExtension", u"a.tiff", u"*.t?f", true},
-    {"StarInExtensionNoAlias", u"a.tiff", u"*.t*g", false},
+    {"TiffPatternIsExact", u"a.tif", u"*.tiff", false},
+    {"TiffPatternMatchesItself", u"a.TIFF", u"*.tiff", true},
+    {"OnlyATifPatternTakesTiff", u"a.tiff", u"*.t?f", false},
     {"QuestionIsOneCharacter", u"x.tif", u"?.tif", true},
     {"QuestionIsNotTwo", u"xy.tif", u"?.tif", false},
     {"QuestionIsNotNone", u".tif", u"?.tif", false},
@@ -65,7 +69,7 @@ void PrintTo(const WildcardCase& c, std::ostream* out) {
 
 class WildcardTest : public ::testing::TestWithParam<WildcardCase> {};
 
-TEST_P(WildcardTest, MatchesAsWindowsDoes) {
+TEST_P(WildcardTest, Matches) {
     const WildcardCase& c = GetParam();
     EXPECT_EQ(
         platform::matchesWildcard(QString::fromUtf16(c.fileName), QString::fromUtf16(c.pattern)),
@@ -147,6 +151,24 @@ TEST_F(DirEnumerationTest, EndsWithEmptyNamesAndRestartsOnANewWalk) {
     EXPECT_EQ(walk(path(QStringLiteral("*.jpg"))), std::vector<std::string>{});
 }
 
+// A run's files are looked up in the folder its walk read, open only while the walk lasts.
+TEST_F(DirEnumerationTest, HoldsItsFolderOpenWhileTheWalkLasts) {
+    touch(QStringLiteral("1.tif"));
+    touch(QStringLiteral("2.tif"));
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "no walk yet";
+    dir_.dir(path(QStringLiteral("*.tif")), kNormalFiles);
+    const auto folder = dir_.walkFolder(folder_.path());
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(dir_.walkFolder(folder_.path() + QStringLiteral("//")), folder);
+    EXPECT_EQ(dir_.walkFolder(path(QStringLiteral("other"))), nullptr);
+    struct stat status {};
+    EXPECT_EQ(fstatat(folder->descriptor(), "2.tif", &status, 0), 0);
+
+    EXPECT_EQ(dir_.dir(), QStringLiteral("2.tif"));
+    EXPECT_EQ(dir_.dir(), QString());
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "the walk has ended";
+}
+
 TEST_F(DirEnumerationTest, FolderPartsAsTheFileSystemReadsThem) {
     ASSERT_TRUE(QDir(folder_.path()).mkdir(QStringLiteral("sub")));
     touch(QStringLiteral("sub/a.tif"));
@@ -186,22 +208,26 @@ TEST_F(DirEnumerationTest, FolderWithoutReadPermission) {
     if (!ran) GTEST_SKIP() << "cannot drop the capability to read every folder";
 }
 
-// What dir() returns names the same file again where Qt has a text for the bytes.
+// What dir() returns names the same file again, whatever its bytes: encodeFileName gives them
+// back, even where Qt's own decoding would lose them.
 TEST_F(DirEnumerationTest, NamesThatAreHardForQt) {
     const QByteArray folder = QFile::encodeName(folder_.path()) + '/';
-    const char byteOrderMark[] = "\xEF\xBB\xBF";
-    touchBytes(folder + byteOrderMark + "bom.tif");    // QFile::decodeName alone drops the mark
-    const QByteArray unnamable = folder + "\xFF.tif";  // not UTF-8: Qt has no text for it
-    touchBytes(unnamable);
-    // QTemporaryDir goes through Qt's names and could not remove it.
-    const auto removeUnnamable = qScopeGuard([&] { unlink(unnamable.constData()); });
+    const QByteArray names[] = {
+        "\xEF\xBB\xBF"
+        "bom.tif",                                    // QFile::decodeName drops the mark
+        "\xFF.tif", "\xFE.tif", "\xEF\xBF\xBD.tif"};  // \xFF, \xFE: not UTF-8
+    for (const QByteArray& name : names) touchBytes(folder + name);
+    // QTemporaryDir goes through Qt's names and could not remove them.
+    const auto remove = qScopeGuard([&] {
+        for (const QByteArray& name : names) unlink((folder + name).constData());
+    });
 
-    const QStringList names = walkNames(path(QStringLiteral("*.tif")));
-    ASSERT_EQ(names.size(), 2);
-    EXPECT_EQ(names[0], QChar(0xFEFF) + QStringLiteral("bom.tif"));
-    EXPECT_TRUE(QFile::exists(path(names[0])));
-    // Still returned, so that a run tries it and logs it rather than losing it.
-    EXPECT_EQ(names[1], QStringLiteral("\uFFFD.tif"));
+    std::vector<QByteArray> found;
+    for (const QString& name : walkNames(path(QStringLiteral("*.tif"))))
+        found.push_back(platform::encodeFileName(name));
+    // As UTF-16 units: the lone surrogates that stand for \xFE and \xFF, then U+FEFF, U+FFFD.
+    const std::vector<QByteArray> expected = {names[2], names[1], names[0], names[3]};
+    EXPECT_EQ(found, expected);
 }
 
 }  // namespace

@@ -3,9 +3,17 @@
 // case needs it to.
 #include "run/count_run.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <langinfo.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iomanip>
 #include <iterator>
@@ -15,6 +23,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -351,17 +361,144 @@ TEST_F(CountRunTest, LogGetsExactBytesAfterWhatItHeld) {
         ASSERT_TRUE(log.open(QIODevice::WriteOnly));
         log.write("from an earlier run\r\n");
     }
-    addUnreadableFile(QStringLiteral("bad\r\n\tname.tif"));
-    addUnreadableFile(QStringLiteral("\u00e9t\u00e9.tif"));
+    // Every character that a text reader may take for the end of a line, or show as nothing,
+    // becomes "?"; each failure stays one line. In the order the walk gives the names.
+    const struct {
+        const char16_t* name;
+        const char16_t* logged;
+    } names[] = {
+        {u"a\r\n\tb.tif", u"a???b.tif"},
+        {u"b\u007F.tif", u"b?.tif"},  // DEL
+        {u"c\u0085.tif", u"c?.tif"},  // NEL, a C1 control
+        {u"d\u009B.tif", u"d?.tif"},  // CSI, another
+        {u"e\u2028.tif", u"e?.tif"},  // line separator
+        {u"f\u2029.tif", u"f?.tif"},  // paragraph separator
+        {u"\u00e9t\u00e9.tif", u"\u00e9t\u00e9.tif"},
+    };
+    QByteArray expected = "from an earlier run\r\n";
+    for (const auto& n : names) {
+        addUnreadableFile(QString::fromUtf16(n.name));
+        expected += (kLogPrefix + path(QString::fromUtf16(n.logged))).toUtf8() + "\r\n";
+    }
     run();
 
     QFile log(logPath());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    const QByteArray expected =
-        "from an earlier run\r\n" +
-        (kLogPrefix + path(QStringLiteral("bad???name.tif"))).toLocal8Bit() + "\r\n" +
-        (kLogPrefix + path(QStringLiteral("\u00e9t\u00e9.tif"))).toLocal8Bit() + "\r\n";
     EXPECT_EQ(log.readAll(), expected);
+}
+
+// File names are bytes. Two names that are not UTF-8, and a third that Qt would decode and encode
+// as if it were either of them, are each counted as the file they are; a damaged file whose name
+// is not UTF-8 is logged with its own bytes. The same under every locale (see CMakeLists.txt).
+TEST_F(CountRunTest, NamesThatAreNotUtf8AreCountedAndLoggedAsThemselves) {
+    if (const char* codeset = std::getenv("ORVINTA_EXPECTED_CODESET")) {
+        ASSERT_STREQ(nl_langinfo(CODESET), codeset) << "the locale did not take effect";
+    }
+    imaging::ImgAdmin component([this](const QString& folder) { return dir_.walkFolder(folder); });
+    imgAdmin_ = &component;
+    const QByteArray folder = QFile::encodeName(folder_.path()) + '/';
+    const struct {
+        QByteArray name;
+        int pages;  // 0: damaged
+    } files[] = {
+        {"bad\xFF.tif", 5}, {"bad\xFE.tif", 5}, {"bad\xEF\xBF\xBD.tif", 1}, {"only\xFF.tif", 0}};
+    // QTemporaryDir goes through Qt's names and could not remove these.
+    const auto remove = qScopeGuard([&] {
+        for (const auto& file : files) unlink((folder + file.name).constData());
+    });
+    for (const auto& file : files) {
+        const QString written = path(QStringLiteral("written"));
+        if (file.pages > 0)
+            testing_support::writeTiff(written, file.pages);
+        else
+            testing_support::writeBytes(written, QByteArrayLiteral("II*\0garbage"));
+        ASSERT_EQ(rename(QFile::encodeName(written).constData(), (folder + file.name).constData()),
+                  0);
+    }
+    run();
+
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 4"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 11"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 1"));
+    QFile log(logPath());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "Could not open file named: " + folder + "only\xFF.tif\r\n");
+    ASSERT_EQ(boxes_.shown.size(), 1u);
+    EXPECT_EQ(boxes_.shown[0].prompt, QStringLiteral("1 Errors written to ") + logPath());
+
+    // The status line held the last name as it is, and shows its byte that is not UTF-8 as
+    // U+FFFD.
+    const QString status = QStringLiteral(" Counting pages in: ") + path(QStringLiteral("only"));
+    ASSERT_EQ(shown_.size(), 4u);
+    EXPECT_EQ(shown_.back().status, status + QChar(0xDCFF) + QStringLiteral(".tif"));
+    lblDisplayPath_.setCaption(shown_.back().status);
+    clock_.flush();
+    EXPECT_EQ(qobject_cast<QLabel*>(lblDisplayPath_.widget())->text(),
+              status + QChar(QChar::ReplacementCharacter) + QStringLiteral(".tif"));
+}
+
+// Removes the tree at name in the folder parent, relative to it all the way down: its paths may be
+// longer than any path the system takes whole.
+void removeTreeAt(int parent, const char* name) {
+    const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder >= 0) {
+        if (DIR* listing = fdopendir(dup(folder))) {
+            std::vector<std::string> entries;
+            while (const dirent* entry = readdir(listing)) {
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    entries.emplace_back(entry->d_name);
+            }
+            closedir(listing);
+            for (const std::string& entry : entries) {
+                if (unlinkat(folder, entry.c_str(), 0) != 0) removeTreeAt(folder, entry.c_str());
+            }
+        }
+        close(folder);
+    }
+    unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// A folder whose path is 4,085 bytes, which the chooser returns; the path of the file in it is
+// longer than the longest path the system opens whole.
+TEST_F(CountRunTest, CountsAFileInAFolderNearTheLongestPath) {
+    imaging::ImgAdmin component([this](const QString& folder) { return dir_.walkFolder(folder); });
+    imgAdmin_ = &component;
+    const QString fileName = QStringLiteral("the-file-whose-whole-path-is-4129-bytes.tif");
+    ASSERT_EQ(fileName.size(), 43);
+    QString deep = folder_.path();
+    int folder = open(QFile::encodeName(deep).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const auto removeDeep = qScopeGuard([&] {
+        const int top = open(QFile::encodeName(folder_.path()).constData(), O_RDONLY | O_DIRECTORY);
+        removeTreeAt(top, "d");
+        close(top);
+    });
+    while (deep.size() < 4085) {
+        const int length = std::min<int>(200, 4085 - static_cast<int>(deep.size()) - 1);
+        const QByteArray part = deep == folder_.path() ? QByteArray("d") : QByteArray(length, 'd');
+        ASSERT_EQ(mkdirat(folder, part.constData(), 0700), 0);
+        const int inner = openat(folder, part.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        close(folder);
+        ASSERT_GE(inner, 0);
+        folder = inner;
+        deep += QLatin1Char('/') + QString::fromLatin1(part);
+    }
+    ASSERT_EQ(deep.size(), 4085);
+    testing_support::writeTiff(path(QStringLiteral("short.tif")), 2);
+    ASSERT_EQ(renameat(AT_FDCWD, QFile::encodeName(path(QStringLiteral("short.tif"))).constData(),
+                       folder, QFile::encodeName(fileName).constData()),
+              0);
+    close(folder);
+    ASSERT_EQ((deep + QLatin1Char('/') + fileName).size(), 4129);
+
+    lblPath_.setCaption(deep);
+    run();
+
+    EXPECT_EQ(lblFiles_.caption(), QStringLiteral(" Files: 1"));
+    EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 2"));
+    EXPECT_EQ(lblErrors_.caption(), QStringLiteral(" Errors: 0"));
+    EXPECT_TRUE(boxes_.shown.empty()) << boxes_.shown[0].prompt.toStdString();
+    EXPECT_FALSE(QFile::exists(logPath()));
 }
 
 TEST_F(CountRunTest, TwoRunsEachCountFromZeroWhileTheLogKeepsBoth) {
@@ -468,6 +605,7 @@ TEST_F(CountRunTest, FolderThatGrowsBetweenTheWalksHasOnlyTheCountedNamesHandled
     EXPECT_EQ(lblPages_.caption(), QStringLiteral(" Pages: 5"));
     EXPECT_EQ(shown_.back().percent, QStringLiteral("100%"));
     EXPECT_TRUE(boxes_.shown.empty());
+    EXPECT_EQ(dir_.walkFolder(folder_.path()), nullptr) << "the folder is not held after the run";
 }
 
 TEST_F(CountRunTest, FolderThatShrinksBetweenTheWalksFailsTheIterationsLeftOver) {

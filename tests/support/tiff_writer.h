@@ -36,7 +36,11 @@ void setFirstDirectory(const QString& path, std::uint64_t target);
 // 0 ends the chain there.
 void setNextDirectory(const QString& path, int index, std::uint64_t target);
 
-// Cuts the file to its first `size` bytes.
+// Cuts the file to its first `size` bytes, or makes it that long with zeros (a sparse file where
+// the file system has holes).
 void truncateFile(const QString& path, std::uint64_t size);
+
+// Changes the tag of the entry that holds `tag` in the main chain's directory `index` to newTag.
+void renameTag(const QString& path, int index, std::uint16_t tag, std::uint16_t newTag);
 
 }  // namespace testing_support

@@ -1,0 +1,53 @@
+#include "platform/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/error.h"
+#include "platform/folder.h"
+
+namespace platform {
+
+namespace {
+
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+}  // namespace
+
+RegularFile::~RegularFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
+    struct stat status {};
+    if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0)
+        return systemReason(errno);
+    if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
+    identity_ = {static_cast<std::uint64_t>(status.st_dev),
+                 static_cast<std::uint64_t>(status.st_ino),
+                 static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                 nanoseconds(status.st_ctim)};
+    // Should the name be swapped for a FIFO after the look-up, O_NONBLOCK still keeps the open
+    // from waiting, and its reads then fail; O_NOCTTY keeps a terminal from becoming ours.
+    descriptor_ = ::openat(folder.descriptor(), name.constData(),
+                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (descriptor_ < 0) return systemReason(errno);
+    return std::nullopt;
+}
+
+long long RegularFile::readAt(std::uint64_t offset, void* buffer, std::uint64_t count,
+                              int& error) const {
+    ssize_t got;
+    do {
+        got = ::pread(descriptor_, buffer, count, static_cast<off_t>(offset));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) error = errno;
+    return got;
+}
+
+}  // namespace platform
