@@ -48,8 +48,33 @@ Label::Label(QWidget* container, const QString& objectName, const TwipsRect& rec
     pushToWidget();
 }
 
+const QString& Label::caption() const {
+    if (!assembled_) {
+        caption_ = number_ ? prefix_ + QString::number(*number_) + rest_ : prefix_ + rest_;
+        assembled_ = true;
+    }
+    return caption_;
+}
+
 void Label::setCaption(const QString& caption) {
     caption_ = caption;
+    assembled_ = true;
+    changed();
+}
+
+void Label::setCaption(const QString& prefix, std::int64_t number, const QString& suffix) {
+    prefix_ = prefix;
+    number_ = number;
+    rest_ = suffix;
+    assembled_ = false;
+    changed();
+}
+
+void Label::setCaption(const QString& prefix, const QString& text) {
+    prefix_ = prefix;
+    number_.reset();
+    rest_ = text;
+    assembled_ = false;
     changed();
 }
 
@@ -69,9 +94,13 @@ void Label::setBackColor(const QColor& color) {
     label()->setAutoFillBackground(true);
 }
 
+void Label::setOpaque() {
+    label()->setAutoFillBackground(true);
+}
+
 void Label::pushProperties() {
     // A file name's bytes that are not UTF-8 show as U+FFFD; the caption keeps them.
-    label()->setText(readableFileName(caption_));
+    label()->setText(readableFileName(caption()));
 }
 
 }  // namespace platform

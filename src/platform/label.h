@@ -1,6 +1,9 @@
 // A label: a caption on the window, optionally bordered, coloured or word-wrapped, with a Click.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <QLabel>
 
 #include "platform/control.h"
@@ -39,19 +42,32 @@ public:
 
     LabelWidget* label() const { return static_cast<LabelWidget*>(widget()); }
 
-    const QString& caption() const { return caption_; }
+    const QString& caption() const;
     // Stores the caption at once; the widget shows it at the next frame.
     void setCaption(const QString& caption);
+    // The caption prefix + the decimal text of number + suffix, or prefix + text: stored as its
+    // parts and put together only when it is read or drawn. A run sets several captions per
+    // file, and a frame draws one of every few hundred.
+    void setCaption(const QString& prefix, std::int64_t number, const QString& suffix = {});
+    void setCaption(const QString& prefix, const QString& text);
 
     // Start-up settings.
     void setBorder(bool singleLine);
     void setWordWrap(bool wrap);
     void setBackColor(const QColor& color);
+    // Paints its own background, in the colour of the window behind it, so that a new caption
+    // repaints the label alone rather than the window beneath it too.
+    void setOpaque();
 
 private:
     void pushProperties() override;
 
-    QString caption_;
+    mutable QString caption_;
+    // The parts of a caption not yet put together: prefix_, then number_ if any, then rest_.
+    mutable bool assembled_ = true;
+    QString prefix_;
+    std::optional<std::int64_t> number_;
+    QString rest_;
 };
 
 }  // namespace platform

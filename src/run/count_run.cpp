@@ -76,28 +76,23 @@ public:
             // 4.5 Count the file
             recovery_.attempt([&] { filesDone_ = checkedAdd(filesDone_, 1); });
 
-            // 4.6 Show the files
-            recovery_.attempt([&] {
-                controls_.lblFiles.setCaption(QStringLiteral(" Files: ") +
-                                              QString::number(filesDone_));
-            });
+            // 4.6 Show the files (the labels put a caption's parts together when it is drawn)
+            recovery_.attempt(
+                [&] { controls_.lblFiles.setCaption(QStringLiteral(" Files: "), filesDone_); });
 
             // 4.7 Show the pages
-            recovery_.attempt([&] {
-                controls_.lblPages.setCaption(QStringLiteral(" Pages: ") +
-                                              QString::number(pageTotal_));
-            });
+            recovery_.attempt(
+                [&] { controls_.lblPages.setCaption(QStringLiteral(" Pages: "), pageTotal_); });
 
             // 4.8 Show the errors
             recovery_.attempt([&] {
-                controls_.lblErrors.setCaption(QStringLiteral(" Errors: ") +
-                                               QString::number(recovery_.errorCount()));
+                controls_.lblErrors.setCaption(QStringLiteral(" Errors: "), recovery_.errorCount());
             });
 
             // 4.9 Show the component's path
             recovery_.attempt([&] {
                 controls_.lblDisplayPath.setCaption(
-                    QStringLiteral(" Counting pages in: ") +
+                    QStringLiteral(" Counting pages in: "),
                     imaging::toText(services_.imgAdmin.get(DispId::ImageFile)));
             });
 
@@ -110,7 +105,7 @@ public:
             // 4.11 Show the percentage (64-bit, so the product cannot overflow)
             recovery_.attempt([&] {
                 const std::int64_t percent = std::int64_t{fileIndex} * 100 / lastIndex;
-                controls_.lblPercent.setCaption(QString::number(percent) + QStringLiteral("%"));
+                controls_.lblPercent.setCaption(QString(), percent, QStringLiteral("%"));
             });
 
             // 4.12 Yield

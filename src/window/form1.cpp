@@ -117,6 +117,9 @@ Form1::Form1(Form1Seams seams)
     }
     lblPercent_.setBorder(true);
     lblDisplayPath_.setBorder(true);
+    // The two captions that change at almost every frame of a run.
+    lblPercent_.setOpaque();
+    lblDisplayPath_.setOpaque();
     lblProg_.setBackColor(QColor(0, 0, 255));
     lblPath_.setVisible(false);
 

@@ -2,6 +2,7 @@
 #include "platform/frame_clock.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 
 #include <QCoreApplication>
@@ -33,6 +34,23 @@ TEST(FrameClockTest, ChangeIsStoredAtOnceAndDrawnOnFlush) {
     clock.flush();
     EXPECT_EQ(label.label()->text(), QStringLiteral("new"));
     EXPECT_EQ(label.widget()->width(), 161);
+}
+
+TEST(FrameClockTest, CaptionSetInPartsReadsAndDrawsAsTheirText) {
+    platform::FrameClock clock(1h);
+    platform::Label label(nullptr, QStringLiteral("lbl"), kRect, clock, QStringLiteral("old"));
+    label.setCaption(QStringLiteral(" Pages: "), std::int64_t{40000});
+    EXPECT_EQ(label.label()->text(), QStringLiteral("old"));
+    EXPECT_EQ(label.caption(), QStringLiteral(" Pages: 40000"));
+    label.setCaption(QString(), -7, QStringLiteral("%"));  // set again after a read
+    clock.flush();
+    EXPECT_EQ(label.label()->text(), QStringLiteral("-7%"));
+    label.setCaption(QStringLiteral(" Counting pages in: "), QStringLiteral("/a/b.tif"));
+    EXPECT_EQ(label.caption(), QStringLiteral(" Counting pages in: /a/b.tif"));
+    label.setCaption(QStringLiteral("whole"));
+    clock.flush();
+    EXPECT_EQ(label.caption(), QStringLiteral("whole"));
+    EXPECT_EQ(label.label()->text(), QStringLiteral("whole"));
 }
 
 TEST(FrameClockTest, ChangeIsDrawnAtTheNextFrame) {

@@ -193,6 +193,18 @@ int threadCount() {
     return count;
 }
 
+// Waits a little for the threads of this process to be as many as expected: a thread that has
+// been joined can still be listed for a moment while the system removes it.
+int threadCountOnceItIs(int expected) {
+    const auto deadline = Clock::now() + 1s;
+    int count = threadCount();
+    while (count != expected && Clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+        count = threadCount();
+    }
+    return count;
+}
+
 class ReadAheadTest : public ::testing::Test {
 protected:
     explicit ReadAheadTest(int files = 1000) : folder_(files), walk_{files} {}
@@ -292,7 +304,7 @@ TEST_F(ReadAheadTest, StopMidWalkLeavesNoThreadAndDropsWhatWasNotLoaded) {
         readAhead.stop();
         // Each worker finishes the one count it is making, 20 ms, and starts no other.
         EXPECT_LT(Clock::now() - begin, 2s);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(threadCountOnceItIs(before), before);
         const int counts = folder_.totalCounts();
         std::this_thread::sleep_for(50ms);
         EXPECT_EQ(folder_.totalCounts(), counts);
@@ -304,14 +316,17 @@ TEST_F(ReadAheadTest, StopMidWalkLeavesNoThreadAndDropsWhatWasNotLoaded) {
         readAhead.start(walk_.keys(), /*slow=*/true);
         readAhead.load(keyOf(3));
     }
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountOnceItIs(before), before);
 }
 
 TEST_F(ReadAheadTest, FastFilesAreCountedInPlaceAndSlowOnesAhead) {
     const int before = threadCount();
     std::atomic<bool> slow = false;
-    folder_.setDelay([&slow](const std::string&) { return slow ? 2000us : 0us; });
-    FakeReadAhead readAhead = makeReadAhead();
+    folder_.setDelay([&slow](const std::string&) { return slow ? 25ms : 0ms; });
+    // Far from the times of the files here, so that a busy machine cannot blur them.
+    readahead::ReadAheadLimits limits;
+    limits.slowFiles = {.slowCount = 20ms, .fastCount = 5ms, .fastRun = 16};
+    FakeReadAhead readAhead = makeReadAhead(limits);
     readAhead.start(walk_.keys(), /*slow=*/false);
     for (int i = 0; i < 100; ++i) {
         EXPECT_EQ(readAhead.load(keyOf(i)), folder_.now(keyOf(i)));

@@ -178,6 +178,21 @@ TEST_F(Form1Test, BarIsOneBluePixelAtStart) {
     EXPECT_NE(pixels.pixelColor(3, 8), QColor(0, 0, 255));
 }
 
+TEST_F(Form1Test, PercentAndStatusPaintTheWindowsBackgroundThemselves) {
+    showAndActivate();
+    auto* percent = child<QLabel>("lblPercent");
+    auto* status = child<QLabel>("lblDisplayPath");
+    percent->setText(QStringLiteral("66%"));
+    status->setText(QStringLiteral(" Counting pages in: /scans/0001.tif"));
+    EXPECT_TRUE(percent->autoFillBackground());
+    EXPECT_TRUE(status->autoFillBackground());
+    const QImage opaque = form_->grab().toImage();
+
+    // Painted as they would be over the window's own background: the same pixels.
+    for (QLabel* label : {percent, status}) label->setAutoFillBackground(false);
+    EXPECT_EQ(form_->grab().toImage(), opaque);
+}
+
 TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
     showAndActivate();
     QSignalSpy counted(child<QPushButton>("cmdCount"), &QPushButton::clicked);
