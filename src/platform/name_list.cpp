@@ -93,6 +93,18 @@ void NameList::sort() {
         return namesBefore(bytes + a.start, bytes + b.start);
     });
     for (std::size_t i = 0; i < keys.size(); ++i) starts_[i] = keys[i].start;
+    std::vector<SortKey>().swap(keys);  // its memory back before the names are copied
+
+    // The names themselves in their new order, so that a walk reads them in sequence instead of
+    // waiting on memory at random for each one.
+    std::vector<char> sorted;
+    sorted.reserve(bytes_.size());
+    for (std::size_t& start : starts_) {
+        const char* name = bytes_.data() + start;
+        start = sorted.size();
+        sorted.insert(sorted.end(), name, name + std::strlen(name) + 1);
+    }
+    bytes_.swap(sorted);
 }
 
 QString NameList::name(std::size_t index) const {
