@@ -186,11 +186,11 @@ TEST_F(Form1Test, PercentAndStatusPaintTheWindowsBackgroundThemselves) {
     status->setText(QStringLiteral(" Counting pages in: /scans/0001.tif"));
     EXPECT_TRUE(percent->autoFillBackground());
     EXPECT_TRUE(status->autoFillBackground());
-    const QImage opaque = form_->grab().toImage();
+    const QImage opaque = form_.grab().toImage();
 
     // Painted as they would be over the window's own background: the same pixels.
     for (QLabel* label : {percent, status}) label->setAutoFillBackground(false);
-    EXPECT_EQ(form_->grab().toImage(), opaque);
+    EXPECT_EQ(form_.grab().toImage(), opaque);
 }
 
 TEST_F(Form1Test, EnterPressesCountUnlessChooseHasTheFocus) {
