@@ -27,8 +27,9 @@
 namespace readahead {
 
 struct ReadAheadLimits {
-    // Counts in flight at most. sshfs serves about ten requests at once; 16 did as well as 64
-    // there, and a cold disk gains little beyond it.
+    // Counts in flight at most. 16 suits a network share: sshfs serves about ten requests at
+    // once, and more in flight only make the load's own stat wait behind them. A cold local disk
+    // gains from a deeper queue (32 did better than 16 there, and as well as 64).
     std::size_t workers = 16;
     // Keys handed out and not yet loaded: queued, being counted, or counted and waiting. What the
     // read-ahead holds never grows beyond them, however long the walk.
