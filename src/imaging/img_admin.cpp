@@ -13,14 +13,16 @@ namespace {
 
 // Counts the file at path: its name is looked up in its folder, so that a file counts however
 // long its full path is, as long as its folder can be opened.
-PageCount countPagesAt(const QString& path, const FolderLookup& folders) {
+PageCount countPagesAt(const QString& path, const FolderLookup& folders,
+                       const FolderFileCount& count) {
     qsizetype separator = path.size() - 1;
     while (separator >= 0 && path[separator] != u'/' && path[separator] != QDir::separator())
         --separator;
     const QString name = path.mid(separator + 1);
     const QString folderPath = separator < 0 ? QStringLiteral(".") : path.left(separator + 1);
     if (folders) {
-        if (const auto folder = folders(folderPath)) return countPagesIn(*folder, name);
+        if (const auto folder = folders(folderPath))
+            return count ? count(folder, name) : countPagesIn(*folder, name);
     }
     platform::Folder folder;
     if (const int failure = folder.open(platform::encodeFileName(folderPath)); failure != 0)
@@ -56,7 +58,7 @@ void ImgAdmin::put(DispId id, const Variant& value) {
     // in the error log and adds nothing, never the previous file's pages, to a run's total.
     imageFile_ = *path;
     pageCount_ = 0;
-    const PageCount count = countPagesAt(imageFile_, folders_);
+    const PageCount count = countPagesAt(imageFile_, folders_, count_);
     if (!count.ok()) throw AutomationError(*count.failure());
     pageCount_ = count.pages();
 }

@@ -156,6 +156,11 @@ std::shared_ptr<const Folder> DirEnumeration::walkFolder(const QString& folder) 
     return walk_->folder;
 }
 
+QString DirEnumeration::nameAt(std::size_t index) const {
+    if (!walk_ || index >= walk_->names.size()) return QString();
+    return walk_->names.name(index);
+}
+
 bool matchesWildcard(const QString& name, const QString& pattern) {
     return matches(name, pattern);
 }

@@ -2,6 +2,7 @@
 // dir(pattern, attributes) starts a walk and returns the first name; dir() returns the next one.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include <QString>
@@ -44,6 +45,11 @@ public:
     // files of a walk are looked up in the folder whose names it read, and it stays open only
     // while the walk lasts, so nothing holds the folder between runs.
     std::shared_ptr<const Folder> walkFolder(const QString& folder) const;
+
+    // Returns the name at index in the order of the walk under way (0: the one that
+    // dir(pattern, attributes) returned), or "" beyond its end, once it has ended, or without one.
+    // Moves nothing: it gives the names ahead of the walk, to count them ahead.
+    QString nameAt(std::size_t index) const;
 
 private:
     struct Walk;

@@ -17,7 +17,19 @@ std::int64_t nanoseconds(const timespec& time) {
     return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
+FileIdentity identityOf(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
+}
+
 }  // namespace
+
+std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name) {
+    struct stat status {};
+    if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0) return std::nullopt;
+    return identityOf(status);
+}
 
 RegularFile::~RegularFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
@@ -28,10 +40,7 @@ std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray&
     if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0)
         return systemReason(errno);
     if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
-    identity_ = {static_cast<std::uint64_t>(status.st_dev),
-                 static_cast<std::uint64_t>(status.st_ino),
-                 static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
-                 nanoseconds(status.st_ctim)};
+    identity_ = identityOf(status);
     // Should the name be swapped for a FIFO after the look-up, O_NONBLOCK still keeps the open
     // from waiting, and its reads then fail; O_NOCTTY keeps a terminal from becoming ours.
     descriptor_ = ::openat(folder.descriptor(), name.constData(),

@@ -25,6 +25,10 @@ struct FileIdentity {
     friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
+// What a look-up of name in folder sees now, following a symbolic link, without opening it;
+// none when the look-up fails.
+std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name);
+
 class RegularFile {
 public:
     RegularFile() = default;

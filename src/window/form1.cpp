@@ -39,11 +39,15 @@ QFont timesNewRoman(double pointSize) {
 }
 
 // Fills in the real component, boxes, shell and program wherever a seam was left empty. The
-// component finds a run's files in the folder that the run's walk holds open.
-Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir) {
+// component finds a run's files in the folder that the run's walk holds open, and counts them
+// through the read-ahead, which may have counted them already.
+Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir,
+                        CountAhead& countAhead) {
     if (!seams.imgAdmin) {
         seams.imgAdmin = std::make_unique<imaging::ImgAdmin>(
-            [&dir](const QString& folder) { return dir.walkFolder(folder); });
+            [&dir](const QString& folder) { return dir.walkFolder(folder); },
+            [&countAhead](const std::shared_ptr<const platform::Folder>& folder,
+                          const QString& name) { return countAhead.count(folder, name); });
     }
     if (!seams.application) seams.application = std::make_unique<platform::RunningApplication>();
     if (!seams.messageBox)
@@ -72,7 +76,8 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : seams_(withDefaults(std::move(seams), this, dir_)),
+    : seams_(withDefaults(std::move(seams), this, dir_, countAhead_)),
+      dir_(countAhead_, [this] { return lblPath_.caption(); }),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),
       lblProg_(pBox_.clientArea(), QStringLiteral("lblProg"), kLblProg, clock_),
       frame1_(this, QStringLiteral("Frame1"), kFrame1, clock_),
@@ -189,6 +194,7 @@ void Form1::cmdCountClick() {
     if (counting_) return;  // a run under way is not interrupted by a second one
     counting_ = true;
     const auto done = qScopeGuard([this] {
+        countAhead_.stop();  // before anything else: no worker outlives the run
         counting_ = false;
         clock_.flush();
     });

@@ -17,6 +17,7 @@
 #include "platform/message_box.h"
 #include "platform/picture_box.h"
 #include "platform/shell.h"
+#include "window/count_ahead.h"
 
 namespace window {
 
@@ -67,11 +68,13 @@ private:
     void lblProgClick();
     bool yieldToWindow();
 
+    // Before the component, which counts through it.
+    CountAhead countAhead_;
     Form1Seams seams_;
     bool counting_ = false;
     bool closing_ = false;
     bool shown_ = false;
-    platform::DirEnumeration dir_;
+    CountAheadEnumeration dir_;
 
     // The clock outlives the controls, which are declared after it.
     platform::FrameClock clock_;
