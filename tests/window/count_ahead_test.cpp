@@ -1,0 +1,103 @@
+// When a count made ahead of a run may stand for the file at its load: only when the load's
+// look-up sees the file as the count's did, and the file had been so for a while.
+#include "window/count_ahead.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_name.h"
+#include "platform/folder.h"
+#include "support/tiff_writer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::writeTiff;
+
+class CountAheadTest : public ::testing::Test {
+protected:
+    CountAheadTest() : folder_(std::make_shared<platform::Folder>()) {
+        EXPECT_EQ(folder_->open(platform::encodeFileName(dir_.path())), 0);
+    }
+
+    QString path() const { return dir_.filePath(QString::fromLatin1(kName)); }
+    window::WalkFile file() const { return {folder_, QString::fromLatin1(kName)}; }
+
+    // Counted as a worker counts it, as if long after the file's last change.
+    window::CountedAhead countedWhenSettled() const {
+        window::CountedAhead ahead = window::countNow(file());
+        ahead.beganNs = ahead.count.identity().changedNs + 10'000'000'000;
+        return ahead;
+    }
+
+    static constexpr char kName[] = "scan.tif";
+    QTemporaryDir dir_;
+    std::shared_ptr<platform::Folder> folder_;
+};
+
+struct Change {
+    std::string name;
+    std::function<void(const QString& path)> apply;
+};
+
+class ChangedFileTest : public CountAheadTest, public ::testing::WithParamInterface<Change> {};
+
+TEST_P(ChangedFileTest, IsCountedAfresh) {
+    writeTiff(path(), 3);
+    const window::CountedAhead ahead = countedWhenSettled();
+    ASSERT_EQ(ahead.count.pages(), 3);
+    EXPECT_TRUE(window::stillHolds(file(), ahead));
+
+    std::this_thread::sleep_for(20ms);  // past the step of the file's times
+    GetParam().apply(path());
+    EXPECT_FALSE(window::stillHolds(file(), ahead));
+}
+
+const Change kChanges[] = {
+    {"GrownByAPage", [](const QString& path) { writeTiff(path, 4); }},
+    {"RewrittenAtTheSameSize", [](const QString& path) { writeTiff(path, 3); }},
+    {"ReplacedByAnotherFile",
+     [](const QString& path) {
+         writeTiff(path + QStringLiteral(".new"), 3);
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".new"), path));
+     }},
+    {"ReplacedByAFifo",
+     [](const QString& path) {
+         ASSERT_TRUE(QFile::remove(path));
+         ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+     }},
+    {"Removed", [](const QString& path) { ASSERT_TRUE(QFile::remove(path)); }},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, ChangedFileTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& row) { return row.param.name; });
+
+TEST_F(CountAheadTest, AFileChangedJustBeforeItsCountIsCountedAfresh) {
+    writeTiff(path(), 2);
+    window::CountedAhead ahead = window::countNow(file());
+    ASSERT_TRUE(ahead.count.ok());
+    // A rewrite within the same step of the times would go unseen.
+    EXPECT_FALSE(window::stillHolds(file(), ahead));
+    ahead.beganNs = ahead.count.identity().changedNs + 10'000'000'000;
+    EXPECT_TRUE(window::stillHolds(file(), ahead));
+}
+
+TEST_F(CountAheadTest, AFailureAheadIsCountedAfresh) {
+    writeTiff(path(), 1);
+    testing_support::truncateFile(path(), 20);
+    const window::CountedAhead ahead = countedWhenSettled();
+    ASSERT_FALSE(ahead.count.ok());
+    EXPECT_FALSE(window::stillHolds(file(), ahead));
+}
+
+}  // namespace
