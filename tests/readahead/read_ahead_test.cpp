@@ -175,14 +175,8 @@ std::chrono::microseconds shareDelay(const std::string& key) {
     return std::chrono::microseconds(200 + std::hash<std::string>{}(key) % 1800);
 }
 
-// The threads of this process now. ThreadSanitizer starts one of its own with the first thread
-// that the program makes, so one is made and ended before the first count.
-int threadCount() {
-    static const bool sanitizerThreadStarted = [] {
-        std::thread([] {}).join();
-        return true;
-    }();
-    (void)sanitizerThreadStarted;
+// The threads listed for this process now.
+int listedThreads() {
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks) return -1;
     int count = 0;
@@ -191,6 +185,27 @@ int threadCount() {
     }
     closedir(tasks);
     return count;
+}
+
+// The threads of this process now. ThreadSanitizer starts one of its own with the first thread
+// that the program makes, so one is made and ended before the first count; and since a joined
+// thread can still be listed for a moment while the system removes it, the first count waits
+// until the listing has settled.
+int threadCount() {
+    static const bool settled = [] {
+        std::thread([] {}).join();
+        const auto deadline = Clock::now() + 1s;
+        int last = listedThreads();
+        for (int unchanged = 0; unchanged < 5 && Clock::now() < deadline;) {
+            std::this_thread::sleep_for(2ms);
+            const int now = listedThreads();
+            unchanged = now == last ? unchanged + 1 : 0;
+            last = now;
+        }
+        return true;
+    }();
+    (void)settled;
+    return listedThreads();
 }
 
 // Waits a little for the threads of this process to be as many as expected: a thread that has
