@@ -4,8 +4,6 @@
 // program also runs under ThreadSanitizer.
 #include "readahead/read_ahead.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +20,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/thread_count.h"
 
 namespace {
 
@@ -183,14 +183,7 @@ int threadCount() {
         return true;
     }();
     (void)sanitizerThreadStarted;
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(tasks);
-    return count;
+    return testing_support::tasksOfThisProcess();
 }
 
 // Waits a little for the threads of this process to be as many as expected: a thread that has
