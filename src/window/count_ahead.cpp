@@ -1,6 +1,8 @@
 #include "window/count_ahead.h"
 
 #include <chrono>
+#include <cstddef>
+#include <limits>
 #include <optional>
 
 #include "platform/file_name.h"
@@ -20,11 +22,13 @@ std::int64_t nowNs() {
         .count();
 }
 
-readahead::ReadAheadLimits limitsFor(std::size_t workers) {
+readahead::ReadAheadLimits limitsFor(std::size_t workers, FileSpeed speed) {
     readahead::ReadAheadLimits limits;
     limits.workers = workers;
     limits.window = 4 * workers;
     limits.batch = workers;
+    if (speed == FileSpeed::Slow)
+        limits.slowFiles.fastRun = std::numeric_limits<std::size_t>::max();
     return limits;
 }
 
@@ -42,8 +46,10 @@ bool stillHolds(const WalkFile& file, const CountedAhead& ahead) {
            ahead.count.identity();
 }
 
-CountAhead::CountAhead()
-    : network_(countNow, stillHolds, limitsFor(16)), local_(countNow, stillHolds, limitsFor(32)) {}
+CountAhead::CountAhead(FileSpeed speed)
+    : network_(countNow, stillHolds, limitsFor(16, speed)),
+      local_(countNow, stillHolds, limitsFor(32, speed)),
+      speed_(speed) {}
 
 imaging::PageCount CountAhead::count(const std::shared_ptr<const platform::Folder>& folder,
                                      const QString& name) {
@@ -62,7 +68,7 @@ void CountAhead::start(const platform::DirEnumeration& dir, const QString& path)
             if (name.isEmpty()) return std::nullopt;
             return WalkFile{folder, std::move(name)};
         },
-        network);
+        network || speed_ == FileSpeed::Slow);
 }
 
 void CountAhead::stop() {

@@ -46,9 +46,19 @@ CountedAhead countNow(const WalkFile& file);
 // counting in parallel (too many open files, say) must not be logged for a good file.
 bool stillHolds(const WalkFile& file, const CountedAhead& ahead);
 
+// How the read-ahead judges whether a walk's files are slow enough to count ahead.
+enum class FileSpeed {
+    // Slow on a network or FUSE file system from the first load, elsewhere once a load shows
+    // them slow; fast again once the counts ahead show them fast. What the program does.
+    Measured,
+    // Slow from the first load to the end of every walk, wherever the folder is: the window's
+    // tests run the workers on a local folder, whose files are always fast.
+    Slow,
+};
+
 class CountAhead {
 public:
-    CountAhead();
+    explicit CountAhead(FileSpeed speed = FileSpeed::Measured);
 
     // The page count of name in folder, as countPagesIn gives it now: the component's count.
     imaging::PageCount count(const std::shared_ptr<const platform::Folder>& folder,
@@ -70,6 +80,7 @@ private:
     FileReadAhead network_;
     FileReadAhead local_;
     FileReadAhead* current_ = &local_;
+    FileSpeed speed_;
 };
 
 // The run's enumeration: each walk it starts also starts counting its files ahead.

@@ -76,7 +76,8 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : seams_(withDefaults(std::move(seams), this, dir_, countAhead_)),
+    : countAhead_(seams.fileSpeed),
+      seams_(withDefaults(std::move(seams), this, dir_, countAhead_)),
       dir_(countAhead_, [this] { return lblPath_.caption(); }),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),
       lblProg_(pBox_.clientArea(), QStringLiteral("lblProg"), kLblProg, clock_),

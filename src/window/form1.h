@@ -27,6 +27,9 @@ struct Form1Seams {
     std::unique_ptr<platform::MessageBox> messageBox;        // modal boxes owned by the window
     std::unique_ptr<platform::Shell> shell;                  // Qt's folder dialog
     std::unique_ptr<platform::ApplicationInfo> application;  // the running executable
+    // Not an outside thing, but what the window's tests need of the read-ahead: to have the
+    // real component's files counted ahead on a local folder.
+    FileSpeed fileSpeed = FileSpeed::Measured;
 };
 
 // A QDialog used as a top-level window: it gives Enter its meaning (the focused button, else the

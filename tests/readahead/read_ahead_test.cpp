@@ -4,8 +4,6 @@
 // program also runs under ThreadSanitizer.
 #include "readahead/read_ahead.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -22,6 +20,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "support/thread_count.h"
 
 namespace {
 
@@ -175,18 +175,6 @@ std::chrono::microseconds shareDelay(const std::string& key) {
     return std::chrono::microseconds(200 + std::hash<std::string>{}(key) % 1800);
 }
 
-// The threads listed for this process now.
-int listedThreads() {
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return -1;
-    int count = 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] != '.') ++count;
-    }
-    closedir(tasks);
-    return count;
-}
-
 // The threads of this process now. ThreadSanitizer starts one of its own with the first thread
 // that the program makes, so one is made and ended before the first count; and since a joined
 // thread can still be listed for a moment while the system removes it, the first count waits
@@ -195,17 +183,17 @@ int threadCount() {
     static const bool settled = [] {
         std::thread([] {}).join();
         const auto deadline = Clock::now() + 1s;
-        int last = listedThreads();
+        int last = testing_support::tasksOfThisProcess();
         for (int unchanged = 0; unchanged < 5 && Clock::now() < deadline;) {
             std::this_thread::sleep_for(2ms);
-            const int now = listedThreads();
+            const int now = testing_support::tasksOfThisProcess();
             unchanged = now == last ? unchanged + 1 : 0;
             last = now;
         }
         return true;
     }();
     (void)settled;
-    return listedThreads();
+    return testing_support::tasksOfThisProcess();
 }
 
 // Waits a little for the threads of this process to be as many as expected: a thread that has

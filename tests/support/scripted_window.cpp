@@ -9,10 +9,11 @@
 
 namespace testing_support {
 
-ScriptedWindow::ScriptedWindow(Component component) {
+ScriptedWindow::ScriptedWindow(Component component, window::FileSpeed speed) {
     if (!applicationFolder_.isValid())
         throw std::runtime_error("cannot make a temporary application folder");
     window::Form1Seams seams;
+    seams.fileSpeed = speed;
     if (component == Component::Scripted) {
         auto scripted = std::make_unique<ScriptedComponent>();
         component_ = scripted.get();
