@@ -65,9 +65,11 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     // Starts a walk, dropping what was counted for the one before: the loads that follow take the
-    // keys of nextKey in its order. slow: the files are known to be slow (a folder on a network or
-    // FUSE file system), so counting ahead starts with the first load; otherwise it starts once a
-    // load shows them to be slow, and stops again when the counts ahead show them to be fast.
+    // keys of nextKey in its order. slow: counting ahead starts with the first load, since the
+    // files are known to be slow (a folder on a network or FUSE file system) or the owner spreads
+    // fast ones over the cores; otherwise it starts once a load shows them to be slow. Either way
+    // it stops again when the counts ahead show them to be fast, unless the limits' fastRun is
+    // beyond any walk.
     void start(NextKey nextKey, bool slow) {
         dropHandedOut();
         nextKey_ = std::move(nextKey);

@@ -3,6 +3,7 @@
 // component; the run and the component know nothing of it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,13 +75,29 @@ public:
 private:
     using FileReadAhead = readahead::ReadAhead<WalkFile, CountedAhead>;
 
+    // The walk under way: its names and the folder it holds open.
+    struct Walk {
+        const platform::DirEnumeration* dir = nullptr;
+        std::shared_ptr<const platform::Folder> folder;
+    };
+
+    // The files of the walk under way, in its order.
+    FileReadAhead::NextKey walkFiles() const;
+
     // sshfs serves about ten requests at once, and the load's own look-up waits behind those in
     // flight; a cold local disk gains from a deeper queue (32 did better than 16 there, and as
-    // well as 64). Neither starts a thread before its files prove slow.
+    // well as 64). Neither starts a thread before its files prove slow. A long walk of fast
+    // files on a machine of several cores is counted ahead by a few workers instead.
     FileReadAhead network_;
     FileReadAhead local_;
+    FileReadAhead spread_;
     FileReadAhead* current_ = &local_;
     FileSpeed speed_;
+    Walk walk_;
+    // Loads left before a long local walk whose files are fast is spread over the cores; 0 for
+    // the other walks.
+    std::size_t loadsBeforeSpread_ = 0;
+    std::size_t unusedInARow_ = 0;  // counts ahead of spread_ that the loads did not use
 };
 
 // The run's enumeration: each walk it starts also starts counting its files ahead.

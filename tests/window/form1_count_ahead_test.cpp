@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,18 @@ std::optional<long long> bytesReadByThisThread() {
 // The number lblFiles shows (" Files: 12"), 0 before the first.
 qint64 filesShown(const window::Form1& form) {
     return form.lblFiles().caption().mid(QStringLiteral(" Files: ").size()).toLongLong();
+}
+
+// The bytes this thread reads to count every file of folder itself.
+std::optional<long long> bytesReadToCountAll(const QString& folder) {
+    const std::optional<long long> before = bytesReadByThisThread();
+    platform::DirEnumeration walk;
+    QString name = walk.dir(folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
+    for (; !name.isEmpty(); name = walk.dir())
+        (void)imaging::countPagesIn(*walk.walkFolder(folder), name);
+    const std::optional<long long> after = bytesReadByThisThread();
+    if (!before || !after) return std::nullopt;
+    return *after - *before;
 }
 
 QByteArray logLine(const QString& folder, const QByteArray& name) {
@@ -192,6 +205,19 @@ void writeMixedScans(ScanFolder& folder) {
     testing_support::writeTiff(folder.dir.filePath(QStringLiteral(".hidden.tif")), 1);
 }
 
+// A long walk of fast files, the last one damaged.
+void writeLongScans(ScanFolder& folder) {
+    QTemporaryDir scratch;
+    const QString model = scratch.filePath(QStringLiteral("model.tif"));
+    testing_support::writeTiff(model, 3);
+    for (int i = 0; i < 1500; ++i) {
+        folder.add("long" + QByteArray::number(10000 + i) + ".tif", 3,
+                   [&](const QString& path) { ASSERT_TRUE(QFile::copy(model, path)); });
+    }
+    folder.add("long99999.tif", std::nullopt,
+               [](const QString& path) { testing_support::writeBytes(path, QByteArray()); });
+}
+
 // Files that one test changes during a run; two pages each.
 void writeChangingScans(ScanFolder& folder) {
     for (int i = 0; i < 100; ++i) {
@@ -208,19 +234,24 @@ protected:
         writeMixedScans(*mixed_);
         changing_ = new ScanFolder;
         writeChangingScans(*changing_);
+        long_ = new ScanFolder;
+        writeLongScans(*long_);
         std::this_thread::sleep_for(kSettled);
     }
     static void TearDownTestSuite() {
         delete mixed_;
         delete changing_;
+        delete long_;
     }
 
     static ScanFolder* mixed_;
     static ScanFolder* changing_;
+    static ScanFolder* long_;
 };
 
 ScanFolder* Form1CountAheadTest::mixed_ = nullptr;
 ScanFolder* Form1CountAheadTest::changing_ = nullptr;
+ScanFolder* Form1CountAheadTest::long_ = nullptr;
 
 TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDoes) {
     ScriptedWindow atTheLoad(ScriptedWindow::Component::Real, FileSpeed::Measured);
@@ -233,13 +264,7 @@ TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDo
         QStringList{
             QStringLiteral("%1 Errors written to LOG/(no title)").arg(mixed_->log.count('\n'))});
 
-    // What this thread reads to count every file itself.
-    const std::optional<long long> readBefore = bytesReadByThisThread();
-    platform::DirEnumeration walk;
-    QString name = walk.dir(mixed_->path() + QStringLiteral("/*.tif"), platform::kNormalFiles);
-    for (; !name.isEmpty(); name = walk.dir())
-        (void)imaging::countPagesIn(*walk.walkFolder(mixed_->path()), name);
-    const std::optional<long long> readInSequence = bytesReadByThisThread();
+    const std::optional<long long> readInSequence = bytesReadToCountAll(mixed_->path());
 
     ScriptedWindow ahead(ScriptedWindow::Component::Real, FileSpeed::Slow);
     showWithFolder(ahead, mixed_->path());
@@ -254,9 +279,9 @@ TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDo
     EXPECT_GT(threadsAtTheBox, threadsBefore) << "the workers counted ahead";
     EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
         << "no worker outlives the run";
-    if (readBefore && readInSequence && readBeforeAhead && readAhead) {
+    if (readInSequence && readBeforeAhead && readAhead) {
         // The loads read only the damaged files, which are always counted afresh.
-        EXPECT_LT(*readAhead - *readBeforeAhead, (*readInSequence - *readBefore) / 2)
+        EXPECT_LT(*readAhead - *readBeforeAhead, *readInSequence / 2)
             << "the loads used the counts made ahead";
     }
 }
@@ -284,6 +309,32 @@ TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLo
                            QStringLiteral(" Done counting in ") + folder}));
     EXPECT_EQ(countedAhead.log, logLine(folder, "scan196.tif") + logLine(folder, "scan197.tif") +
                                     logLine(folder, "scan198.tif"));
+}
+
+// What the program does on its own: a long walk of fast files, on a machine of several cores, is
+// counted ahead on the other cores.
+TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
+    if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core: every file counted in place";
+    ScriptedWindow window(ScriptedWindow::Component::Real, FileSpeed::Measured);
+    showWithFolder(window, long_->path());
+    const std::optional<long long> readInSequence = bytesReadToCountAll(long_->path());
+    const int threadsBefore = tasksOfThisProcess();
+    int threadsAtTheBox = 0;
+    window.boxes().onShow = [&] { threadsAtTheBox = tasksOfThisProcess(); };
+    const std::optional<long long> readBefore = bytesReadByThisThread();
+    const RunResult result = count(window);
+    const std::optional<long long> readDuringTheRun = bytesReadByThisThread();
+
+    EXPECT_EQ(result.captions, long_->captions());
+    EXPECT_EQ(result.log, long_->log);
+    EXPECT_EQ(result.boxes, QStringList{QStringLiteral("1 Errors written to LOG/(no title)")});
+    EXPECT_GT(threadsAtTheBox, threadsBefore) << "workers counted ahead";
+    EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
+        << "no worker outlives the run";
+    if (readInSequence && readBefore && readDuringTheRun) {
+        EXPECT_LT(*readDuringTheRun - *readBefore, *readInSequence / 2)
+            << "the loads used the counts made ahead";
+    }
 }
 
 TEST_F(Form1CountAheadTest, ClosingTheWindowMidRunLeavesNoWorker) {
