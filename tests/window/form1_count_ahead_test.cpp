@@ -107,6 +107,28 @@ std::optional<long long> bytesReadToCountAll(const QString& folder) {
     return *after - *before;
 }
 
+// A run of the shown window whose files are to be counted ahead, checking that they were:
+// workers ran while it was under way, none outlives it, and the window thread read far less than
+// counting every file of folder itself takes (damaged files are always counted afresh there).
+RunResult countCheckingItCountedAhead(ScriptedWindow& window, const QString& folder) {
+    const std::optional<long long> readInSequence = bytesReadToCountAll(folder);
+    const int threadsBefore = tasksOfThisProcess();
+    int threadsAtTheBox = 0;
+    window.boxes().onShow = [&] { threadsAtTheBox = tasksOfThisProcess(); };
+    const std::optional<long long> readBefore = bytesReadByThisThread();
+    const RunResult result = count(window);
+    const std::optional<long long> readDuringTheRun = bytesReadByThisThread();
+
+    EXPECT_GT(threadsAtTheBox, threadsBefore) << "the workers counted ahead";
+    EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
+        << "no worker outlives the run";
+    if (readInSequence && readBefore && readDuringTheRun) {
+        EXPECT_LT(*readDuringTheRun - *readBefore, *readInSequence / 2)
+            << "the loads used the counts made ahead";
+    }
+    return result;
+}
+
 QByteArray logLine(const QString& folder, const QByteArray& name) {
     return "Could not open file named: " + QFile::encodeName(folder) + '/' + name + "\r\n";
 }
@@ -264,26 +286,9 @@ TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDo
         QStringList{
             QStringLiteral("%1 Errors written to LOG/(no title)").arg(mixed_->log.count('\n'))});
 
-    const std::optional<long long> readInSequence = bytesReadToCountAll(mixed_->path());
-
     ScriptedWindow ahead(ScriptedWindow::Component::Real, FileSpeed::Slow);
     showWithFolder(ahead, mixed_->path());
-    const int threadsBefore = tasksOfThisProcess();
-    int threadsAtTheBox = 0;
-    ahead.boxes().onShow = [&] { threadsAtTheBox = tasksOfThisProcess(); };
-    const std::optional<long long> readBeforeAhead = bytesReadByThisThread();
-    const RunResult countedAhead = count(ahead);
-    const std::optional<long long> readAhead = bytesReadByThisThread();
-
-    EXPECT_EQ(countedAhead, expected);
-    EXPECT_GT(threadsAtTheBox, threadsBefore) << "the workers counted ahead";
-    EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
-        << "no worker outlives the run";
-    if (readInSequence && readBeforeAhead && readAhead) {
-        // The loads read only the damaged files, which are always counted afresh.
-        EXPECT_LT(*readAhead - *readBeforeAhead, *readInSequence / 2)
-            << "the loads used the counts made ahead";
-    }
+    EXPECT_EQ(countCheckingItCountedAhead(ahead, mixed_->path()), expected);
 }
 
 TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLoad) {
@@ -317,24 +322,11 @@ TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
     if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core: every file counted in place";
     ScriptedWindow window(ScriptedWindow::Component::Real, FileSpeed::Measured);
     showWithFolder(window, long_->path());
-    const std::optional<long long> readInSequence = bytesReadToCountAll(long_->path());
-    const int threadsBefore = tasksOfThisProcess();
-    int threadsAtTheBox = 0;
-    window.boxes().onShow = [&] { threadsAtTheBox = tasksOfThisProcess(); };
-    const std::optional<long long> readBefore = bytesReadByThisThread();
-    const RunResult result = count(window);
-    const std::optional<long long> readDuringTheRun = bytesReadByThisThread();
+    const RunResult result = countCheckingItCountedAhead(window, long_->path());
 
     EXPECT_EQ(result.captions, long_->captions());
     EXPECT_EQ(result.log, long_->log);
     EXPECT_EQ(result.boxes, QStringList{QStringLiteral("1 Errors written to LOG/(no title)")});
-    EXPECT_GT(threadsAtTheBox, threadsBefore) << "workers counted ahead";
-    EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
-        << "no worker outlives the run";
-    if (readInSequence && readBefore && readDuringTheRun) {
-        EXPECT_LT(*readDuringTheRun - *readBefore, *readInSequence / 2)
-            << "the loads used the counts made ahead";
-    }
 }
 
 TEST_F(Form1CountAheadTest, ClosingTheWindowMidRunLeavesNoWorker) {
