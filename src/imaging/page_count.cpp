@@ -182,7 +182,7 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name) {
+PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check) {
     const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
     if (auto reason = file.open(folder, bytes)) return PageCount::failed(*reason, file.identity());

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "imaging/check.h"
 #include "platform/regular_file.h"
 
 namespace platform {
@@ -53,7 +54,9 @@ private:
 // device), never maps it, reads only the header and the directory chain (no pixel data, no more
 // than 16 MiB at once in libtiff), holds no file open after it returns, prints nothing and never
 // throws for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set
-// per file), so several threads may count files at once, each with its own call.
-PageCount countPagesIn(const platform::Folder& folder, const QString& name);
+// per file), so several threads may count files at once, each with its own call. check: what
+// else each page must pass besides being an image.
+PageCount countPagesIn(const platform::Folder& folder, const QString& name,
+                       Check check = Check::Count);
 
 }  // namespace imaging

@@ -1,0 +1,36 @@
+// The files of a walk, addressed by their index in it: what the loads ask for, in that order.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+namespace platform {
+class Folder;
+}  // namespace platform
+
+namespace engine {
+
+// A file of a walk: its bare name in an open folder, which stays open while the file is counted.
+struct WalkFile {
+    std::shared_ptr<const platform::Folder> folder;
+    QString name;
+
+    friend bool operator==(const WalkFile& a, const WalkFile& b) {
+        return a.folder == b.folder && a.name == b.name;
+    }
+};
+
+// The front end's walk: the window's one folder, or the command line's folders one after the
+// other. Asked only on the loading thread, and only for indices ahead of the loads.
+class WalkFiles {
+public:
+    virtual ~WalkFiles() = default;
+
+    // The file at index, or none beyond the walk's end.
+    virtual std::optional<WalkFile> at(std::size_t index) = 0;
+};
+
+}  // namespace engine
