@@ -3,37 +3,131 @@
 #include <chrono>
 #include <utility>
 
-#include "platform/folder.h"
+#include "engine/count_policy.h"
+#include "engine/count_rule.h"
+#include "engine/read_ahead.h"
+#include "platform/process_limits.h"
 
 namespace engine {
 
-// Counts in place for now; the read-ahead comes next.
+namespace {
+
+// Walks shorter than this count their fast files in place: starting the workers costs about as
+// much as counting a few dozen files.
+constexpr std::size_t kLongWalk = 1024;
+// Descriptors left for the program itself while workers hold theirs: the load's own count, the
+// error log's line, the command line's folder listings, the window system's connection.
+constexpr std::size_t kDescriptorsForTheProgram = 8;
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 class Engine {
 public:
-    explicit Engine(WalkCounterOptions options) : options_(std::move(options)) {
-        if (!options_.count) {
-            options_.count = [check = options_.check](const WalkFile& file) {
-                return countNow(file, check);
-            };
-        }
-    }
+    explicit Engine(WalkCounterOptions options)
+        : options_(withDefaults(std::move(options))),
+          readAhead_([this](const WalkFile& file) { return options_.count(file); }) {}
 
-    void start(std::unique_ptr<WalkFiles> files) { files_ = std::move(files); }
+    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
+        files_ = std::move(files);
+        readAhead_.start([this](std::size_t index) { return files_->at(index); });
+        const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
+                             options_.check == imaging::Check::Decode};
+        policy_ = CountPolicy(walk, machine(), options_.fixedMode);
+        readAhead_.reshape(policy_.shape());
+        nextLoad_ = 0;
+    }
 
     imaging::PageCount count(std::size_t index) {
-        if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk"));
-        const std::optional<WalkFile> file = files_->at(index);
-        if (!file) return imaging::PageCount::failed(QStringLiteral("beyond the walk's end"));
-        return options_.count(*file).count;
+        if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
+        nextLoad_ = index + 1;
+        std::optional<FileReadAhead::Taken> ahead = readAhead_.take(index);
+        // Before this load counts anything itself, so that the workers go on meanwhile.
+        readAhead_.topUp(index + 1);
+        if (ahead && ahead->outcome) {
+            const bool holds = stillHolds(ahead->key, *ahead->outcome);
+            policy_.countedAhead(ahead->took, holds);
+            readAhead_.reshape(policy_.shape());
+            if (holds) return std::move(ahead->outcome->count);
+        }
+        std::optional<WalkFile> file;
+        if (ahead) {
+            file = std::move(ahead->key);
+        } else {
+            file = files_->at(index);
+        }
+        if (!file) return imaging::PageCount::failed(QStringLiteral("no such file in the walk"));
+        return countInPlace(*file);
     }
 
-    imaging::PageCount count(const WalkFile& file) { return options_.count(file).count; }
+    imaging::PageCount count(const WalkFile& file) {
+        if (files_) {
+            const std::optional<WalkFile> next = files_->at(nextLoad_);
+            if (next && *next == file) return count(nextLoad_);
+        }
+        return options_.count(file).count;
+    }
 
-    void stop() { files_.reset(); }
+    void stop() {
+        readAhead_.stop();
+        files_.reset();
+    }
+
+    CountMode mode() const { return policy_.mode(); }
+    std::size_t readUpTo() const { return readAhead_.readUpTo(); }
 
 private:
+    using FileReadAhead = ReadAhead<WalkFile, CountedFile>;
+
+    static WalkCounterOptions withDefaults(WalkCounterOptions options) {
+        if (!options.systemNs) options.systemNs = systemNow;
+        if (!options.count) {
+            options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
+                const std::int64_t began = now();
+                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check), began};
+            };
+        }
+        return options;
+    }
+
+    // The workers this walk may have: one count at once fewer than the owner allows (the load
+    // counts too), and no more than the open files left allow.
+    MachineShape machine() const {
+        std::size_t workers = options_.maxCounts == 0 ? SIZE_MAX : options_.maxCounts - 1;
+        const std::size_t left = platform::descriptorsLeft();
+        workers =
+            std::min(workers, left > kDescriptorsForTheProgram ? left - kDescriptorsForTheProgram
+                                                               : std::size_t{0});
+        return {platform::usableCores(), workers};
+    }
+
+    imaging::PageCount countInPlace(const WalkFile& file) {
+        const auto begin = std::chrono::steady_clock::now();
+        CountedFile counted = options_.count(file);
+        policy_.countedInPlace(std::chrono::steady_clock::now() - begin);
+        if (platform::isOutOfDescriptors(counted.count.systemError()) && readAhead_.threads() > 0) {
+            // The workers' files took the descriptors this count needed: it is no failure of the
+            // file's, so it is counted again once they have let theirs go, and fewer of them
+            // count from now on.
+            readAhead_.stop();
+            readAhead_.start([this](std::size_t index) { return files_->at(index); });
+            policy_.ranOutOfDescriptors();
+            counted = options_.count(file);
+        }
+        readAhead_.reshape(policy_.shape());
+        return std::move(counted.count);
+    }
+
     WalkCounterOptions options_;
+    FileReadAhead readAhead_;
     std::unique_ptr<WalkFiles> files_;
+    CountPolicy policy_{WalkShape{}, MachineShape{}};
+    std::size_t nextLoad_ = 0;
 };
 
 WalkCounter::WalkCounter(WalkCounterOptions options)
@@ -41,8 +135,8 @@ WalkCounter::WalkCounter(WalkCounterOptions options)
 
 WalkCounter::~WalkCounter() = default;
 
-void WalkCounter::start(std::unique_ptr<WalkFiles> files, bool) {
-    engine_->start(std::move(files));
+void WalkCounter::start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
+    engine_->start(std::move(files), onNetworkOrFuse);
 }
 
 imaging::PageCount WalkCounter::count(std::size_t index) {
@@ -58,18 +152,15 @@ void WalkCounter::stop() {
 }
 
 CountMode WalkCounter::mode() const {
-    return CountMode::InPlace;
+    return engine_->mode();
 }
 
 std::size_t WalkCounter::readUpTo() const {
-    return 0;
+    return engine_->readUpTo();
 }
 
 CountedFile countNow(const WalkFile& file, imaging::Check check) {
-    const std::int64_t began = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
-    return {imaging::countPagesIn(*file.folder, file.name, check), began};
+    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow()};
 }
 
 }  // namespace engine

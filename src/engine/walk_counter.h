@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "engine/count_mode.h"
 #include "engine/walk_files.h"
 #include "imaging/check.h"
 #include "imaging/page_count.h"
@@ -34,13 +36,8 @@ struct WalkCounterOptions {
     // The system's time in ns since the epoch, as the files' times give it; the real one by
     // default.
     std::function<std::int64_t()> systemNs;
-};
-
-// How the next files of the walk are counted, as the counter chose it.
-enum class CountMode {
-    InPlace,  // each file at its load
-    Deep,     // many files ahead, since each waits on the device
-    Spread,   // a few files ahead on the other cores, since the walk is long and its files fast
+    // Tests: this mode for every walk, whatever the loads measure.
+    std::optional<CountMode> fixedMode;
 };
 
 class WalkCounter {

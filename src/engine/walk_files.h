@@ -31,6 +31,10 @@ public:
 
     // The file at index, or none beyond the walk's end.
     virtual std::optional<WalkFile> at(std::size_t index) = 0;
+
+    // Whether the walk holds at least count files; a walk that must read folders to tell may
+    // answer from what it knows.
+    virtual bool holdsAtLeast(std::size_t count) { return count == 0 || at(count - 1).has_value(); }
 };
 
 }  // namespace engine

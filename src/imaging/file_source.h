@@ -28,6 +28,9 @@ public:
     // when it is not a regular file (checked before opening) or cannot be opened.
     std::optional<QString> open(const platform::Folder& folder, const QByteArray& name);
 
+    // The errno value why the open failed, 0 if the system did not refuse it.
+    int openError() const { return file_.openError(); }
+
     // Which file was opened, and its state when it was checked.
     const platform::FileIdentity& identity() const { return file_.identity(); }
 

@@ -185,15 +185,17 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check) {
     const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
-    if (auto reason = file.open(folder, bytes)) return PageCount::failed(*reason, file.identity());
+    if (auto reason = file.open(folder, bytes))
+        return PageCount::failed(*reason, file.identity(), file.openError());
     const platform::FileIdentity& identity = file.identity();
     if (file.size() == 0) return PageCount::failed(QStringLiteral("the file is empty"), identity);
     TiffHeader header;
-    if (auto reason = readTiffHeader(file, header)) return PageCount::failed(*reason, identity);
+    if (auto reason = readTiffHeader(file, header))
+        return PageCount::failed(*reason, identity, file.readErrno());
 
     const auto pages = countDirectories(file, header, bytes);
     if (const auto* reason = std::get_if<QString>(&pages)) {
-        return PageCount::failed(*reason, identity);
+        return PageCount::failed(*reason, identity, file.readErrno());
     }
     return PageCount::counted(std::get<std::int32_t>(pages), identity);
 }

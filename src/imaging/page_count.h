@@ -24,8 +24,10 @@ public:
     static PageCount counted(std::int32_t pages, const platform::FileIdentity& identity) {
         return PageCount(pages, std::nullopt, identity);
     }
-    static PageCount failed(QString reason, const platform::FileIdentity& identity = {}) {
-        return PageCount(0, std::move(reason), identity);
+    // systemError: the errno value behind the failure, when the system refused something.
+    static PageCount failed(QString reason, const platform::FileIdentity& identity = {},
+                            int systemError = 0) {
+        return PageCount(0, std::move(reason), identity, systemError);
     }
 
     bool ok() const { return !failure_; }
@@ -33,22 +35,28 @@ public:
     std::int32_t pages() const { return pages_; }
     // Why there is no count; none when ok().
     const std::optional<QString>& failure() const { return failure_; }
-    // What the look-up of the file saw before it was opened; all 0 when the look-up failed.
+    // The file that was opened and read; all 0 when it could not be opened.
     const platform::FileIdentity& identity() const { return identity_; }
+    // The errno value when the system refused to open or read the file, 0 otherwise.
+    int systemError() const { return systemError_; }
 
 private:
     PageCount(std::int32_t pages, std::optional<QString> failure,
-              const platform::FileIdentity& identity)
-        : pages_(pages), failure_(std::move(failure)), identity_(identity) {}
+              const platform::FileIdentity& identity, int systemError = 0)
+        : pages_(pages),
+          failure_(std::move(failure)),
+          identity_(identity),
+          systemError_(systemError) {}
 
     std::int32_t pages_;
     std::optional<QString> failure_;
     platform::FileIdentity identity_;
+    int systemError_ = 0;
 };
 
 // Returns the number of pages of the TIFF file `name` (a bare name, no separator) in folder, or
-// why it cannot be known for certain, with the identity that the file's look-up saw: device,
-// inode, size, modification and change time. Every page must be an image: a directory without
+// why it cannot be known for certain, with the identity of the file it opened: device, inode,
+// size, modification and change time. Every page must be an image: a directory without
 // entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off or
 // loops. Looks the name up before opening it and opens only a regular file (never a FIFO or a
 // device), never maps it, reads only the header and the directory chain (no pixel data, no more

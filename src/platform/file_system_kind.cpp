@@ -12,7 +12,11 @@ bool isOnNetworkOrFuse(const QString& folder) {
     struct statfs status {};
     if (::statfs(encodeFileName(folder).constData(), &status) != 0) return false;
     // f_type's width differs between architectures; the magic numbers are 32-bit.
-    switch (static_cast<unsigned int>(status.f_type)) {
+    return isNetworkOrFuseType(static_cast<unsigned int>(status.f_type));
+}
+
+bool isNetworkOrFuseType(unsigned int type) {
+    switch (type) {
         case NFS_SUPER_MAGIC:
         case SMB_SUPER_MAGIC:
         case CIFS_SUPER_MAGIC:
@@ -36,6 +40,10 @@ namespace platform {
 
 // Windows would ask GetDriveTypeW for DRIVE_REMOTE; until then the slow loads tell.
 bool isOnNetworkOrFuse(const QString&) {
+    return false;
+}
+
+bool isNetworkOrFuseType(unsigned int) {
     return false;
 }
 

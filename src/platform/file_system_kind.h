@@ -10,4 +10,7 @@ namespace platform {
 // False when the system cannot say, or where it is not known how to ask it.
 bool isOnNetworkOrFuse(const QString& folder);
 
+// Whether a file system of this type (statfs's f_type on Linux) is a network or FUSE one.
+bool isNetworkOrFuseType(unsigned int type);
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "platform/error.h"
 #include "platform/folder.h"
@@ -23,7 +24,16 @@ FileIdentity identityOf(const struct stat& status) {
             nanoseconds(status.st_ctim)};
 }
 
+std::function<void(const QByteArray& name)>& betweenLookUpAndOpen() {
+    static std::function<void(const QByteArray& name)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void RegularFile::setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook) {
+    betweenLookUpAndOpen() = std::move(hook);
+}
 
 std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name) {
     struct stat status {};
@@ -37,15 +47,28 @@ RegularFile::~RegularFile() {
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
     struct stat status {};
-    if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0)
-        return systemReason(errno);
+    if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0) {
+        openError_ = errno;
+        return systemReason(openError_);
+    }
     if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
-    identity_ = identityOf(status);
+    if (const auto& hook = betweenLookUpAndOpen()) hook(name);
     // Should the name be swapped for a FIFO after the look-up, O_NONBLOCK still keeps the open
-    // from waiting, and its reads then fail; O_NOCTTY keeps a terminal from becoming ours.
+    // from waiting; O_NOCTTY keeps a terminal from becoming ours.
     descriptor_ = ::openat(folder.descriptor(), name.constData(),
                            O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor_ < 0) return systemReason(errno);
+    if (descriptor_ < 0) {
+        openError_ = errno;
+        return systemReason(openError_);
+    }
+    // The name may have been given to another file since the look-up: the identity is that of
+    // the file the reads will read, so that a count never stands for a file it did not read.
+    if (::fstat(descriptor_, &status) != 0) {
+        openError_ = errno;
+        return systemReason(openError_);
+    }
+    if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
+    identity_ = identityOf(status);
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include <QByteArray>
@@ -12,9 +13,9 @@ namespace platform {
 
 class Folder;
 
-// What the look-up before the open saw: which file it is and the state it was in. Two looks at
-// the same name that see equal identities saw the same file, unchanged as far as the system
-// tells (size, and the times of the last change of its content and of its inode, in ns).
+// Which file it is and the state it was in. Two looks at the same name that see equal identities
+// saw the same file, unchanged as far as the system tells (size, and the times of the last
+// change of its content and of its inode, in ns).
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -42,8 +43,17 @@ public:
     // Returns why the file cannot be opened: "not a regular file", or the system's reason.
     std::optional<QString> open(const Folder& folder, const QByteArray& name);
 
-    // What the look-up saw; all 0 when it failed.
+    // The file that was opened, as its descriptor tells: what every read reads, even when the
+    // name was given to another file between the look-up and the open. All 0 when the open
+    // failed.
     const FileIdentity& identity() const { return identity_; }
+
+    // The errno value why the open failed; 0 when it did not, or the file was of another type.
+    int openError() const { return openError_; }
+
+    // Tests only: called between the look-up of a name and its open, on the thread that opens,
+    // to change the folder there as another program might. Set it before any thread opens.
+    static void setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook);
 
     // Reads up to count bytes at offset with one positioned read, retried when interrupted.
     // Returns the number of bytes read (0 at the end of the file), or -1 with the errno value in
@@ -52,6 +62,7 @@ public:
 
 private:
     int descriptor_ = -1;
+    int openError_ = 0;
     FileIdentity identity_;
 };
 

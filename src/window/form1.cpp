@@ -42,12 +42,14 @@ QFont timesNewRoman(double pointSize) {
 // component finds a run's files in the folder that the run's walk holds open, and counts them
 // through the read-ahead, which may have counted them already.
 Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir,
-                        CountAhead& countAhead) {
+                        engine::WalkCounter& walkCounter) {
     if (!seams.imgAdmin) {
         seams.imgAdmin = std::make_unique<imaging::ImgAdmin>(
             [&dir](const QString& folder) { return dir.walkFolder(folder); },
-            [&countAhead](const std::shared_ptr<const platform::Folder>& folder,
-                          const QString& name) { return countAhead.count(folder, name); });
+            [&walkCounter](const std::shared_ptr<const platform::Folder>& folder,
+                           const QString& name) {
+                return walkCounter.count({folder, name});
+            });
     }
     if (!seams.application) seams.application = std::make_unique<platform::RunningApplication>();
     if (!seams.messageBox)
@@ -76,9 +78,9 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : countAhead_(seams.fileSpeed),
-      seams_(withDefaults(std::move(seams), this, dir_, countAhead_)),
-      dir_(countAhead_, [this] { return lblPath_.caption(); }),
+    : walkCounter_(std::move(seams.counting)),
+      dir_(walkCounter_, [this] { return lblPath_.caption(); }),
+      seams_(withDefaults(std::move(seams), this, dir_, walkCounter_)),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),
       lblProg_(pBox_.clientArea(), QStringLiteral("lblProg"), kLblProg, clock_),
       frame1_(this, QStringLiteral("Frame1"), kFrame1, clock_),
@@ -195,7 +197,7 @@ void Form1::cmdCountClick() {
     if (counting_) return;  // a run under way is not interrupted by a second one
     counting_ = true;
     const auto done = qScopeGuard([this] {
-        countAhead_.stop();  // before anything else: no worker outlives the run
+        walkCounter_.stop();  // before anything else: no worker outlives the run
         counting_ = false;
         clock_.flush();
     });

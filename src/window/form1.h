@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "engine/walk_counter.h"
 #include "imaging/automation.h"
 #include "platform/application_info.h"
 #include "platform/command_button.h"
@@ -17,7 +18,7 @@
 #include "platform/message_box.h"
 #include "platform/picture_box.h"
 #include "platform/shell.h"
-#include "window/count_ahead.h"
+#include "window/count_ahead_enumeration.h"
 
 namespace window {
 
@@ -27,9 +28,9 @@ struct Form1Seams {
     std::unique_ptr<platform::MessageBox> messageBox;        // modal boxes owned by the window
     std::unique_ptr<platform::Shell> shell;                  // Qt's folder dialog
     std::unique_ptr<platform::ApplicationInfo> application;  // the running executable
-    // Not an outside thing, but what the window's tests need of the read-ahead: to have the
-    // real component's files counted ahead on a local folder.
-    FileSpeed fileSpeed = FileSpeed::Measured;
+    // Not an outside thing, but what the window's tests need of the walk counter: to have the
+    // real component's files counted ahead on a local folder, and settled without waiting.
+    engine::WalkCounterOptions counting;
 };
 
 // A QDialog used as a top-level window: it gives Enter its meaning (the focused button, else the
@@ -71,13 +72,13 @@ private:
     void lblProgClick();
     bool yieldToWindow();
 
-    // Before the component, which counts through it.
-    CountAhead countAhead_;
+    // Before the component, which counts through them.
+    engine::WalkCounter walkCounter_;
+    CountAheadEnumeration dir_;
     Form1Seams seams_;
     bool counting_ = false;
     bool closing_ = false;
     bool shown_ = false;
-    CountAheadEnumeration dir_;
 
     // The clock outlives the controls, which are declared after it.
     platform::FrameClock clock_;

@@ -9,11 +9,11 @@
 
 namespace testing_support {
 
-ScriptedWindow::ScriptedWindow(Component component, window::FileSpeed speed) {
+ScriptedWindow::ScriptedWindow(Component component, engine::WalkCounterOptions counting) {
     if (!applicationFolder_.isValid())
         throw std::runtime_error("cannot make a temporary application folder");
     window::Form1Seams seams;
-    seams.fileSpeed = speed;
+    seams.counting = std::move(counting);
     if (component == Component::Scripted) {
         auto scripted = std::make_unique<ScriptedComponent>();
         component_ = scripted.get();

@@ -21,9 +21,9 @@ public:
     enum class Component { Scripted, Real };
 
     // Builds the window without showing it; throws std::runtime_error when the temporary
-    // application folder cannot be made. speed: how the window's read-ahead judges the files.
+    // application folder cannot be made. counting: the walk counter's seams.
     explicit ScriptedWindow(Component component = Component::Scripted,
-                            window::FileSpeed speed = window::FileSpeed::Measured);
+                            engine::WalkCounterOptions counting = {});
     ~ScriptedWindow();
 
     window::Form1& form() const { return *form_; }

@@ -26,6 +26,7 @@
 
 #include "imaging/page_count.h"
 #include "platform/dir_enumeration.h"
+#include "platform/process_limits.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_window.h"
 #include "support/thread_count.h"
@@ -36,10 +37,35 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ScriptedWindow;
 using testing_support::tasksOfThisProcess;
-using window::FileSpeed;
 
-// A count made ahead stands for a file only once the file has been left alone for this long.
-constexpr auto kSettled = 3100ms;
+// The walk counter's own choice, with every file written here taken as settled long ago: a count
+// made ahead stands for a file only once the file has been left alone for a few seconds, which
+// no test waits for.
+engine::WalkCounterOptions measured() {
+    engine::WalkCounterOptions options;
+    options.systemNs = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   (std::chrono::system_clock::now() + 10s).time_since_epoch())
+            .count();
+    };
+    return options;
+}
+
+// Counting deep ahead from the first load, on a local folder whose files are always fast.
+engine::WalkCounterOptions deep() {
+    engine::WalkCounterOptions options = measured();
+    options.fixedMode = engine::CountMode::Deep;
+    return options;
+}
+
+// The bytes of a file of pages pages, to write many of them cheaply.
+QByteArray tiffBytes(int pages) {
+    QTemporaryDir scratch;
+    const QString model = scratch.filePath(QStringLiteral("model.tif"));
+    testing_support::writeTiff(model, pages);
+    QFile file(model);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // What a run left for the user: the captions it showed, its error log and its boxes, with the
 // window's own log path taken out, so that the runs of two windows compare.
@@ -229,12 +255,10 @@ void writeMixedScans(ScanFolder& folder) {
 
 // A long walk of fast files, the last one damaged.
 void writeLongScans(ScanFolder& folder) {
-    QTemporaryDir scratch;
-    const QString model = scratch.filePath(QStringLiteral("model.tif"));
-    testing_support::writeTiff(model, 3);
+    const QByteArray threePages = tiffBytes(3);
     for (int i = 0; i < 1500; ++i) {
         folder.add("long" + QByteArray::number(10000 + i) + ".tif", 3,
-                   [&](const QString& path) { ASSERT_TRUE(QFile::copy(model, path)); });
+                   [&](const QString& path) { testing_support::writeBytes(path, threePages); });
     }
     folder.add("long99999.tif", std::nullopt,
                [](const QString& path) { testing_support::writeBytes(path, QByteArray()); });
@@ -250,7 +274,7 @@ void writeChangingScans(ScanFolder& folder) {
 
 class Form1CountAheadTest : public ::testing::Test {
 protected:
-    // Written once for all the tests, and left alone long enough for a count ahead to stand.
+    // Written once for all the tests.
     static void SetUpTestSuite() {
         mixed_ = new ScanFolder;
         writeMixedScans(*mixed_);
@@ -258,7 +282,6 @@ protected:
         writeChangingScans(*changing_);
         long_ = new ScanFolder;
         writeLongScans(*long_);
-        std::this_thread::sleep_for(kSettled);
     }
     static void TearDownTestSuite() {
         delete mixed_;
@@ -276,7 +299,7 @@ ScanFolder* Form1CountAheadTest::changing_ = nullptr;
 ScanFolder* Form1CountAheadTest::long_ = nullptr;
 
 TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDoes) {
-    ScriptedWindow atTheLoad(ScriptedWindow::Component::Real, FileSpeed::Measured);
+    ScriptedWindow atTheLoad(ScriptedWindow::Component::Real, measured());
     showWithFolder(atTheLoad, mixed_->path());
     const RunResult expected = count(atTheLoad);
     EXPECT_EQ(expected.captions, mixed_->captions());
@@ -286,7 +309,7 @@ TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDo
         QStringList{
             QStringLiteral("%1 Errors written to LOG/(no title)").arg(mixed_->log.count('\n'))});
 
-    ScriptedWindow ahead(ScriptedWindow::Component::Real, FileSpeed::Slow);
+    ScriptedWindow ahead(ScriptedWindow::Component::Real, deep());
     showWithFolder(ahead, mixed_->path());
     EXPECT_EQ(countCheckingItCountedAhead(ahead, mixed_->path()), expected);
 }
@@ -296,7 +319,7 @@ TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLo
     const auto path = [&](int index) {
         return folder + QStringLiteral("/scan%1.tif").arg(100 + index);
     };
-    ScriptedWindow ahead(ScriptedWindow::Component::Real, FileSpeed::Slow);
+    ScriptedWindow ahead(ScriptedWindow::Component::Real, deep());
     // The first file's load handed every later one to the workers, which have counted them all
     // well before the wait is over.
     showWithFolder(ahead, folder);
@@ -319,8 +342,8 @@ TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLo
 // What the program does on its own: a long walk of fast files, on a machine of several cores, is
 // counted ahead on the other cores.
 TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
-    if (QThread::idealThreadCount() < 2) GTEST_SKIP() << "one core: every file counted in place";
-    ScriptedWindow window(ScriptedWindow::Component::Real, FileSpeed::Measured);
+    if (platform::usableCores() < 2) GTEST_SKIP() << "one core: every file counted in place";
+    ScriptedWindow window(ScriptedWindow::Component::Real, measured());
     showWithFolder(window, long_->path());
     const RunResult result = countCheckingItCountedAhead(window, long_->path());
 
@@ -331,13 +354,12 @@ TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
 
 TEST_F(Form1CountAheadTest, ClosingTheWindowMidRunLeavesNoWorker) {
     ScanFolder many;
-    QTemporaryDir scratch;
-    const QString model = scratch.filePath(QStringLiteral("model.tif"));
-    testing_support::writeTiff(model, 3);
+    const QByteArray threePages = tiffBytes(3);
     for (int i = 0; i < 3000; ++i)
-        ASSERT_TRUE(QFile::copy(model, many.dir.filePath(QStringLiteral("%1.tif").arg(10000 + i))));
+        testing_support::writeBytes(many.dir.filePath(QStringLiteral("%1.tif").arg(10000 + i)),
+                                    threePages);
 
-    ScriptedWindow ahead(ScriptedWindow::Component::Real, FileSpeed::Slow);
+    ScriptedWindow ahead(ScriptedWindow::Component::Real, deep());
     showWithFolder(ahead, many.path());
     const int threadsBefore = tasksOfThisProcess();
     int threadsDuringTheRun = 0;

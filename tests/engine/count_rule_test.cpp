@@ -1,12 +1,13 @@
-// When a count made ahead of a run may stand for the file at its load: only when the load's
-// look-up sees the file as the count's did, and the file had been so for a while.
-#include "window/count_ahead.h"
+// When a count made ahead may stand for the file at its load: only when the load's look-up sees
+// the very file the count read, unchanged, and the file had been so for a while.
+#include "engine/count_rule.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/walk_counter.h"
 #include "platform/file_name.h"
 #include "platform/folder.h"
 #include "support/tiff_writer.h"
@@ -24,19 +26,19 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::writeTiff;
 
-class CountAheadTest : public ::testing::Test {
+class CountRuleTest : public ::testing::Test {
 protected:
-    CountAheadTest() : folder_(std::make_shared<platform::Folder>()) {
+    CountRuleTest() : folder_(std::make_shared<platform::Folder>()) {
         EXPECT_EQ(folder_->open(platform::encodeFileName(dir_.path())), 0);
     }
 
     QString path() const { return dir_.filePath(QString::fromLatin1(kName)); }
-    window::WalkFile file() const { return {folder_, QString::fromLatin1(kName)}; }
+    engine::WalkFile file() const { return {folder_, QString::fromLatin1(kName)}; }
 
     // Counted as a worker counts it, as if long after the file's last change.
-    window::CountedAhead countedWhenSettled() const {
-        window::CountedAhead ahead = window::countNow(file());
-        ahead.beganNs = ahead.count.identity().changedNs + 10'000'000'000;
+    engine::CountedFile countedWhenSettled() const {
+        engine::CountedFile ahead = engine::countNow(file(), imaging::Check::Count);
+        ahead.beganNs = ahead.count.identity().changedNs + 2 * engine::kSettledNs;
         return ahead;
     }
 
@@ -50,17 +52,22 @@ struct Change {
     std::function<void(const QString& path)> apply;
 };
 
-class ChangedFileTest : public CountAheadTest, public ::testing::WithParamInterface<Change> {};
+// The name alone, so that the test's own name stays readable and the same on every run.
+void PrintTo(const Change& change, std::ostream* out) {
+    *out << change.name;
+}
+
+class ChangedFileTest : public CountRuleTest, public ::testing::WithParamInterface<Change> {};
 
 TEST_P(ChangedFileTest, IsCountedAfresh) {
     writeTiff(path(), 3);
-    const window::CountedAhead ahead = countedWhenSettled();
+    const engine::CountedFile ahead = countedWhenSettled();
     ASSERT_EQ(ahead.count.pages(), 3);
-    EXPECT_TRUE(window::stillHolds(file(), ahead));
+    EXPECT_TRUE(engine::stillHolds(file(), ahead));
 
     std::this_thread::sleep_for(20ms);  // past the step of the file's times
     GetParam().apply(path());
-    EXPECT_FALSE(window::stillHolds(file(), ahead));
+    EXPECT_FALSE(engine::stillHolds(file(), ahead));
 }
 
 const Change kChanges[] = {
@@ -82,22 +89,22 @@ const Change kChanges[] = {
 INSTANTIATE_TEST_SUITE_P(Changes, ChangedFileTest, ::testing::ValuesIn(kChanges),
                          [](const auto& row) { return row.param.name; });
 
-TEST_F(CountAheadTest, AFileChangedJustBeforeItsCountIsCountedAfresh) {
+TEST_F(CountRuleTest, AFileChangedJustBeforeItsCountIsCountedAfresh) {
     writeTiff(path(), 2);
-    window::CountedAhead ahead = window::countNow(file());
+    engine::CountedFile ahead = engine::countNow(file(), imaging::Check::Count);
     ASSERT_TRUE(ahead.count.ok());
     // A rewrite within the same step of the times would go unseen.
-    EXPECT_FALSE(window::stillHolds(file(), ahead));
-    ahead.beganNs = ahead.count.identity().changedNs + 10'000'000'000;
-    EXPECT_TRUE(window::stillHolds(file(), ahead));
+    EXPECT_FALSE(engine::stillHolds(file(), ahead));
+    ahead.beganNs = ahead.count.identity().changedNs + engine::kSettledNs + 1;
+    EXPECT_TRUE(engine::stillHolds(file(), ahead));
 }
 
-TEST_F(CountAheadTest, AFailureAheadIsCountedAfresh) {
+TEST_F(CountRuleTest, AFailureAheadIsCountedAfresh) {
     writeTiff(path(), 1);
     testing_support::truncateFile(path(), 20);
-    const window::CountedAhead ahead = countedWhenSettled();
+    const engine::CountedFile ahead = countedWhenSettled();
     ASSERT_FALSE(ahead.count.ok());
-    EXPECT_FALSE(window::stillHolds(file(), ahead));
+    EXPECT_FALSE(engine::stillHolds(file(), ahead));
 }
 
 }  // namespace

@@ -1,0 +1,151 @@
+#include "engine/count_policy.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace engine {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A count served from memory takes 10-20 us here (a warm cache, one to four pages, also with
+// four workers at once); one that waits on a cold local disk takes about 190 us, and on a share
+// with 1 ms round trip 7 ms or more. So a count of 100 us or more waited on the device.
+constexpr std::chrono::nanoseconds kDeviceWait = 100us;
+// A single count this long waited on a server or a disk, not on the processor or a page fault of
+// the program's own code (a few hundred us at most for the first counts of a run).
+constexpr std::chrono::nanoseconds kSlowCount = 1ms;
+// Counts in place before the recent mean is trusted: the first of a run also pay for the
+// program's own first use of libtiff.
+constexpr std::size_t kMeasuredLoads = 16;
+// Counts ahead in a row served from memory that end counting deep: a stretch of cached files in
+// a slow walk. Counting deep again costs one slow count in place (1 ms or more), which a
+// shorter stretch would not save (64 files at about 15 us).
+constexpr std::size_t kFastRunEndsDeep = 64;
+// Counts ahead in a row that the loads could not use, which end spreading for the rest of the
+// walk: files that fail (a failure is counted again at its load) or are being written (not yet
+// settled), each of which is counted twice.
+constexpr std::size_t kUnusedEndsSpread = 64;
+// A mean count in place below this gains nothing from other cores: handing a file to a worker
+// and back costs the loading thread about 1-2 us, and a million names of which 900,000 are not
+// TIFF files ran 1.14 times slower spread than in place.
+constexpr std::chrono::nanoseconds kWorthSpreading = 8us;
+
+// Workers counting deep. sshfs serves about ten requests at once, and more in flight only make
+// the load's own look-up wait behind them (32 workers: share run/parallel 1.75); a cold local
+// disk gains from a deeper queue (32 did better than 16 there, as well as 64).
+constexpr std::size_t kDeepOnNetwork = 16;
+constexpr std::size_t kDeepLocal = 32;
+// Counting deep hands out four times the workers, a worker's worth at once: each load then finds
+// its count ready, and memory stays flat however long the walk.
+constexpr std::size_t kDeepDepthPerWorker = 4;
+
+// Fast files on the other cores: a file costs about 10 us in a worker and the loading thread
+// spends about 4 us on each, so four workers keep ahead of it; more only take cores from it (on
+// two cores 1.10-1.17 of the reference with four, 1.24-1.31 with 32). Large batches, so the
+// loading thread seldom wakes a worker, and room enough that it never waits for one.
+constexpr std::size_t kSpreadWorkers = 4;
+constexpr std::size_t kSpreadDepth = 1024;
+constexpr std::size_t kSpreadBatch = 256;
+
+}  // namespace
+
+CountPolicy::CountPolicy(const WalkShape& walk, const MachineShape& machine,
+                         std::optional<CountMode> fixedMode)
+    : walk_(walk),
+      machine_(machine),
+      fixed_(fixedMode.has_value()),
+      mode_(CountMode::InPlace),
+      spreadingPays_(machine.cores >= 2 && walk.longWalk) {
+    if (fixedMode) {
+        mode_ = *fixedMode;
+    } else if (walk.onNetworkOrFuse) {
+        mode_ = CountMode::Deep;
+    } else if (walk.processorBound && machine.cores >= 2) {
+        mode_ = CountMode::Spread;
+    }
+}
+
+ReadAheadShape CountPolicy::shape() const {
+    switch (mode_) {
+        case CountMode::InPlace:
+            break;
+        case CountMode::Deep: {
+            const std::size_t workers =
+                std::min(walk_.onNetworkOrFuse ? kDeepOnNetwork : kDeepLocal, machine_.maxWorkers);
+            return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
+        }
+        case CountMode::Spread: {
+            if (walk_.processorBound) {
+                // Decoding: every core busy, the loading thread's included, with a few files
+                // ready for each worker.
+                const std::size_t workers = std::min(machine_.cores - 1, machine_.maxWorkers);
+                return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
+            }
+            const std::size_t workers =
+                std::min({kSpreadWorkers, machine_.cores - 1, machine_.maxWorkers});
+            return {workers, kSpreadDepth, kSpreadBatch};
+        }
+    }
+    return {};
+}
+
+void CountPolicy::countedInPlace(std::chrono::nanoseconds took) {
+    record(took);
+    if (fixed_ || mode_ != CountMode::InPlace) return;
+    ++inPlace_;
+    if (took >= kSlowCount || recentCountsWaited()) {
+        enter(CountMode::Deep);
+    } else if (spreadingPays_ && inPlace_ >= kMeasuredLoads && recentMean() >= kWorthSpreading) {
+        enter(CountMode::Spread);
+    }
+}
+
+void CountPolicy::countedAhead(std::chrono::nanoseconds took, bool used) {
+    record(took);
+    if (fixed_) return;
+    unusedInARow_ = used ? 0 : unusedInARow_ + 1;
+    fastInARow_ = took < kDeviceWait ? fastInARow_ + 1 : 0;
+    if (mode_ == CountMode::Spread && !walk_.processorBound) {
+        if (unusedInARow_ >= kUnusedEndsSpread) {
+            spreadingPays_ = false;
+            enter(CountMode::InPlace);
+        } else if (recentCountsWaited()) {
+            enter(CountMode::Deep);
+        }
+    } else if (mode_ == CountMode::Deep && fastInARow_ >= kFastRunEndsDeep) {
+        enter(spreadingPays_ ? CountMode::Spread : CountMode::InPlace);
+    }
+}
+
+void CountPolicy::ranOutOfDescriptors() {
+    machine_.maxWorkers = shape().workers / 2;
+}
+
+void CountPolicy::enter(CountMode mode) {
+    mode_ = mode;
+    recorded_ = 0;
+    inPlace_ = 0;
+    fastInARow_ = 0;
+    unusedInARow_ = 0;
+}
+
+void CountPolicy::record(std::chrono::nanoseconds took) {
+    recent_[recorded_ % kRecent] = took;
+    ++recorded_;
+}
+
+bool CountPolicy::recentCountsWaited() const {
+    return recorded_ >= kMeasuredLoads && recentMean() >= kDeviceWait;
+}
+
+std::chrono::nanoseconds CountPolicy::recentMean() const {
+    const std::size_t n = std::min(recorded_, kRecent);
+    if (n == 0) return {};
+    return std::accumulate(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(n),
+                           std::chrono::nanoseconds{}) /
+           static_cast<long long>(n);
+}
+
+}  // namespace engine

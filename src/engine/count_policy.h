@@ -1,0 +1,73 @@
+// Decides, from what the loads of a walk measure, how its next files are counted: each at its
+// load, many ahead because each waits on the device, or a few ahead on the other cores. One
+// policy for the whole walk; the standard library only.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <optional>
+
+#include "engine/count_mode.h"
+#include "engine/read_ahead.h"
+
+namespace engine {
+
+// What is known of a walk when it starts.
+struct WalkShape {
+    bool onNetworkOrFuse = false;  // every file waits on a server
+    bool longWalk = false;         // long enough to be worth starting workers for fast files
+    bool processorBound = false;   // each count decodes the images: the processor's work
+};
+
+// What the machine and the owner allow.
+struct MachineShape {
+    std::size_t cores = 1;       // that this process may run on
+    std::size_t maxWorkers = 0;  // counts ahead at once at most (open files left, the owner's -j)
+};
+
+class CountPolicy {
+public:
+    // fixedMode: this mode for the whole walk, whatever the loads measure (tests).
+    CountPolicy(const WalkShape& walk, const MachineShape& machine,
+                std::optional<CountMode> fixedMode = std::nullopt);
+
+    CountMode mode() const { return mode_; }
+
+    // How the read-ahead is to count in the mode chosen.
+    ReadAheadShape shape() const;
+
+    // A load counted its file itself, and it took this long.
+    void countedInPlace(std::chrono::nanoseconds took);
+
+    // A load found its file counted ahead, which took this long; used: whether the count still
+    // held for the file (otherwise the load counts it again).
+    void countedAhead(std::chrono::nanoseconds took, bool used);
+
+    // The system refused to open a file for want of descriptors while workers held some: fewer
+    // of them for the rest of the walk.
+    void ranOutOfDescriptors();
+
+private:
+    void enter(CountMode mode);
+    // Records a count's time among the recent ones.
+    void record(std::chrono::nanoseconds took);
+    // Whether the recent counts waited on the device.
+    bool recentCountsWaited() const;
+    std::chrono::nanoseconds recentMean() const;
+
+    static constexpr std::size_t kRecent = 16;
+
+    WalkShape walk_;
+    MachineShape machine_;
+    bool fixed_ = false;
+    CountMode mode_;
+    bool spreadingPays_;  // false once spreading has not paid in this walk
+    std::array<std::chrono::nanoseconds, kRecent> recent_{};
+    std::size_t recorded_ = 0;  // since the mode was entered
+    std::size_t inPlace_ = 0;   // loads counted in place since the mode was entered
+    std::size_t fastInARow_ = 0;
+    std::size_t unusedInARow_ = 0;
+};
+
+}  // namespace engine

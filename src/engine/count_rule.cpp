@@ -1,0 +1,16 @@
+#include "engine/count_rule.h"
+
+#include "engine/walk_counter.h"
+#include "platform/file_name.h"
+#include "platform/regular_file.h"
+
+namespace engine {
+
+bool stillHolds(const WalkFile& file, const CountedFile& ahead) {
+    if (!ahead.count.ok() || ahead.count.identity().changedNs >= ahead.beganNs - kSettledNs)
+        return false;
+    return platform::lookUp(*file.folder, platform::encodeFileName(file.name)) ==
+           ahead.count.identity();
+}
+
+}  // namespace engine

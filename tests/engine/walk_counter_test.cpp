@@ -1,0 +1,253 @@
+// The walk counter over real files: each file counted once when the loads follow the walk, and
+// what every load gets is what counting the file at its load gives; a slow walk is read ahead; a
+// file swapped between a worker's look-up and its open, and open files running short, never
+// give a load a wrong count or a false failure.
+#include "engine/walk_counter.h"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "engine/dir_walk_files.h"
+#include "platform/dir_enumeration.h"
+#include "platform/folder.h"
+#include "platform/regular_file.h"
+#include "support/qstring_printer.h"
+#include "support/tiff_writer.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using engine::CountMode;
+
+// Later than any file written here has settled by: no test waits for it.
+std::int64_t longAfterNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               (std::chrono::system_clock::now() + 10s).time_since_epoch())
+        .count();
+}
+
+// A folder of files "f1000.tif" ..., each of (its number % 4) + 1 pages, the walk over it, and
+// how often each file was counted.
+class WalkCounterTest : public ::testing::Test {
+protected:
+    static constexpr int kFiles = 400;
+
+    static void SetUpTestSuite() {
+        dir_ = new QTemporaryDir;
+        QByteArray models[4];
+        for (int pages = 1; pages <= 4; ++pages) {
+            const QString model = dir_->filePath(QStringLiteral("model"));
+            testing_support::writeTiff(model, pages);
+            QFile file(model);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            models[pages - 1] = file.readAll();
+            file.remove();
+        }
+        for (int i = 0; i < kFiles; ++i) testing_support::writeBytes(path(i), models[i % 4]);
+    }
+    static void TearDownTestSuite() { delete dir_; }
+
+    static QString name(int i) { return QStringLiteral("f%1.tif").arg(1000 + i); }
+    static QString path(int i) { return dir_->filePath(name(i)); }
+
+    // Options that count through the component, noting each count, with files settled at once.
+    engine::WalkCounterOptions options(std::optional<CountMode> mode) {
+        engine::WalkCounterOptions options;
+        options.fixedMode = mode;
+        options.systemNs = longAfterNow;
+        options.count = [this](const engine::WalkFile& file) {
+            {
+                const std::lock_guard lock(mutex_);
+                ++counted_[file.name];
+            }
+            return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name),
+                                       longAfterNow()};
+        };
+        return options;
+    }
+
+    // Starts a walk of the folder in counter.
+    void startWalk(engine::WalkCounter& counter, bool onNetworkOrFuse = false) {
+        walk_.dir(dir_->path() + QStringLiteral("/*.tif"), platform::kNormalFiles);
+        counter.start(std::make_unique<engine::DirWalkFiles>(walk_, walk_.walkFolder(dir_->path())),
+                      onNetworkOrFuse);
+    }
+
+    int timesCounted(int i) {
+        const std::lock_guard lock(mutex_);
+        return counted_[name(i)];
+    }
+
+    static QTemporaryDir* dir_;
+    platform::DirEnumeration walk_;
+    std::mutex mutex_;
+    std::map<QString, int> counted_;
+};
+
+QTemporaryDir* WalkCounterTest::dir_ = nullptr;
+
+TEST_F(WalkCounterTest, EachFileIsCountedOnceWhenTheLoadsFollowTheWalk) {
+    for (const CountMode mode : {CountMode::InPlace, CountMode::Deep, CountMode::Spread}) {
+        counted_.clear();
+        engine::WalkCounter counter(options(mode));
+        startWalk(counter);
+        for (int i = 0; i < kFiles; ++i) {
+            const imaging::PageCount count = counter.count(std::size_t(i));
+            ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
+            ASSERT_EQ(count.pages(), i % 4 + 1) << name(i).toStdString();
+        }
+        counter.stop();
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(timesCounted(i), 1)
+                << name(i).toStdString() << " mode " << static_cast<int>(mode);
+    }
+}
+
+TEST_F(WalkCounterTest, TheWindowsLoadsByNameAreTheWalksOwn) {
+    engine::WalkCounter counter(options(CountMode::Deep));
+    startWalk(counter);
+    const auto folder = walk_.walkFolder(dir_->path());
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(counter.count({folder, name(i)}).pages(), i % 4 + 1);
+    EXPECT_GT(counter.readUpTo(), 100u) << "the walk was read ahead of the loads";
+    // A file that is not the walk's next is counted at its load.
+    EXPECT_EQ(counter.count({folder, name(7)}).pages(), 4);
+    counter.stop();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(timesCounted(i), i == 7 ? 2 : 1) << name(i).toStdString();
+}
+
+TEST_F(WalkCounterTest, ASlowWalkIsReadAheadOfItsLoads) {
+    // On a share from the first load: its next 64 files are handed to 16 workers at once.
+    engine::WalkCounter onShare(options(std::nullopt));
+    startWalk(onShare, /*onNetworkOrFuse=*/true);
+    EXPECT_EQ(onShare.count(std::size_t{0}).pages(), 1);
+    EXPECT_EQ(onShare.mode(), CountMode::Deep);
+    EXPECT_EQ(onShare.readUpTo(), 1u + 64u);
+    onShare.stop();
+
+    // On a local disk once a load waits on it: here the first, which waits 2 ms.
+    engine::WalkCounterOptions slowFirst = options(std::nullopt);
+    slowFirst.count = [inner = slowFirst.count](const engine::WalkFile& file) {
+        if (file.name == name(0)) std::this_thread::sleep_for(2ms);
+        return inner(file);
+    };
+    engine::WalkCounter local(slowFirst);
+    startWalk(local);
+    local.count(std::size_t{0});
+    EXPECT_EQ(local.readUpTo(), 0u) << "nothing read ahead before a load proved slow";
+    EXPECT_EQ(local.mode(), CountMode::Deep);
+    local.count(std::size_t{1});
+    EXPECT_EQ(local.readUpTo(), 2u + 128u);
+}
+
+TEST_F(WalkCounterTest, AFileSwappedBetweenAWorkersLookUpAndOpenIsCountedAsItIsAtItsLoad) {
+    // "x.tif" is a link to a 1-page file padded to the size of a 3-page one. Just after a worker
+    // looked it up, and before it opened it, the link is turned to the 3-page file; once counted,
+    // back again. The load must see the 1-page file.
+    QTemporaryDir scratch;
+    const QString one = scratch.filePath(QStringLiteral("one"));
+    const QString three = scratch.filePath(QStringLiteral("three"));
+    testing_support::writeTiff(three, 3);
+    testing_support::writeTiff(one, 1);
+    QFile padded(one);
+    ASSERT_TRUE(padded.resize(QFile(three).size()));
+    const QString link = scratch.filePath(QStringLiteral("x.tif"));
+    const QString next = scratch.filePath(QStringLiteral("y.tif"));
+    const auto pointLinkAt = [&](const QString& target) {
+        ::unlink(QFile::encodeName(next).constData());
+        ASSERT_EQ(
+            ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(next).constData()),
+            0);
+        ASSERT_EQ(
+            std::rename(QFile::encodeName(next).constData(), QFile::encodeName(link).constData()),
+            0);
+    };
+    pointLinkAt(one);
+    testing_support::writeTiff(scratch.filePath(QStringLiteral("a.tif")), 2);
+
+    std::atomic<bool> swapped{false};
+    platform::RegularFile::setBetweenLookUpAndOpen([&](const QByteArray& name) {
+        if (name == "x.tif" && !swapped.exchange(true)) pointLinkAt(three);
+    });
+    engine::WalkCounterOptions counting = options(CountMode::Deep);
+    std::atomic<bool> countedAhead{false};
+    counting.count = [inner = counting.count, &countedAhead](const engine::WalkFile& file) {
+        engine::CountedFile counted = inner(file);
+        if (file.name == QStringLiteral("x.tif")) countedAhead = true;
+        return counted;
+    };
+    engine::WalkCounter counter(counting);
+    platform::DirEnumeration walk;
+    walk.dir(scratch.path() + QStringLiteral("/*.tif"), platform::kNormalFiles);
+    counter.start(std::make_unique<engine::DirWalkFiles>(walk, walk.walkFolder(scratch.path())),
+                  false);
+    EXPECT_EQ(counter.count(std::size_t{0}).pages(), 2);  // a.tif; x.tif is counted ahead
+    for (int i = 0; i < 2000 && !countedAhead; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(countedAhead && swapped) << "the worker counted x.tif through the swap";
+    pointLinkAt(one);
+    EXPECT_EQ(counter.count(std::size_t{1}).pages(), 1);
+    counter.stop();
+    platform::RegularFile::setBetweenLookUpAndOpen({});
+}
+
+// The process may open only a few more files than it has open: the workers are fewer, and no
+// good file fails.
+TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
+    struct rlimit before {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    engine::WalkCounter counter(options(CountMode::Deep));
+    startWalk(counter);  // the walk's folder is open from here on
+    struct rlimit tight = before;
+    tight.rlim_cur = 0;
+    for (int fd = 0; fd < 1024; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) tight.rlim_cur = rlim_t(fd) + 1;
+    }
+    tight.rlim_cur += 12;  // room for a few workers beside what the program keeps
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    startWalk(counter);
+    for (int i = 0; i < kFiles; ++i) {
+        const imaging::PageCount count = counter.count(std::size_t(i));
+        ASSERT_TRUE(count.ok()) << name(i).toStdString() << ": " << count.failure()->toStdString();
+    }
+    counter.stop();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+}
+
+// A load that the system refuses for want of descriptors while workers hold theirs is counted
+// again once they are gone.
+TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgain) {
+    engine::WalkCounterOptions counting = options(CountMode::Deep);
+    std::atomic<int> refused{0};
+    const std::thread::id loading = std::this_thread::get_id();
+    counting.count = [inner = counting.count, &refused, loading](const engine::WalkFile& file) {
+        if (std::this_thread::get_id() == loading && file.name == name(0) && refused++ == 0) {
+            return engine::CountedFile{
+                imaging::PageCount::failed(QStringLiteral("Too many open files"), {}, EMFILE), 0};
+        }
+        return inner(file);
+    };
+    engine::WalkCounter counter(counting);
+    startWalk(counter);
+    EXPECT_EQ(counter.count(std::size_t{0}).pages(), 1);
+    EXPECT_EQ(refused, 2);
+    for (int i = 1; i < 50; ++i) EXPECT_EQ(counter.count(std::size_t(i)).pages(), i % 4 + 1);
+}
+
+}  // namespace
