@@ -126,7 +126,10 @@ TEST_F(ReadAheadTest, ACountThatThrowsAheadLeavesTheLoadToCount) {
 }
 
 TEST_F(ReadAheadTest, StopMidWalkLeavesNoWorkerAndANewWalkStartsAfresh) {
-    const int threadsBefore = testing_support::tasksOfThisProcess();
+    // ThreadSanitizer starts a thread of its own with the first that the program makes.
+    std::thread([] {}).join();
+    const int threadsBefore =
+        testing_support::tasksOnceAtMost(testing_support::tasksOfThisProcess());
     readAhead_.reshape({16, 64, 16});
     for (std::size_t index = 0; index < 20; ++index) load(index);
     EXPECT_GT(testing_support::tasksOfThisProcess(), threadsBefore);

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -207,19 +208,35 @@ TEST_F(WalkCounterTest, AFileSwappedBetweenAWorkersLookUpAndOpenIsCountedAsItIsA
     platform::RegularFile::setBetweenLookUpAndOpen({});
 }
 
-// The process may open only a few more files than it has open: the workers are fewer, and no
-// good file fails.
+// The process may open only a few more files than it has open, and each count ahead keeps its
+// file open a while, as on a share: the workers are fewer, and no good file fails.
 TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     struct rlimit before {};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
-    engine::WalkCounter counter(options(CountMode::Deep));
+    engine::WalkCounterOptions counting = options(CountMode::Deep);
+    const std::thread::id loading = std::this_thread::get_id();
+    counting.count = [inner = counting.count, loading](const engine::WalkFile& file) {
+        if (std::this_thread::get_id() == loading) return inner(file);
+        const int held = ::openat(file.folder->descriptor(),
+                                  QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+        std::this_thread::sleep_for(1ms);
+        engine::CountedFile counted = inner(file);
+        if (held >= 0) ::close(held);
+        return counted;
+    };
+    engine::WalkCounter counter(counting);
     startWalk(counter);  // the walk's folder is open from here on
-    struct rlimit tight = before;
-    tight.rlim_cur = 0;
-    for (int fd = 0; fd < 1024; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1) tight.rlim_cur = rlim_t(fd) + 1;
+    // Every descriptor below the highest one open taken, and room for 9 more.
+    int highest = 0;
+    for (int fd = 0; fd < 4096; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1) highest = fd;
     }
-    tight.rlim_cur += 12;  // room for a few workers beside what the program keeps
+    std::vector<int> holes;
+    for (int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0 && fd < highest;
+         fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC))
+        holes.push_back(fd);
+    struct rlimit tight = before;
+    tight.rlim_cur = rlim_t(highest) + 1 + 9;
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     startWalk(counter);
     for (int i = 0; i < kFiles; ++i) {
@@ -228,6 +245,7 @@ TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     }
     counter.stop();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+    for (const int fd : holes) ::close(fd);
 }
 
 // A load that the system refuses for want of descriptors while workers hold theirs is counted
