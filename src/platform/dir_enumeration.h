@@ -15,7 +15,8 @@ class Folder;
 // "."), a FIFO, socket or device, or a link that leads to none of these.
 inline constexpr int kNormalFiles = 0;
 
-// Virtual, so that a test can change the folder between two walks of a run.
+// Virtual, so that the window can start counting a walk's files ahead with each walk, and a test
+// can change the folder between two walks of a run.
 class DirEnumeration {
 public:
     DirEnumeration();

@@ -40,7 +40,7 @@ QFont timesNewRoman(double pointSize) {
 
 // Fills in the real component, boxes, shell and program wherever a seam was left empty. The
 // component finds a run's files in the folder that the run's walk holds open, and counts them
-// through the read-ahead, which may have counted them already.
+// through the walk counter, which may have counted them ahead already.
 Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir,
                         engine::WalkCounter& walkCounter) {
     if (!seams.imgAdmin) {
