@@ -82,8 +82,8 @@ std::optional<QString> missingDisplay() {
     // Not asked for one: X11, or Wayland where the session names a compositor.
     const bool asked = !platforms.isEmpty();
     const bool x = !asked || platforms.contains("xcb");
-    const bool wayland = platforms.contains("wayland") ||
-                         (!asked && !environment("WAYLAND_DISPLAY").isEmpty());
+    const bool wayland =
+        platforms.contains("wayland") || (!asked && !environment("WAYLAND_DISPLAY").isEmpty());
     QStringList problems;
     if (x) {
         const auto problem = xProblem();

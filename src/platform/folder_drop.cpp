@@ -30,7 +30,8 @@ bool isThisMachine(const QByteArray& host) {
 // "file:/path"), its %XX escapes decoded; nullopt for any other URI.
 std::optional<QByteArray> localPath(const QByteArray& uri) {
     constexpr char kScheme[] = "file:";
-    if (uri.left(sizeof kScheme - 1).compare(kScheme, Qt::CaseInsensitive) != 0) return std::nullopt;
+    if (uri.left(sizeof kScheme - 1).compare(kScheme, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
     QByteArray rest = uri.mid(sizeof kScheme - 1);
     if (rest.startsWith("//")) {
         const qsizetype slash = rest.indexOf('/', 2);
@@ -85,34 +86,34 @@ bool FolderDrop::offer(QDropEvent& event, const std::optional<QString>& folder) 
 
 bool FolderDrop::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::DragEnter: {
-        auto& drag = static_cast<QDragEnterEvent&>(*event);
-        dragged_ = drag.mimeData() ? droppedFolder(*drag.mimeData()) : std::nullopt;
-        if (!offer(drag, dragged_)) drag.ignore();
-        return true;
-    }
-    case QEvent::DragMove: {
-        auto& drag = static_cast<QDragMoveEvent&>(*event);
-        if (!offer(drag, dragged_)) drag.ignore();
-        return true;
-    }
-    case QEvent::DragLeave:
-        dragged_.reset();
-        return true;
-    case QEvent::Drop: {
-        auto& drop = static_cast<QDropEvent&>(*event);
-        dragged_.reset();
-        // Looked up again: the folder may have gone while it was dragged.
-        const auto folder = drop.mimeData() ? droppedFolder(*drop.mimeData()) : std::nullopt;
-        if (offer(drop, folder)) {
-            choose_(*folder);
-        } else {
-            drop.ignore();
+        case QEvent::DragEnter: {
+            auto& drag = static_cast<QDragEnterEvent&>(*event);
+            dragged_ = drag.mimeData() ? droppedFolder(*drag.mimeData()) : std::nullopt;
+            if (!offer(drag, dragged_)) drag.ignore();
+            return true;
         }
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::DragMove: {
+            auto& drag = static_cast<QDragMoveEvent&>(*event);
+            if (!offer(drag, dragged_)) drag.ignore();
+            return true;
+        }
+        case QEvent::DragLeave:
+            dragged_.reset();
+            return true;
+        case QEvent::Drop: {
+            auto& drop = static_cast<QDropEvent&>(*event);
+            dragged_.reset();
+            // Looked up again: the folder may have gone while it was dragged.
+            const auto folder = drop.mimeData() ? droppedFolder(*drop.mimeData()) : std::nullopt;
+            if (offer(drop, folder)) {
+                choose_(*folder);
+            } else {
+                drop.ignore();
+            }
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }
 

@@ -268,8 +268,7 @@ struct DropResult {
 };
 
 DropResult dragAndDrop(QWindow* window, const QByteArray& uriList,
-                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction |
-                                                 Qt::LinkAction) {
+                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
     QMimeData data;
     data.setData(QStringLiteral("text/uri-list"), uriList);
     const QPoint at(60, 60);  // over lblFiles, which takes no drops of its own
@@ -297,9 +296,7 @@ protected:
     void TearDown() override { ::rmdir(notUtf8_.constData()); }
 
     QString text(const QByteArray& bytes) const { return platform::decodeFileName(bytes.data()); }
-    QByteArray uri(const QByteArray& path) const {
-        return "file://" + path.toPercentEncoding("/");
-    }
+    QByteArray uri(const QByteArray& path) const { return "file://" + path.toPercentEncoding("/"); }
 
     QTemporaryDir root_;
     QByteArray folderBytes_;
@@ -315,8 +312,8 @@ TEST_F(FolderDropTest, OneLocalFolderIsChosenAsTheChooserChoosesIt) {
     const Case cases[] = {
         {"file:///path", uri(folderBytes_) + "\r\n"},
         {"trailing slash", uri(folderBytes_) + "/\r\n"},
-        {"localhost and a comment", "# from a file manager\r\nfile://localhost" +
-                                        folderBytes_.toPercentEncoding("/") + "\n"},
+        {"localhost and a comment",
+         "# from a file manager\r\nfile://localhost" + folderBytes_.toPercentEncoding("/") + "\n"},
         {"file:/path", "file:" + folderBytes_.toPercentEncoding("/")},
     };
     for (const Case& c : cases) {
@@ -346,7 +343,7 @@ TEST_F(FolderDropTest, AnythingElseIsRefusedAndChangesNothing) {
     ASSERT_TRUE(QFile(text(file)).open(QIODevice::WriteOnly));
     const QByteArray cases[] = {
         uri(folderBytes_) + "\r\n" + uri(notUtf8_) + "\r\n",  // two folders
-        uri(file),                                             // a file
+        uri(file),                                            // a file
         uri(folderBytes_ + "/missing"),
         "file://elsewhere.example" + folderBytes_.toPercentEncoding("/"),  // another machine
         "sftp://localhost" + folderBytes_.toPercentEncoding("/"),
