@@ -7,7 +7,8 @@ accessibility bus (what a screen reader reads), clicks and types with xdotool, a
 X windows for what is open. It counts a folder of real and damaged TIFF files, reads the window,
 the closing box and errors.txt, cancels the chooser, counts a folder without TIFF files, and
 closes the window; then it starts the program again and ends it with SIGTERM in the middle of a
-long run. Screenshots of every step go to the --screenshots folder.
+long run, and once more with a folder on its command line whose name is not UTF-8. Screenshots
+of every step go to the --screenshots folder.
 
 Usage: count_run_e2e.py --program PATH/TO/Orvinta --screenshots FOLDER"""
 
@@ -357,6 +358,48 @@ def terminate_during_run(display, program, shots, app_folder, root):
     return scenario
 
 
+def count_named_folder(display, program, shots, app_folder, root):
+    """`Orvinta FOLDER`, as a file manager's "Open With" starts it, for a folder whose name is
+    not UTF-8 (Latin-1 "Kunde_Müller_GmbH"), which the folder chooser cannot list: the window starts
+    with it chosen, Enter counts it, errors.txt names its files with their own bytes, and the
+    status line, too long for its place at the end, has the whole text as its description."""
+    log = os.path.join(app_folder, "errors.txt")
+    before = _read(log) or b""
+    folder = os.fsdecode(os.path.join(os.fsencode(root), b"Kunde_M\xfcller_GmbH"))
+    # Made under a UTF-8 name: Pillow's libtiff writer takes no other.
+    made = os.path.join(root, "Kunde_Mueller_GmbH")
+    expected = fixtures.make_scans(made)
+    os.rename(made, folder)
+    readable = folder.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    process = display.start([program, folder], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, folder, None, expected)
+    scenario.expect_soon("lblPath at start", lambda: scenario.text("lblPath"), readable)
+    scenario.expect_soon("status at start", lambda: scenario.text("lblDisplayPath"),
+                         " " + readable)
+    scenario.shot("7-started-with-folder.png", scenario.main_id)
+    scenario.display.focus(scenario.main_id)
+    wait_until("'Count 'em!' holding the focus at start",
+               lambda: scenario.ax.focused(scenario.controls["cmdCount"]), 2)
+    scenario.display.key("Return")
+    box = scenario.wait_for_box("Orvinta", 20)
+    errors = len(expected["damaged"])
+    scenario.expect("error report", scenario.ax.texts(box), [f"{errors} Errors written to {log}"])
+    scenario.expect("pages", scenario.text("lblPages"),
+                    f" Pages: {sum(expected['pages'].values())}")
+    done = " Done counting in " + readable
+    scenario.expect("status at the end", scenario.text("lblDisplayPath"), done)
+    scenario.expect("status line's description, the whole of it",
+                    scenario.ax.fresh(scenario.controls["lblDisplayPath"]).description, done)
+    wanted = b"".join(b"Could not open file named: " + os.fsencode(os.path.join(folder, name))
+                      + b"\r\n" for name in expected["damaged"])
+    scenario.expect("errors.txt, the folder's own bytes", (_read(log) or b"")[len(before):],
+                    wanted)
+    scenario.press_ok(box, "Orvinta")
+    scenario.shot("8-counted-named-folder.png", scenario.main_id)
+    scenario.close()
+    return scenario
+
+
 def _regex(text):
     return "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in text)
 
@@ -408,6 +451,8 @@ def run(root, program, shots):
             scenario.close()
             terminated = terminate_during_run(display, program, shots, app_folder, root)
             scenario.problems += terminated.problems
+            named = count_named_folder(display, program, shots, app_folder, root)
+            scenario.problems += named.problems
             return scenario
         except BaseException:
             try:
