@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QWidget>
 
+#include "platform/file_name.h"
 #include "platform/named_folder.h"
 
 namespace platform {
@@ -102,9 +103,10 @@ bool FolderDrop::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case QEvent::Drop: {
             auto& drop = static_cast<QDropEvent&>(*event);
-            dragged_.reset();
-            // Looked up again: the folder may have gone while it was dragged.
-            const auto folder = drop.mimeData() ? droppedFolder(*drop.mimeData()) : std::nullopt;
+            // The folder of the URI list read when the drag entered (a source need not serve
+            // it again once told of the drop), looked up again: it may have gone meanwhile.
+            std::optional<QString> folder = std::exchange(dragged_, std::nullopt);
+            if (folder && nameFolder(encodeFileName(*folder)).failure != 0) folder.reset();
             if (offer(drop, folder)) {
                 choose_(*folder);
             } else {
