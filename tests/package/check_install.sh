@@ -83,7 +83,9 @@ exec_line=$(value Exec)
 [[ "$exec_line" == *" %f" ]] || fail "Exec=$exec_line does not take one folder (%f)"
 exec_line=${exec_line% %f}
 [[ -n "$exec_line" && "$exec_line" != *" "* ]] || fail "Exec=$exec_line is not a bare program name"
-[ "$(value MimeType)" = "inode/directory;" ] || fail "MimeType=$(value MimeType) is not a folder"
+# Declaring folders (inode/directory) would make Orvinta the program that opens them wherever
+# the desktop names no file manager; it is offered under "Open With" another way.
+[ -z "$(value MimeType)" ] || fail "MimeType=$(value MimeType): Orvinta would open folders"
 program=$prefix/bin/$exec_line
 [ -x "$program" ] && [ -f "$program" ] || fail "Exec=$exec_line is not an executable in bin/"
 [ "$(value TryExec)" = "$exec_line" ] || fail "TryExec differs from Exec"
