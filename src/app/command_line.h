@@ -1,18 +1,32 @@
 // The program's command line, read before any window exists: --help and --version print and end
-// the program; there are no other options and no arguments.
+// the program, and one optional FOLDER is the folder the window starts with; there are no other
+// options.
 #pragma once
 
 #include <optional>
 
+#include <QString>
+
 namespace app {
 
-// Exit statuses of a command line that ends the program before its window opens.
+// Exit statuses of the program that ends before its window opens.
 inline constexpr int kExitDone = 0;
+inline constexpr int kExitNoDisplay = 1;
 inline constexpr int kExitUsage = 2;
 
-// Reads argv. Returns nullopt when the window should open; otherwise prints the help or the
-// version to standard output (status 0), or names the wrong option or argument on standard error
-// (status 2), and returns the status to end with. Needs no display and no application object.
-std::optional<int> handleCommandLine(int argc, char* argv[]);
+struct CommandLine {
+    // Set when the program is to end at once, with this status.
+    std::optional<int> exitStatus;
+    // The folder to start with, as the folder browser would give it (platform::nameFolder).
+    std::optional<QString> folder;
+};
+
+// Reads argv. Prints the help or the version to standard output (status 0), or names a wrong
+// option, a second argument or a FOLDER that is no folder that can be opened, with its reason,
+// on standard error (status 2). Needs no display and no application object.
+CommandLine readCommandLine(int argc, char* argv[]);
+
+// Names what keeps the window from opening on standard error, after the program's name.
+void printProblem(const QString& problem);
 
 }  // namespace app

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 #include <QString>
 
+#include "platform/file_name.h"
 #include "platform/label.h"
 #include "platform/shell.h"
 
@@ -19,6 +21,12 @@ constexpr char kBrowseTitle[] = "Select a folder or shared resource";
 constexpr std::size_t kPathBufferSize = std::max<std::size_t>(512, platform::kMaxPathLength);
 
 }  // namespace
+
+void storeChosenFolder(const QString& folder, platform::Label& lblPath,
+                       platform::Label& lblDisplayPath) {
+    lblPath.setCaption(folder);
+    lblDisplayPath.setCaption(QStringLiteral(" ") + folder);
+}
 
 void chooseFolder(platform::Shell& shell, QWidget* owner, platform::Label& lblPath,
                   platform::Label& lblDisplayPath) {
@@ -37,12 +45,11 @@ void chooseFolder(platform::Shell& shell, QWidget* owner, platform::Label& lblPa
         std::array<char, kPathBufferSize> buffer;
         buffer.fill(' ');
         if (shell.SHGetPathFromIDListA(*item, buffer.data(), buffer.size())) {
-            // The folder is the text before the first NUL.
+            // The folder is the text before the first NUL, its bytes kept as they are.
             const auto nul = std::find(buffer.begin(), buffer.end(), '\0');
-            const QString chosen =
-                QString::fromLocal8Bit(buffer.data(), static_cast<qsizetype>(nul - buffer.begin()));
-            lblPath.setCaption(chosen);
-            lblDisplayPath.setCaption(QStringLiteral(" ") + chosen);
+            storeChosenFolder(platform::decodeFileName(std::string_view(
+                                  buffer.data(), static_cast<std::size_t>(nul - buffer.begin()))),
+                              lblPath, lblDisplayPath);
             return;
         }
     }

@@ -2,6 +2,7 @@
 // run (in lblPath) and in the status line; a cancel clears both.
 #pragma once
 
+class QString;
 class QWidget;
 
 namespace platform {
@@ -16,5 +17,11 @@ namespace folder {
 // system, sets both to "". Touches nothing else.
 void chooseFolder(platform::Shell& shell, QWidget* owner, platform::Label& lblPath,
                   platform::Label& lblDisplayPath);
+
+// Stores folder (a path as the browser gives it, bytes that are not UTF-8 as decodeFileName
+// keeps them) as a choice in the browser does: unchanged in lblPath, after one space in
+// lblDisplayPath. For a folder chosen outside the browser: on the command line, or dropped.
+void storeChosenFolder(const QString& folder, platform::Label& lblPath,
+                       platform::Label& lblDisplayPath);
 
 }  // namespace folder

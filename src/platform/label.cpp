@@ -98,9 +98,24 @@ void Label::setOpaque() {
     label()->setAutoFillBackground(true);
 }
 
+void Label::showWholeCaptionWhenCut(const QString& description) {
+    description_ = description;
+    setAccessibleDescription(description);
+    pushToWidget();
+}
+
 void Label::pushProperties() {
     // A file name's bytes that are not UTF-8 show as U+FFFD; the caption keeps them.
-    label()->setText(readableFileName(caption()));
+    const QString text = readableFileName(caption());
+    label()->setText(text);
+    if (!description_) return;
+    const bool cut =
+        label()->fontMetrics().horizontalAdvance(text) > label()->contentsRect().width();
+    const QString tip = cut ? text : QString();
+    if (label()->toolTip() != tip) label()->setToolTip(tip);
+    const QString& description = cut ? text : *description_;
+    if (label()->accessibleDescription() != description)
+        label()->setAccessibleDescription(description);
 }
 
 }  // namespace platform

@@ -58,6 +58,10 @@ public:
     // Paints its own background, in the colour of the window behind it, so that a new caption
     // repaints the label alone rather than the window beneath it too.
     void setOpaque();
+    // Whenever the caption does not fit, the whole of it is the label's tooltip and accessible
+    // description, so it can still be read; otherwise there is no tooltip and the description is
+    // the one given. The caption itself stays as it is set.
+    void showWholeCaptionWhenCut(const QString& description);
 
 private:
     void pushProperties() override;
@@ -68,6 +72,8 @@ private:
     QString prefix_;
     std::optional<std::int64_t> number_;
     QString rest_;
+    // Set by showWholeCaptionWhenCut.
+    std::optional<QString> description_;
 };
 
 }  // namespace platform

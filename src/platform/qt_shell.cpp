@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "platform/file_name.h"
+
 namespace platform {
 namespace {
 
@@ -44,7 +46,7 @@ ItemIdListPtr QtShell::SHBrowseForFolderA(const BROWSEINFO& info) {
 }
 
 bool QtShell::SHGetPathFromIDListA(const ItemIdList& item, char* buffer, std::size_t bufferSize) {
-    const QByteArray path = item.path.toLocal8Bit();
+    const QByteArray path = encodeFileName(item.path);
     if (path.isEmpty() || static_cast<std::size_t>(path.size()) >= bufferSize) return false;
     std::memcpy(buffer, path.constData(), static_cast<std::size_t>(path.size()));
     buffer[path.size()] = '\0';

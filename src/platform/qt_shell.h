@@ -11,7 +11,8 @@ public:
     // folder; returns the confirmed folder, or null when the user cancels.
     ItemIdListPtr SHBrowseForFolderA(const BROWSEINFO& info) override;
 
-    // Writes the item's path in the 8-bit encoding and a NUL; false when it does not fit.
+    // Writes the item's path as the file system's bytes (encodeFileName) and a NUL; false when it
+    // does not fit.
     bool SHGetPathFromIDListA(const ItemIdList& item, char* buffer,
                               std::size_t bufferSize) override;
 };

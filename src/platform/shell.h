@@ -50,7 +50,7 @@ public:
     // Shows the modal folder browser; returns the chosen item, or null when the user cancels.
     virtual ItemIdListPtr SHBrowseForFolderA(const BROWSEINFO& info) = 0;
 
-    // Writes the item's file-system path into buffer, ended by a NUL, in the 8-bit encoding.
+    // Writes the item's file-system path into buffer, ended by a NUL, as the file system's bytes.
     // Returns false, and writes nothing, when the item has no such path or it does not fit.
     virtual bool SHGetPathFromIDListA(const ItemIdList& item, char* buffer,
                                       std::size_t bufferSize) = 0;

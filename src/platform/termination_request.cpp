@@ -23,26 +23,47 @@ void onTerminate(int) {
     errno = savedErrno;
 }
 
-void setHandler(void (*handler)(int)) {
+// The requests to end: a logout or `kill` (SIGTERM), Ctrl+C in the terminal that started the
+// program (SIGINT), and the terminal or session going away (SIGHUP).
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kSignalCount = sizeof kSignals / sizeof kSignals[0];
+
+// What each signal did before; one that was ignored when the program started (SIGHUP under
+// nohup, SIGINT for a program started in the background) stays ignored.
+struct sigaction previous[kSignalCount];
+bool caught[kSignalCount] = {};
+
+void catchSignals() {
     struct sigaction action = {};
-    action.sa_handler = handler;
+    action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;  // a read or write under way goes on rather than failing
-    sigaction(SIGTERM, &action, nullptr);
+    for (int i = 0; i < kSignalCount; ++i) {
+        caught[i] = sigaction(kSignals[i], nullptr, &previous[i]) == 0 &&
+                    previous[i].sa_handler != SIG_IGN &&
+                    sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+}
+
+void restoreSignals() {
+    for (int i = 0; i < kSignalCount; ++i) {
+        if (caught[i]) sigaction(kSignals[i], &previous[i], nullptr);
+        caught[i] = false;
+    }
 }
 
 }  // namespace
 
 TerminationRequest::TerminationRequest(QObject* parent) : QObject(parent) {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // SIGTERM keeps its default
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;  // the signals keep their actions
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationRequest::drain);
-    setHandler(onTerminate);
+    catchSignals();
 }
 
 TerminationRequest::~TerminationRequest() {
     if (!notifier_) return;
-    setHandler(SIG_DFL);
+    restoreSignals();
     delete notifier_;
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);

@@ -17,6 +17,7 @@
 #include "imaging/img_admin.h"
 #include "platform/application_info.h"
 #include "platform/do_events.h"
+#include "platform/folder_drop.h"
 #include "platform/message_box.h"
 #include "platform/progress_accessible.h"
 #include "platform/qt_shell.h"
@@ -138,7 +139,7 @@ Form1::Form1(Form1Seams seams)
     lblPages_.setAccessibleDescription(QStringLiteral("Pages counted"));
     lblFiles_.setAccessibleDescription(QStringLiteral("Files counted"));
     lblErrors_.setAccessibleDescription(QStringLiteral("Files that could not be read"));
-    lblDisplayPath_.setAccessibleDescription(QStringLiteral("Status"));
+    lblDisplayPath_.showWholeCaptionWhenCut(QStringLiteral("Status"));
     lblPercent_.setAccessibleDescription(QStringLiteral("Percent done"));
     lblProg_.setAccessibleDescription(QStringLiteral("Progress"));
     platform::presentAsProgressIndicator(lblProg_.widget(), pBox_.widget(),
@@ -154,6 +155,9 @@ Form1::Form1(Form1Seams seams)
     connect(cmdBrowse_.button(), &QPushButton::clicked, this, &Form1::cmdBrowseClick);
     connect(cmdCount_.button(), &QPushButton::clicked, this, &Form1::cmdCountClick);
     connect(lblProg_.label(), &platform::LabelWidget::clicked, this, &Form1::lblProgClick);
+    new platform::FolderDrop(
+        this, [this] { return !counting_; },
+        [this](const QString& folder) { chooseFolder(folder); });
 }
 
 Form1::~Form1() = default;
@@ -191,6 +195,11 @@ void Form1::showEvent(QShowEvent* event) {
 void Form1::cmdBrowseClick() {
     if (counting_) return;  // the folder of a run under way stays as it is
     folder::chooseFolder(*seams_.shell, this, lblPath_, lblDisplayPath_);
+}
+
+void Form1::chooseFolder(const QString& folder) {
+    if (counting_) return;
+    folder::storeChosenFolder(folder, lblPath_, lblDisplayPath_);
 }
 
 void Form1::cmdCountClick() {

@@ -58,6 +58,11 @@ public:
     // Whether a count run is under way.
     bool isCounting() const { return counting_; }
 
+    // Chooses folder (a path as the folder browser gives it) as a choice in the browser does,
+    // for a folder named on the command line or dropped on the window; ignored while a count
+    // run is under way, like "Choose a folder...".
+    void chooseFolder(const QString& folder);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -1,46 +1,112 @@
 #!/usr/bin/env bash
-# The command line without a display: --help and --version print and exit 0, a wrong option or
-# an argument is named on standard error with status 2. The X platform is asked for and there is
-# no display, so anything that opened the window would fail instead.
+# The command line as a user meets it: --help and --version print and exit 0; a wrong option, a
+# second argument or a FOLDER that is no folder that can be opened is named on standard error
+# with status 2; without a display the program says so with status 1 rather than aborting. The
+# X platform is asked for and there is no display, so a FOLDER that is taken goes on to the
+# display check, and anything that opened the window would fail instead. Then, on Qt's
+# offscreen platform, the window starts with a FOLDER whose name is not UTF-8 and ends with
+# status 0 on SIGTERM, SIGINT and SIGHUP.
 # Usage: command_line_test.sh PATH/TO/Orvinta VERSION
 set -uo pipefail
 program=$1
 version=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+fixtures=$(mktemp -d)
+trap 'chmod -R u+rwx "$fixtures"; rm -rf "$work" "$fixtures"' EXIT
 failures=0
 
-# check ARGS... -- STATUS STDOUT_PATTERN STDERR_PATTERN: patterns are bash globs, "" for empty.
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+run() {
+    env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE HOME="$work" QT_QPA_PLATFORM=xcb "$@" \
+        >"$work/out" 2>"$work/err" </dev/null
+}
+
+# check [VAR=VALUE...] ARGS... :: STATUS STDOUT_PATTERN STDERR_PATTERN: patterns are bash globs,
+# "" for empty; the VAR=VALUE words before the arguments set the program's environment.
 check() {
-    local args=()
-    while [ "$1" != -- ]; do args+=("$1"); shift; done
+    local settings=() args=()
+    while [[ "$1" == [A-Z_]*=* ]]; do settings+=("$1"); shift; done
+    while [ "$1" != "::" ]; do args+=("$1"); shift; done
     shift
     local status=$1 out=$2 err=$3
-    env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" QT_QPA_PLATFORM=xcb \
-        "$program" "${args[@]}" >"$work/out" 2>"$work/err" </dev/null
+    run "${settings[@]}" "$program" "${args[@]}"
     local got=$?
     local stdout stderr
     stdout=$(cat "$work/out")
     stderr=$(cat "$work/err")
     # shellcheck disable=SC2053
     if [ "$got" -ne "$status" ] || [[ "$stdout" != $out ]] || [[ "$stderr" != $err ]]; then
-        echo "FAIL: Orvinta ${args[*]}: status $got (expected $status)" >&2
-        echo "  stdout: $stdout" >&2
-        echo "  stderr: $stderr" >&2
-        failures=$((failures + 1))
+        fail "Orvinta ${args[*]}: status $got (expected $status)
+  stdout: $stdout
+  stderr: $stderr"
     fi
 }
 
-help='Usage: Orvinta *-h, --help*-v, --version*'
-check --help -- 0 "$help" ""
-check -h -- 0 "$help" ""
-check --version -- 0 "Orvinta $version" ""
-check -v -- 0 "Orvinta $version" ""
-check --frobnicate -- 2 "" "Orvinta: Unknown option 'frobnicate'.*Orvinta --help*"
-check -platform offscreen -- 2 "" "Orvinta: Unknown option 'platform'.*"
-check /some/folder -- 2 "" "Orvinta: Unexpected argument '/some/folder'.*"
-check --help --frobnicate -- 2 "" "*Unknown option 'frobnicate'.*"
+scans=$fixtures/scans
+not_utf8=$fixtures/$(printf 'Kunde_M\xfcller')
+mkdir -p "$scans" "$not_utf8" "$fixtures/closed"
+touch "$fixtures/a.tif"
 
-[ -z "$(ls -A "$work" | grep -v '^out$\|^err$')" ] || { echo "FAIL: it wrote into the home folder: $(ls -A "$work")" >&2; failures=$((failures + 1)); }
-[ "$failures" -eq 0 ] && echo "ok: --help, --version and wrong options, without a display"
+help='Usage: Orvinta \[options\] \[FOLDER\]*FOLDER *-h, --help*-v, --version*There are no other options.'
+check --help :: 0 "$help" ""
+check -h :: 0 "$help" ""
+check --version :: 0 "Orvinta $version" ""
+check -v :: 0 "Orvinta $version" ""
+check --frobnicate :: 2 "" "Orvinta: Unknown option 'frobnicate'.*Orvinta --help*"
+check -platform offscreen :: 2 "" "Orvinta: Unknown option 'platform'.*"
+check --help --frobnicate :: 2 "" "*Unknown option 'frobnicate'.*"
+
+# A FOLDER: taken, then no display; or named with the reason it cannot be opened.
+no_display='Orvinta: no display: DISPLAY is not set.'
+check "$scans" :: 1 "" "$no_display"
+check "$scans/" :: 1 "" "$no_display"
+check "$not_utf8" :: 1 "" "$no_display"
+check -- "$scans" :: 1 "" "$no_display"
+check "$scans" "$fixtures" :: 2 "" "Orvinta: Unexpected argument '$fixtures': there is one FOLDER at most.*"
+check "$fixtures/missing" :: 2 "" \
+    "Orvinta: cannot open the folder '$fixtures/missing': No such file or directory*Orvinta --help*"
+check "$fixtures/a.tif" :: 2 "" "Orvinta: cannot open the folder '$fixtures/a.tif': Not a directory*"
+check "" :: 2 "" "Orvinta: cannot open the folder '': No such file or directory*"
+# A name's control characters do not reach the terminal.
+check "$fixtures/$(printf 'x\033[2Jy')" :: 2 "" "Orvinta: cannot open the folder '$fixtures/x?[2Jy': *"
+if [ "$(id -u)" -ne 0 ]; then  # root opens any folder
+    chmod 000 "$fixtures/closed"
+    check "$fixtures/closed" :: 2 "" "Orvinta: cannot open the folder '*/closed': Permission denied*"
+fi
+
+# No display, or one that cannot be opened; a platform that needs none is left to Qt.
+check :: 1 "" "$no_display"
+check DISPLAY=:9999 :: 1 "" "Orvinta: cannot open the display :9999."
+check QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$fixtures" :: 1 "" \
+    "Orvinta: cannot open the Wayland display wayland-0."
+check QT_QPA_PLATFORM=minimal --version :: 0 "Orvinta $version" ""
+
+# The window on the offscreen platform, with the folder chosen: each signal ends it with status
+# 0 once the program catches it (its /proc status lists it among the caught signals).
+mkdir -m 700 "$fixtures/runtime"
+caught() {
+    local mask
+    mask=$(sed -n 's/^SigCgt:\s*//p' "/proc/$1/status" 2>/dev/null) || return 1
+    [ -n "$mask" ] && (((0x$mask >> ($2 - 1)) & 1))
+}
+for signal in TERM INT HUP; do
+    number=$(kill -l "$signal")
+    env --default-signal=INT HOME="$work" XDG_RUNTIME_DIR="$fixtures/runtime" \
+        QT_QPA_PLATFORM=offscreen "$program" "$not_utf8" >"$work/out" 2>"$work/err" </dev/null &
+    pid=$!
+    for _ in $(seq 100); do caught "$pid" "$number" && break; sleep 0.05; done
+    kill -s "$signal" "$pid"
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 0 ] || fail "SIG$signal ended the window with status $status: $(cat "$work/err")"
+    [ -s "$work/err" ] && fail "SIG$signal: the window printed: $(cat "$work/err")"
+done
+
+rm -f "$work/out" "$work/err"
+[ -z "$(ls -A "$work")" ] || fail "it wrote into the home folder: $(ls -A "$work")"
+[ "$failures" -eq 0 ] && echo "ok: the command line, a FOLDER, no display and the end signals"
 exit $((failures > 0))

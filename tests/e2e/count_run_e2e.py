@@ -7,9 +7,12 @@ accessibility bus (what a screen reader reads), clicks and types with xdotool, a
 X windows for what is open. It counts a folder of real and damaged TIFF files, reads the window,
 the closing box and errors.txt, cancels the chooser, counts a folder without TIFF files, and
 closes the window; then it starts the program again and ends it with SIGTERM in the middle of a
-long run. Screenshots of every step go to the --screenshots folder.
+long run, once more with a folder on its command line whose name is not UTF-8, and a last time
+to drop a file and a folder on it from another window. Screenshots of every step go to the
+--screenshots folder.
 
-Usage: count_run_e2e.py --program PATH/TO/Orvinta --screenshots FOLDER"""
+Usage: count_run_e2e.py --program PATH/TO/Orvinta --drag-source PATH/TO/drag_source
+                        --screenshots FOLDER"""
 
 import argparse
 import os
@@ -18,6 +21,7 @@ import signal
 import sys
 import tempfile
 import time
+import urllib.parse
 
 # One private session bus, and so one accessibility bus, for this test process alone. The
 # accessibility bus puts its socket in the runtime folder, so each test gets its own of that too.
@@ -357,6 +361,84 @@ def terminate_during_run(display, program, shots, app_folder, root):
     return scenario
 
 
+def count_named_folder(display, program, shots, app_folder, root):
+    """`Orvinta FOLDER`, as a file manager's "Open With" starts it, for a folder whose name is
+    not UTF-8 (Latin-1 "Kunde_Müller_GmbH"), which the folder chooser cannot list: the window starts
+    with it chosen, Enter counts it, errors.txt names its files with their own bytes, and the
+    status line, too long for its place at the end, has the whole text as its description."""
+    log = os.path.join(app_folder, "errors.txt")
+    before = _read(log) or b""
+    folder = os.fsdecode(os.path.join(os.fsencode(root), b"Kunde_M\xfcller_GmbH"))
+    # Made under a UTF-8 name: Pillow's libtiff writer takes no other.
+    made = os.path.join(root, "Kunde_Mueller_GmbH")
+    expected = fixtures.make_scans(made)
+    os.rename(made, folder)
+    readable = folder.encode("utf-8", "surrogateescape").decode("utf-8", "replace")
+    process = display.start([program, folder], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, folder, None, expected)
+    scenario.expect_soon("lblPath at start", lambda: scenario.text("lblPath"), readable)
+    scenario.expect_soon("status at start", lambda: scenario.text("lblDisplayPath"),
+                         " " + readable)
+    scenario.shot("7-started-with-folder.png", scenario.main_id)
+    scenario.display.focus(scenario.main_id)
+    wait_until("'Count 'em!' holding the focus at start",
+               lambda: scenario.ax.focused(scenario.controls["cmdCount"]), 2)
+    scenario.display.key("Return")
+    box = scenario.wait_for_box("Orvinta", 20)
+    errors = len(expected["damaged"])
+    scenario.expect("error report", scenario.ax.texts(box), [f"{errors} Errors written to {log}"])
+    scenario.expect("pages", scenario.text("lblPages"),
+                    f" Pages: {sum(expected['pages'].values())}")
+    done = " Done counting in " + readable
+    scenario.expect("status at the end", scenario.text("lblDisplayPath"), done)
+    scenario.expect("status line's description, the whole of it",
+                    scenario.ax.fresh(scenario.controls["lblDisplayPath"]).description, done)
+    wanted = b"".join(b"Could not open file named: " + os.fsencode(os.path.join(folder, name))
+                      + b"\r\n" for name in expected["damaged"])
+    scenario.expect("errors.txt, the folder's own bytes", (_read(log) or b"")[len(before):],
+                    wanted)
+    scenario.press_ok(box, "Orvinta")
+    scenario.shot("8-counted-named-folder.png", scenario.main_id)
+    scenario.close()
+    return scenario
+
+
+def drag_to(display, drag_source, uri_list, point, root):
+    """A drag of uri_list from a file manager's window to point, with the mouse: pressed in the
+    source, moved over and released. Returns what the source was told the drop made of it."""
+    source = display.start([drag_source, uri_list], cwd=root)
+    wait_until("the drag source's window", lambda: display.window_ids(source.pid, "^drag source$"),
+               5)
+    x, y = point
+    display.xdotool("mousemove", 800, 560, "sleep", 0.2, "mousedown", 1, "sleep", 0.2,
+                    "mousemove", 780, 540, "sleep", 0.1, "mousemove", x, y, "sleep", 0.2,
+                    "mousemove", x + 1, y + 1, "sleep", 0.2, "mouseup", 1)
+    lines = output_of(source).split()
+    return lines[-1] if lines else ""
+
+
+def drop_folders(display, program, drag_source, shots, app_folder, scans, root):
+    """Folders dragged from a file manager's window and dropped on Orvinta's, through the X
+    server's own drag and drop: a file is refused, one folder is chosen, as a link (a move
+    would have the file manager remove it)."""
+    process = display.start([program], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, scans, None, None)
+    over_counts = scenario.ax.centre(scenario.controls["lblFiles"])
+    a_file = "file://" + urllib.parse.quote(os.path.join(scans, "scan-001.tif"))
+    scenario.expect("a dropped file", drag_to(display, drag_source, a_file, over_counts, root),
+                    "refused")
+    scenario.expect_soon("lblPath after a dropped file", lambda: scenario.text("lblPath"), "")
+    folder = "file://" + urllib.parse.quote(scans) + "\r\n"
+    scenario.expect("a dropped folder", drag_to(display, drag_source, folder, over_counts, root),
+                    "link")
+    scenario.expect_soon("lblPath after a dropped folder", lambda: scenario.text("lblPath"), scans)
+    scenario.expect_soon("status after a dropped folder", lambda: scenario.text("lblDisplayPath"),
+                         " " + scans)
+    scenario.shot("9-dropped-folder.png", scenario.main_id)
+    scenario.close()
+    return scenario
+
+
 def _regex(text):
     return "".join("\\" + c if c in ".^$*+?()[]{}|\\" else c for c in text)
 
@@ -389,7 +471,7 @@ def prepare(root, program):
     return program, app_folder, scans, empty, expected
 
 
-def run(root, program, shots):
+def run(root, program, drag_source, shots):
     started = time.monotonic()
     program, app_folder, scans, empty, expected = prepare(root, program)
     fixtures_made = time.monotonic() - started
@@ -408,6 +490,10 @@ def run(root, program, shots):
             scenario.close()
             terminated = terminate_during_run(display, program, shots, app_folder, root)
             scenario.problems += terminated.problems
+            named = count_named_folder(display, program, shots, app_folder, root)
+            scenario.problems += named.problems
+            dropped = drop_folders(display, program, drag_source, shots, app_folder, scans, root)
+            scenario.problems += dropped.problems
             return scenario
         except BaseException:
             try:
@@ -426,6 +512,7 @@ def run(root, program, shots):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
+    parser.add_argument("--drag-source", required=True)
     parser.add_argument("--screenshots", required=True)
     args = parser.parse_args()
 
@@ -439,7 +526,7 @@ def main():
     started = time.monotonic()
     root = os.environ["ORVINTA_E2E_ROOT"]
     try:
-        scenario = run(root, args.program, args.screenshots)
+        scenario = run(root, args.program, args.drag_source, args.screenshots)
     finally:
         signal.alarm(0)
         shutil.rmtree(root, ignore_errors=True)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/file_name.h"
 #include "platform/frame_clock.h"
 #include "platform/label.h"
 #include "support/qstring_printer.h"
@@ -80,6 +81,7 @@ TEST_P(ChoiceTest, StoresTheFolderAndShowsItAfterOneSpace) {
 
 const QString kLongest = pathOfLength(kBufferSize - 1);  // its NUL fills the buffer
 const QString kTooLong = pathOfLength(kBufferSize);
+const QString kNotUtf8 = platform::decodeFileName("/srv/scans/Kunde_M\xFCller");
 
 const ChoiceCase kChoices[] = {
     {"Folder", QStringLiteral("/home/ann/Scans 2024"), QStringLiteral("/home/ann/Scans 2024"),
@@ -91,6 +93,8 @@ const ChoiceCase kChoices[] = {
     // Crosses to the shell and back in the 8-bit encoding.
     {"NotAscii", QStringLiteral("/srv/Überweisungen/Ærø"), QStringLiteral("/srv/Überweisungen/Ærø"),
      QStringLiteral(" /srv/Überweisungen/Ærø")},
+    // A name that is not UTF-8 ("M\xFCller" in Latin-1) keeps its bytes through the buffer.
+    {"NotUtf8", kNotUtf8, kNotUtf8, QStringLiteral(" ") + kNotUtf8},
     {"LongerThan512", pathOfLength(600), pathOfLength(600),
      QStringLiteral(" ") + pathOfLength(600)},
     {"LongestPath", kLongest, kLongest, QStringLiteral(" ") + kLongest},

@@ -78,8 +78,14 @@ value() {
     sed -n "s/^$1=//p" "$entry"
 }
 exec_line=$(value Exec)
-[ -n "$exec_line" ] || fail "no Exec"
-# The program takes no arguments, so Exec is the bare program name, found in bin/ on the PATH.
+# The program and the one folder that a file manager hands it ("Open With" on a folder): the bare
+# program name, found in bin/ on the PATH.
+[[ "$exec_line" == *" %f" ]] || fail "Exec=$exec_line does not take one folder (%f)"
+exec_line=${exec_line% %f}
+[[ -n "$exec_line" && "$exec_line" != *" "* ]] || fail "Exec=$exec_line is not a bare program name"
+# Declaring folders (inode/directory) would make Orvinta the program that opens them wherever
+# the desktop names no file manager; it is offered under "Open With" another way.
+[ -z "$(value MimeType)" ] || fail "MimeType=$(value MimeType): Orvinta would open folders"
 program=$prefix/bin/$exec_line
 [ -x "$program" ] && [ -f "$program" ] || fail "Exec=$exec_line is not an executable in bin/"
 [ "$(value TryExec)" = "$exec_line" ] || fail "TryExec differs from Exec"
@@ -112,6 +118,8 @@ grep -q "<launchable type=\"desktop-id\">orvinta.desktop</launchable>" "$metainf
     fail "the AppStream file does not launch orvinta.desktop"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream release is not $version"
 
+# Nothing else: no list of defaults (mimeapps.list, defaults.list) that would make Orvinta the
+# program that opens folders.
 unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta \
     ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
     ! -path './share/man/man1/Orvinta.1*' ! -path "./share/metainfo/$(basename "$metainfo")" \

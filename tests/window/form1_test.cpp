@@ -1,20 +1,33 @@
 // The main window as a user meets it: what it shows at start, the keyboard, the bar's reset.
 #include "window/form1.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_name.h"
+#include "support/qstring_printer.h"
 #include "support/scripted_window.h"
 
 namespace {
@@ -244,6 +257,148 @@ TEST_F(Form1Test, ClickBesideTheBarDoesNothing) {
     form_.flushDisplay();
     EXPECT_EQ(form_.lblProg().width(), 15.0f);
     EXPECT_EQ(form_.lblDisplayPath().caption(), QString());
+}
+
+// A drag from a file manager, as the window system hands it over: it enters over the counts,
+// moves, and is dropped. Returns whether the window took the drop, and how.
+struct DropResult {
+    bool enterAccepted;
+    bool dropAccepted;
+    Qt::DropAction action;
+};
+
+DropResult dragAndDrop(QWindow* window, const QByteArray& uriList,
+                       Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction) {
+    QMimeData data;
+    data.setData(QStringLiteral("text/uri-list"), uriList);
+    const QPoint at(60, 60);  // over lblFiles, which takes no drops of its own
+    QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &enter);
+    QDragMoveEvent move(at + QPoint(1, 1), offered, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(at + QPoint(1, 1), offered, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(window, &drop);
+    return {enter.isAccepted() && move.isAccepted(), drop.isAccepted(), drop.dropAction()};
+}
+
+class FolderDropTest : public Form1Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(root_.isValid());
+        folderBytes_ = platform::encodeFileName(root_.path()) + "/Scans 2026-11";
+        ASSERT_EQ(::mkdir(folderBytes_.constData(), 0755), 0);
+        // A name that is not UTF-8: "Kunde_M\xFCller" in Latin-1.
+        notUtf8_ = platform::encodeFileName(root_.path()) + "/Kunde_M\xFCller";
+        ASSERT_EQ(::mkdir(notUtf8_.constData(), 0755), 0);
+        showAndActivate();
+    }
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    void TearDown() override { ::rmdir(notUtf8_.constData()); }
+
+    QString text(const QByteArray& bytes) const { return platform::decodeFileName(bytes.data()); }
+    QByteArray uri(const QByteArray& path) const { return "file://" + path.toPercentEncoding("/"); }
+
+    QTemporaryDir root_;
+    QByteArray folderBytes_;
+    QByteArray notUtf8_;
+};
+
+TEST_F(FolderDropTest, OneLocalFolderIsChosenAsTheChooserChoosesIt) {
+    const QString folder = text(folderBytes_);
+    struct Case {
+        const char* name;
+        QByteArray uriList;
+    };
+    const Case cases[] = {
+        {"file:///path", uri(folderBytes_) + "\r\n"},
+        {"trailing slash", uri(folderBytes_) + "/\r\n"},
+        {"localhost and a comment",
+         "# from a file manager\r\nfile://localhost" + folderBytes_.toPercentEncoding("/") + "\n"},
+        {"file:/path", "file:" + folderBytes_.toPercentEncoding("/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window_.shell().answerCancel();
+        QTest::mouseClick(form_.cmdBrowse().button(), Qt::LeftButton);  // forgets the last
+        ASSERT_EQ(form_.lblPath().caption(), QString());
+        const DropResult result = dragAndDrop(form_.windowHandle(), c.uriList);
+        EXPECT_TRUE(result.enterAccepted);
+        EXPECT_TRUE(result.dropAccepted);
+        EXPECT_EQ(result.action, Qt::LinkAction) << "never a move: the folder stays where it is";
+        EXPECT_EQ(form_.lblPath().caption(), folder);
+        EXPECT_EQ(form_.lblDisplayPath().caption(), QStringLiteral(" ") + folder);
+    }
+    // Offered only as a copy, it is taken as one; offered only as a move, it is refused.
+    EXPECT_TRUE(dragAndDrop(form_.windowHandle(), uri(folderBytes_), Qt::CopyAction).dropAccepted);
+    EXPECT_FALSE(dragAndDrop(form_.windowHandle(), uri(folderBytes_), Qt::MoveAction).dropAccepted);
+}
+
+TEST_F(FolderDropTest, AFolderWhoseNameIsNotUtf8KeepsItsBytes) {
+    EXPECT_TRUE(dragAndDrop(form_.windowHandle(), uri(notUtf8_)).dropAccepted);
+    EXPECT_EQ(platform::encodeFileName(form_.lblPath().caption()), notUtf8_);
+}
+
+TEST_F(FolderDropTest, AnythingElseIsRefusedAndChangesNothing) {
+    const QByteArray file = folderBytes_ + "/a.tif";
+    ASSERT_TRUE(QFile(text(file)).open(QIODevice::WriteOnly));
+    const QByteArray cases[] = {
+        uri(folderBytes_) + "\r\n" + uri(notUtf8_) + "\r\n",  // two folders
+        uri(file),                                            // a file
+        uri(folderBytes_ + "/missing"),
+        "file://elsewhere.example" + folderBytes_.toPercentEncoding("/"),  // another machine
+        "sftp://localhost" + folderBytes_.toPercentEncoding("/"),
+        uri(folderBytes_) + "?query",
+        "",
+        "# only a comment\r\n",
+    };
+    ASSERT_TRUE(window_.chooseFolder(QStringLiteral("/srv/scans")));
+    for (const QByteArray& uriList : cases) {
+        SCOPED_TRACE(uriList.toStdString());
+        const DropResult result = dragAndDrop(form_.windowHandle(), uriList);
+        EXPECT_FALSE(result.enterAccepted) << "the cursor shows the drop is refused";
+        EXPECT_FALSE(result.dropAccepted);
+        EXPECT_EQ(form_.lblPath().caption(), QStringLiteral("/srv/scans"));
+    }
+    // Not a URI list at all: a dragged text.
+    QMimeData textOnly;
+    textOnly.setText(text(folderBytes_));
+    QDragEnterEvent enter(QPoint(60, 60), Qt::CopyAction, &textOnly, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(form_.windowHandle(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+}
+
+TEST_F(FolderDropTest, IsRefusedWhileACountRunIsUnderWay) {
+    ASSERT_TRUE(QFile(text(folderBytes_ + "/a.tif")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(window_.chooseFolder(text(folderBytes_)));
+    const QString file = text(folderBytes_ + "/a.tif");
+    window_.component().pages[file] = 1;
+    std::optional<DropResult> during;
+    window_.component().onLoad = [&](const QString&) {
+        during = dragAndDrop(form_.windowHandle(), uri(notUtf8_));
+    };
+    window_.count();
+    ASSERT_TRUE(during.has_value());
+    EXPECT_FALSE(during->enterAccepted);
+    EXPECT_FALSE(during->dropAccepted);
+    EXPECT_EQ(form_.lblPath().caption(), text(folderBytes_));
+}
+
+TEST_F(Form1Test, StatusLineCutShortHasTheWholeTextAsItsTipAndDescription) {
+    showAndActivate();
+    auto* status = child<QLabel>("lblDisplayPath");
+    const QString longFolder =
+        QStringLiteral("/srv/scans/2026/Kunden/Kunde_Mueller_GmbH_und_Co_KG/Rechnungen/November");
+    form_.chooseFolder(longFolder);
+    form_.flushDisplay();
+    EXPECT_EQ(status->text(), QStringLiteral(" ") + longFolder) << "the caption stays whole";
+    EXPECT_GT(status->fontMetrics().horizontalAdvance(status->text()), status->width());
+    EXPECT_EQ(status->toolTip(), QStringLiteral(" ") + longFolder);
+    EXPECT_EQ(status->accessibleDescription(), QStringLiteral(" ") + longFolder);
+
+    form_.chooseFolder(QStringLiteral("/srv/scans"));
+    form_.flushDisplay();
+    EXPECT_EQ(status->toolTip(), QString());
+    EXPECT_EQ(status->accessibleDescription(), QStringLiteral("Status"));
 }
 
 }  // namespace
