@@ -411,8 +411,8 @@ def drag_to(display, drag_source, uri_list, point, root):
                5)
     x, y = point
     display.xdotool("mousemove", 800, 560, "sleep", 0.2, "mousedown", 1, "sleep", 0.2,
-                    "mousemove", 780, 540, "sleep", 0.1, "mousemove", x, y, "sleep", 0.2,
-                    "mousemove", x + 1, y + 1, "sleep", 0.2, "mouseup", 1)
+                    "mousemove", 780, 540, "sleep", 0.1, "mousemove", x, y, "sleep", 0.3,
+                    "mousemove", x + 1, y + 1, "sleep", 0.5, "mouseup", 1)
     lines = output_of(source).split()
     return lines[-1] if lines else ""
 
