@@ -45,7 +45,8 @@ struct Finished {
 // Runs argv with standard output (and standard error, unless keepErrors) to /dev/null, and waits.
 Finished runProgram(const std::vector<std::string>& argv) {
     std::vector<char*> pointers;
-    for (const std::string& argument : argv) pointers.push_back(const_cast<char*>(argument.c_str()));
+    for (const std::string& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
     pointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -88,7 +89,8 @@ bool writeMillion(const QString& root) {
         if (!QDir().mkpath(path)) return false;
         const QByteArray prefix = QFile::encodeName(path) + "/scan";
         for (int file = 0; file < 1000; ++file) {
-            const QByteArray name = prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
+            const QByteArray name =
+                prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
             const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (descriptor < 0) return false;
             ::close(descriptor);
@@ -107,8 +109,9 @@ int main() {
         std::vector<QByteArray> paths;
         std::int64_t pages = 0;
         for (int folder = 0; folder < kFolders; ++folder) {
-            const QString path = root + (folder < kExiftoolFolders ? QStringLiteral("/a") : QStringLiteral("/b")) +
-                                 QStringLiteral("/folder%1").arg(folder, 3, 10, QLatin1Char('0'));
+            const QString path =
+                root + (folder < kExiftoolFolders ? QStringLiteral("/a") : QStringLiteral("/b")) +
+                QStringLiteral("/folder%1").arg(folder, 3, 10, QLatin1Char('0'));
             const bench::BenchFiles files = bench::benchFiles(path, kFilesPerFolder);
             for (const QString& file : files.paths) paths.push_back(QFile::encodeName(file));
             pages += files.pages;
@@ -135,7 +138,8 @@ int main() {
 
         if (onPath("exiftool")) {
             const std::string part = tree + "/a";
-            const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount", part};
+            const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount",
+                                                       part};
             runProgram(exiftool);
             std::vector<double> exiftoolRatios;
             for (int round = 0; round < 3; ++round) {

@@ -90,8 +90,9 @@ int main(int argc, char** argv) {
     const int first = list ? 2 : 1;
     const int threads = argc == first + 2 ? std::atoi(argv[first + 1]) : kDefaultThreads;
     if (argc < first + 1 || argc > first + 2 || threads <= 0) {
-        std::fprintf(stderr, "usage: parallel_readers FOLDER [THREADS]\n"
-                             "       parallel_readers --paths-from LIST [THREADS]\n");
+        std::fprintf(stderr,
+                     "usage: parallel_readers FOLDER [THREADS]\n"
+                     "       parallel_readers --paths-from LIST [THREADS]\n");
         return 2;
     }
     std::vector<std::string> paths;

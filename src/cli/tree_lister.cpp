@@ -124,7 +124,14 @@ Outcome list(const Node& node, const TreeOptions& options) {
     try {
         names->dir(run::searchPatternIn(node.path), platform::kNormalFiles);
     } catch (const platform::Error& error) {
-        outcome.listing = failure(node.path, error.reason());
+        // The enumeration names the folder before the system's reason; the line names it once.
+        QString reason = error.reason();
+        QString folderText = node.path;
+        while (folderText.size() > 1 && folderText.endsWith(QLatin1Char('/'))) folderText.chop(1);
+        const QString prefix =
+            QStringLiteral("Cannot read the folder ") + folderText + QStringLiteral(": ");
+        if (reason.startsWith(prefix)) reason = reason.mid(prefix.size());
+        outcome.listing = failure(node.path, reason);
         outcome.children.clear();
         return outcome;
     }
