@@ -87,7 +87,8 @@ TEST(TreeListerTest, AStopEndsTheWalkAndTheThreads) {
     QTemporaryDir tree;
     ASSERT_TRUE(tree.isValid());
     for (int i = 0; i < 100; ++i)
-        ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'))));
+        ASSERT_TRUE(
+            QDir(tree.path()).mkpath(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'))));
     TreeLister lister(cli::makePathSource({tree.path()}, std::nullopt, false),
                       {.recursive = true, .threads = 4});
     ASSERT_TRUE(lister.takeNext());
