@@ -1,6 +1,8 @@
 // The best a reader does on a slow file system: the reference reader in 16 threads at once
-// over the TIFF files of a folder, "parallel_readers FOLDER [THREADS]". Each thread takes the
-// next file in name order until none is left. Prints the time from the start of the listing to
+// over the TIFF files of a folder, "parallel_readers FOLDER [THREADS]", or over the files of a
+// list given to it, "parallel_readers --paths-from LIST [THREADS]" (one path a line; what a
+// tree's listing would give, without its time). Each thread takes the next file in name order
+// until none is left. Prints the time from the start of the listing (or of the first count) to
 // the last count, and what it counted:
 //   seconds = 0.123
 //   files = 2000
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,15 +86,28 @@ Totals countInParallel(const std::vector<std::string>& paths, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int threads = argc == 3 ? std::atoi(argv[2]) : kDefaultThreads;
-    if (argc < 2 || argc > 3 || threads <= 0) {
-        std::fprintf(stderr, "usage: parallel_readers FOLDER [THREADS]\n");
+    const bool list = argc >= 3 && std::strcmp(argv[1], "--paths-from") == 0;
+    const int first = list ? 2 : 1;
+    const int threads = argc == first + 2 ? std::atoi(argv[first + 1]) : kDefaultThreads;
+    if (argc < first + 1 || argc > first + 2 || threads <= 0) {
+        std::fprintf(stderr,
+                     "usage: parallel_readers FOLDER [THREADS]\n"
+                     "       parallel_readers --paths-from LIST [THREADS]\n");
         return 2;
     }
-    const auto start = std::chrono::steady_clock::now();
     std::vector<std::string> paths;
-    if (!tiffPaths(argv[1], paths)) {
-        std::perror(argv[1]);
+    if (list) {
+        std::ifstream lines(argv[first]);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) paths.push_back(line);
+        if (!lines.eof()) {
+            std::perror(argv[first]);
+            return 1;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (!list && !tiffPaths(argv[first], paths)) {
+        std::perror(argv[first]);
         return 1;
     }
     const Totals totals = countInParallel(paths, threads);

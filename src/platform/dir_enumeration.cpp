@@ -161,6 +161,10 @@ QString DirEnumeration::nameAt(std::size_t index) const {
     return walk_->names.name(index);
 }
 
+std::size_t DirEnumeration::nameCount() const {
+    return walk_ ? walk_->names.size() : 0;
+}
+
 bool matchesWildcard(const QString& name, const QString& pattern) {
     return matches(name, pattern);
 }

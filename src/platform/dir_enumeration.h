@@ -52,6 +52,9 @@ public:
     // Moves nothing: it gives the names ahead of the walk, to count them ahead.
     QString nameAt(std::size_t index) const;
 
+    // The number of names of the walk under way, those already returned included; 0 without one.
+    std::size_t nameCount() const;
+
 private:
     struct Walk;
     std::unique_ptr<Walk> walk_;

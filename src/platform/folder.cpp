@@ -28,6 +28,13 @@ int Folder::open(const QByteArray& path) {
     return descriptor_ < 0 ? errno : 0;
 }
 
+int Folder::openIn(const Folder& parent, const QByteArray& name) {
+    close();
+    descriptor_ = ::openat(parent.descriptor(), name.constData(),
+                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return descriptor_ < 0 ? errno : 0;
+}
+
 void Folder::close() {
     if (descriptor_ >= 0) ::close(descriptor_);
     descriptor_ = -1;

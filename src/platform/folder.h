@@ -20,6 +20,11 @@ public:
     // files, closing the one held before. Returns 0, or the errno value why it cannot be opened.
     int open(const QByteArray& path);
 
+    // Opens the folder `name` (a bare name) in parent, never through a symbolic link, closing the
+    // one held before. Returns 0, or the errno value why it cannot be opened (ELOOP or ENOTDIR
+    // for a link).
+    int openIn(const Folder& parent, const QByteArray& name);
+
     // The open folder's descriptor, -1 when none is open; for the files of this layer.
     int descriptor() const { return descriptor_; }
 

@@ -5,28 +5,10 @@
 #include "platform/error.h"
 #include "platform/line_appender.h"
 #include "platform/message_box.h"
+#include "run/error_log_line.h"
 #include "run/run_paths.h"
 
 namespace run {
-namespace {
-
-// Whether a text reader may end a line at c or show it as nothing: the C0 controls, DEL, the C1
-// controls (NEL, U+0085, among them) and Unicode's line and paragraph separators.
-bool breaksOrHides(char16_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-// Every failure is one line; a file name holding CR, LF or another line break must not start
-// another. A byte of a name that is not UTF-8 stays as it is: it is the name's own.
-QString withoutControlCharacters(QString text) {
-    for (QChar& c : text) {
-        if (breaksOrHides(c.unicode())) c = QLatin1Char('?');
-    }
-    return text;
-}
-
-}  // namespace
-
 Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application)
     : imgAdmin_(imgAdmin), logPath_(errorLogPathIn(application.errorLogFolder())) {}
 
@@ -40,8 +22,7 @@ void Recovery::handleFailure() {
         imageFile = lastLoadedPath_;
     }
     try {
-        platform::appendLine(logPath_, QStringLiteral("Could not open file named: ") +
-                                           withoutControlCharacters(imageFile));
+        platform::appendLine(logPath_, errorLogLine(imageFile));
     } catch (const platform::Error& failure) {
         if (unwrittenCount_ == 0) firstWriteFailure_ = failure.reason();
         ++unwrittenCount_;

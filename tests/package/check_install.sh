@@ -110,6 +110,24 @@ manual=$(find "$prefix/share/man/man1" -name "$exec_line.1*" 2>/dev/null | head 
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$manual" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page: $warnings"
 
+# orvinta-count beside it: its manual page, its bash completion where bash-completion looks, and
+# a program that runs without a display.
+counter=$prefix/bin/orvinta-count
+[ -x "$counter" ] && [ -f "$counter" ] || fail "no bin/orvinta-count"
+if readelf -d "$counter" | grep -qE 'RPATH|RUNPATH|Qt6Widgets|Qt6Gui'; then
+    fail "bin/orvinta-count searches its own folders for libraries, or links Qt's GUI"
+fi
+[ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$counter" --version)" = "orvinta-count (Orvinta) $version" ] ||
+    fail "orvinta-count --version"
+count_manual=$(find "$prefix/share/man/man1" -name "orvinta-count.1*" 2>/dev/null | head -n 1)
+[ -n "$count_manual" ] || fail "no manual page orvinta-count(1)"
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$count_manual" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "the manual page of orvinta-count: $warnings"
+grep -q "Orvinta $version" <(man -l "$count_manual" 2>/dev/null) || fail "orvinta-count(1) is not of $version"
+completion=$prefix/share/bash-completion/completions/orvinta-count
+[ -f "$completion" ] || fail "no bash completion at share/bash-completion/completions/orvinta-count"
+bash -n "$completion" || fail "the bash completion does not parse"
+
 metainfo=$(find "$prefix/share/metainfo" -name '*.metainfo.xml' 2>/dev/null)
 [ "$(echo "$metainfo" | wc -w)" -eq 1 ] || fail "not one AppStream file in share/metainfo: $metainfo"
 appstreamcli validate --no-net "$metainfo" >"$work/appstream" 2>&1 ||
@@ -120,9 +138,11 @@ grep -q "<release version=\"$version\"" "$metainfo" || fail "the AppStream relea
 
 # Nothing else: no list of defaults (mimeapps.list, defaults.list) that would make Orvinta the
 # program that opens folders.
-unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta \
+unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta ! -path ./bin/orvinta-count \
+    ! -path './share/man/man1/orvinta-count.1*' \
+    ! -path ./share/bash-completion/completions/orvinta-count \
     ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
     ! -path './share/man/man1/Orvinta.1*' ! -path "./share/metainfo/$(basename "$metainfo")" \
     ! -path ./share/doc/orvinta/copyright ! -path ./share/doc/orvinta/changelog.gz)
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-echo "ok: $mode puts bin/$exec_line, its desktop entry, icons, manual page and AppStream file in place"
+echo "ok: $mode puts bin/$exec_line, its desktop entry, icons, manual page and AppStream file, and bin/orvinta-count with its manual page and completion in place"

@@ -1,0 +1,175 @@
+// orvinta-count as a script runs it, the whole program started once per count, on generated
+// files with a warm cache: 20,000 files in 100 folders against the reference reader over the
+// same files ("cli warm/reference"), 2,000 of them against exiftool's recursive CSV of PageCount
+// ("cli/exiftool", when exiftool is installed), and a tree of 1,000,000 empty files in 1,000
+// folders, for the program's peak memory and time. Makes the last one in the temporary folder
+// and removes it again.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench_files.h"
+#include "collecting_reporter.h"
+#include "reference_reader.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 200;
+constexpr int kExiftoolFolders = 10;  // 2,000 files
+constexpr int kRounds = 9;
+
+struct Finished {
+    int status = -1;
+    double seconds = 0;
+    double peakMebibytes = 0;
+};
+
+// Runs argv with standard output (and standard error, unless keepErrors) to /dev/null, and waits.
+Finished runProgram(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const std::string& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    Finished finished;
+    if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        finished.peakMebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    finished.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return finished;
+}
+
+bool onPath(const char* program) {
+    return runProgram({"sh", "-c", std::string("command -v ") + program}).status == 0;
+}
+
+// The least work that counts every page of the files, in order.
+double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages) {
+    const auto start = std::chrono::steady_clock::now();
+    std::int64_t counted = 0;
+    for (const QByteArray& path : paths) counted += bench::referencePageCount(path.constData());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return counted == pages ? seconds : -1;
+}
+
+// The million empty files, each a failure ("the file is empty") that the program names.
+bool writeMillion(const QString& root) {
+    for (int folder = 0; folder < 1000; ++folder) {
+        const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(path)) return false;
+        const QByteArray prefix = QFile::encodeName(path) + "/scan";
+        for (int file = 0; file < 1000; ++file) {
+            const QByteArray name =
+                prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
+            const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (descriptor < 0) return false;
+            ::close(descriptor);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        const std::string program = ORVINTA_COUNT;
+        const QString root = bench::defaultBenchFolder() + QStringLiteral("-cli");
+        // a/ holds the 2,000 files that exiftool reads too; b/ the rest.
+        std::vector<QByteArray> paths;
+        std::int64_t pages = 0;
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const QString path =
+                root + (folder < kExiftoolFolders ? QStringLiteral("/a") : QStringLiteral("/b")) +
+                QStringLiteral("/folder%1").arg(folder, 3, 10, QLatin1Char('0'));
+            const bench::BenchFiles files = bench::benchFiles(path, kFilesPerFolder);
+            for (const QString& file : files.paths) paths.push_back(QFile::encodeName(file));
+            pages += files.pages;
+        }
+        const std::string tree = QFile::encodeName(root).toStdString();
+        const std::vector<std::string> count = {program, "-r", "--format=csv", tree};
+        // Warm: one of each first, which also shows that both count every file.
+        if (runProgram(count).status != 0 || referenceSeconds(paths, pages) < 0) {
+            std::fprintf(stderr, "cli_bench: the program or the reader miscounted\n");
+            return 1;
+        }
+        std::vector<double> ratios;
+        std::vector<double> programTimes;
+        for (int round = 0; round < kRounds; ++round) {
+            const Finished run = runProgram(count);
+            const double reference = referenceSeconds(paths, pages);
+            if (run.status != 0 || reference <= 0) return 1;
+            programTimes.push_back(run.seconds);
+            ratios.push_back(run.seconds / reference);
+        }
+        std::printf("cli us per file = %.2f\n",
+                    bench::median(programTimes) * 1e6 / static_cast<double>(paths.size()));
+        std::printf("cli warm/reference = %.2f\n", bench::median(ratios));
+
+        if (onPath("exiftool")) {
+            const std::string part = tree + "/a";
+            const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount",
+                                                       part};
+            runProgram(exiftool);
+            std::vector<double> exiftoolRatios;
+            for (int round = 0; round < 3; ++round) {
+                const Finished mine = runProgram({program, "-r", "--format=csv", part});
+                const Finished theirs = runProgram(exiftool);
+                if (mine.status != 0 || theirs.status != 0) return 1;
+                exiftoolRatios.push_back(mine.seconds / theirs.seconds);
+            }
+            std::printf("cli/exiftool = %.4f\n", bench::median(exiftoolRatios));
+        } else {
+            std::fprintf(stderr, "cli_bench: no exiftool, so cli/exiftool is not measured\n");
+        }
+
+        QTemporaryDir million;
+        if (!million.isValid() || !writeMillion(million.path())) {
+            std::fprintf(stderr, "cli_bench: cannot write the million files\n");
+            return 1;
+        }
+        const Finished big = runProgram(
+            {program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()});
+        // Every file is empty, so every one is an error: status 1.
+        if (big.status != 1) {
+            std::fprintf(stderr, "cli_bench: the million files were not counted as errors\n");
+            return 1;
+        }
+        std::printf("cli 1000000 files in 1000 folders peak MiB = %.0f\n", big.peakMebibytes);
+        std::printf("cli 1000000 files in 1000 folders seconds = %.1f\n", big.seconds);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "cli_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

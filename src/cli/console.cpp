@@ -1,0 +1,106 @@
+#include "cli/console.h"
+
+#include <cmath>
+
+#include "cli/name_forms.h"
+#include "platform/terminal.h"
+#include "platform/whole_write.h"
+
+namespace cli {
+namespace {
+
+QByteArray duration(double seconds) {
+    const auto whole = static_cast<long long>(std::llround(seconds));
+    const long long hours = whole / 3600;
+    const long long minutes = whole / 60 % 60;
+    const QByteArray secondsText = QByteArray::number(whole % 60).rightJustified(2, '0');
+    if (hours > 0)
+        return QByteArray::number(hours) + ':' +
+               QByteArray::number(minutes).rightJustified(2, '0') + ':' + secondsText;
+    return QByteArray::number(minutes) + ':' + secondsText;
+}
+
+// Where a line of UTF-8 may be cut after at most `columns` characters.
+qsizetype cutAt(const QByteArray& line, int columns) {
+    int characters = 0;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) == 0x80) continue;
+        if (characters == columns) return i;
+        ++characters;
+    }
+    return line.size();
+}
+
+}  // namespace
+
+QByteArray progressLine(const Progress& progress, std::chrono::duration<double> elapsed,
+                        int columns) {
+    const double seconds = elapsed.count();
+    const double rate = seconds > 0 ? static_cast<double>(progress.filesDone) / seconds : 0;
+    QByteArray line = QByteArray::number(static_cast<qlonglong>(progress.filesDone)) + '/' +
+                      QByteArray::number(static_cast<qlonglong>(progress.filesFound)) +
+                      (progress.allFound ? "" : "+") + " files, " +
+                      QByteArray::number(static_cast<qlonglong>(progress.pages)) + " pages, " +
+                      QByteArray::number(std::llround(rate)) + " files/s, " + duration(seconds);
+    if (progress.allFound && rate > 0) {
+        const auto left = static_cast<double>(progress.filesFound - progress.filesDone) / rate;
+        line += ", " + duration(left) + " left";
+    }
+    line += "  " + readableName(progress.folder);
+    if (columns > 1) line.truncate(cutAt(line, columns - 1));
+    return line;
+}
+
+Console::Console(int descriptor, bool showProgress, std::function<Progress()> progress,
+                 std::chrono::milliseconds delay, std::chrono::milliseconds interval)
+    : descriptor_(descriptor), progress_(std::move(progress)), delay_(delay), interval_(interval) {
+    if (showProgress) drawer_ = std::thread([this] { draw(); });
+}
+
+Console::~Console() {
+    finish();
+}
+
+void Console::printLine(const QByteArray& line) {
+    std::lock_guard lock(mutex_);
+    clearLocked();
+    const QByteArray whole = line + '\n';
+    platform::writeWhole(descriptor_, whole.constData(), static_cast<std::size_t>(whole.size()));
+}
+
+void Console::finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        clearLocked();
+    }
+    wake_.notify_all();
+    if (drawer_.joinable()) drawer_.join();
+}
+
+void Console::clearLocked() {
+    if (!drawn_) return;
+    static constexpr char kClear[] = "\r\x1b[K";
+    platform::writeWhole(descriptor_, kClear, sizeof kClear - 1);
+    drawn_ = false;
+}
+
+void Console::draw() {
+    std::unique_lock lock(mutex_);
+    if (wake_.wait_until(lock, start_ + delay_, [this] { return finished_; })) return;
+    while (!finished_) {
+        lock.unlock();
+        const Progress progress = progress_();
+        lock.lock();
+        if (finished_) break;
+        const QByteArray line = "\r" +
+                                progressLine(progress, std::chrono::steady_clock::now() - start_,
+                                             platform::terminalColumns(descriptor_)) +
+                                "\x1b[K";
+        platform::writeWhole(descriptor_, line.constData(), static_cast<std::size_t>(line.size()));
+        drawn_ = true;
+        wake_.wait_for(lock, interval_, [this] { return finished_; });
+    }
+}
+
+}  // namespace cli

@@ -1,0 +1,281 @@
+#include "cli/count_command.h"
+
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "cli/console.h"
+#include "cli/name_forms.h"
+#include "cli/report_writer.h"
+#include "cli/run_walk.h"
+#include "cli/tree_lister.h"
+#include "engine/walk_counter.h"
+#include "platform/error.h"
+#include "platform/file_system_kind.h"
+#include "platform/line_appender.h"
+#include "platform/terminal.h"
+#include "platform/whole_write.h"
+#include "run/error_log_line.h"
+
+namespace cli {
+
+namespace {
+
+QByteArray signalName(int signal) {
+    if (signal == SIGINT) return "SIGINT";
+    if (signal == SIGTERM) return "SIGTERM";
+    return "signal " + QByteArray::number(signal);
+}
+
+bool showsProgress(const Options& options, int err) {
+    if (options.quiet) return false;
+    switch (options.progress) {
+        case ProgressChoice::Always:
+            return true;
+        case ProgressChoice::Never:
+            return false;
+        case ProgressChoice::Auto:
+            break;
+    }
+    return platform::isTerminal(err);
+}
+
+}  // namespace
+
+// One run of the command: what it has counted and written so far.
+class CountCommand::Run {
+public:
+    Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister)
+        : options_(options),
+          streams_(streams),
+          signal_(signal),
+          lister_(lister),
+          writer_(makeReportWriter(options.report, options.format)),
+          walk_(lister),
+          counter_(engine::WalkCounterOptions{.check = options.check,
+                                              .maxCounts = options.jobs,
+                                              .count = {},
+                                              .systemNs = {},
+                                              .fixedMode = std::nullopt}) {}
+
+    int execute() {
+        Console console(
+            streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
+            options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
+                                                        : std::chrono::milliseconds(1000));
+        console_ = &console;
+        emit(writer_->header());
+        countAll();
+        counter_.stop();
+        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_);
+        if (!outputFailed_) emit(writer_->total(totals_));
+        console.finish();
+        console_ = nullptr;
+        return finish();
+    }
+
+    bool endedEarly() const { return stopped(); }
+
+private:
+    bool stopped() const { return signal_ != 0 || outputFailed_; }
+
+    void countAll() {
+        for (std::size_t ordinal = 0; !stopped(); ++ordinal) {
+            const Listing* entry = walk_.entry(ordinal);
+            if (!entry) return;
+            if (!started_) {
+                // One walk for every path, so that counting ahead crosses folders; a share is
+                // known from the first entry's folder.
+                const QString folder =
+                    entry->kind == Listing::Kind::File ? entry->parentPath : entry->path;
+                counter_.start(std::make_unique<RunWalkFiles>(walk_),
+                               platform::isOnNetworkOrFuse(folder));
+                started_ = true;
+            }
+            if (entry->kind != Listing::Kind::File && pendingNamed_) {
+                writeFolderRow(*pendingNamed_);
+                pendingNamed_.reset();
+            }
+            switch (entry->kind) {
+                case Listing::Kind::Failure:
+                    failed(entry->path, entry->reason);
+                    emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    break;
+                case Listing::Kind::Folder:
+                    countFolder(*entry, walk_.firstIndex(ordinal));
+                    break;
+                case Listing::Kind::File:
+                    countNamedFile(*entry, walk_.firstIndex(ordinal));
+                    break;
+            }
+            walk_.releaseThrough(ordinal);
+        }
+    }
+
+    void countFolder(const Listing& entry, std::size_t first) {
+        FolderRow row{entry.path};
+        setCurrentFolder(entry.path);
+        for (std::size_t i = 0; i < entry.fileCount(); ++i) {
+            if (stopped()) return;  // a folder not counted to its end has no row
+            countFile(row, entry.filePathAt(i), counter_.count(first + i));
+        }
+        writeFolderRow(row);
+    }
+
+    // Files named directly: consecutive ones of the same folder share its row.
+    void countNamedFile(const Listing& entry, std::size_t index) {
+        if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
+            writeFolderRow(*pendingNamed_);
+            pendingNamed_.reset();
+        }
+        if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
+        setCurrentFolder(entry.parentPath);
+        countFile(*pendingNamed_, entry.path, counter_.count(index));
+    }
+
+    void countFile(FolderRow& row, const QString& path, const imaging::PageCount& count) {
+        ++row.files;
+        ++filesDone_;
+        if (count.ok()) {
+            row.pages += count.pages();
+            pages_ += count.pages();
+            emit(writer_->fileRow({path, count.pages(), QString(), options_.check}));
+        } else {
+            ++row.errors;
+            const QString& reason = *count.failure();
+            failed(path, reason);
+            emit(writer_->fileRow({path, std::nullopt, reason}));
+        }
+        if (options_.report == ReportKind::Files)
+            addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
+    }
+
+    void writeFolderRow(const FolderRow& row) {
+        emit(writer_->folderRow(row));
+        if (options_.report == ReportKind::Folders) {
+            addToTotals(row.files, row.pages, row.errors);
+        }
+    }
+
+    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
+        ++totals_.rows;
+        totals_.files += files;
+        totals_.pages += pages;
+        totals_.errors += errors;
+    }
+
+    void failed(const QString& path, const QString& reason) {
+        anyFailure_ = true;
+        if (!options_.quiet)
+            console_->printLine("orvinta-count: " + readableName(path) + ": " +
+                                readableName(reason));
+        if (!options_.logFile) return;
+        try {
+            platform::appendLine(*options_.logFile, run::errorLogLine(path));
+        } catch (const platform::Error& error) {
+            if (!logFailed_ && !options_.quiet)
+                console_->printLine("orvinta-count: " + readableName(error.reason()));
+            logFailed_ = true;
+        }
+    }
+
+    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
+    void emit(const QByteArray& lines) {
+        if (lines.isEmpty() || outputFailed_) return;
+        const int failure = platform::writeWhole(streams_.out, lines.constData(),
+                                                 static_cast<std::size_t>(lines.size()));
+        if (failure == 0) return;
+        outputFailed_ = true;
+        // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
+        if (failure != EPIPE && !options_.quiet)
+            console_->printLine("orvinta-count: write error: " +
+                                readableName(platform::systemReason(failure)));
+    }
+
+    void setCurrentFolder(const QString& folder) {
+        std::lock_guard lock(progressMutex_);
+        currentFolder_ = folder;
+    }
+
+    Progress progress() {
+        Progress now;
+        now.filesDone = filesDone_;
+        now.pages = pages_;
+        now.filesFound = static_cast<std::int64_t>(lister_.filesFound());
+        now.allFound = lister_.complete();
+        std::lock_guard lock(progressMutex_);
+        now.folder = currentFolder_;
+        return now;
+    }
+
+    int finish() {
+        if (signal_ != 0) {
+            if (!options_.quiet) {
+                const QByteArray line = "orvinta-count: interrupted by " + signalName(signal_) +
+                                        "; the rows written are complete, the rest was not "
+                                        "counted\n";
+                platform::writeWhole(streams_.err, line.constData(),
+                                     static_cast<std::size_t>(line.size()));
+            }
+            return 128 + signal_;
+        }
+        if (outputFailed_ || anyFailure_ || logFailed_) return kExitFailures;
+        return kExitCounted;
+    }
+
+    const Options& options_;
+    const Streams streams_;
+    const std::atomic<int>& signal_;
+    TreeLister& lister_;
+    const std::unique_ptr<ReportWriter> writer_;
+    RunWalk walk_;
+    engine::WalkCounter counter_;
+    Console* console_ = nullptr;
+    bool started_ = false;
+    std::optional<FolderRow> pendingNamed_;
+    Totals totals_;
+    bool anyFailure_ = false;
+    bool logFailed_ = false;
+    bool outputFailed_ = false;
+    std::atomic<std::int64_t> filesDone_{0};
+    std::atomic<std::int64_t> pages_{0};
+    std::mutex progressMutex_;
+    QString currentFolder_;
+};
+
+CountCommand::CountCommand(Options options, Streams streams)
+    : options_(std::move(options)), streams_(streams) {}
+
+CountCommand::~CountCommand() = default;
+
+int CountCommand::run() {
+    std::vector<QString> paths = options_.paths;
+    if (paths.empty() && !options_.filesFrom) paths.push_back(QStringLiteral("."));
+    TreeLister lister(
+        makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
+        TreeOptions{.recursive = options_.recursive, .oneFileSystem = options_.oneFileSystem});
+    {
+        std::lock_guard lock(mutex_);
+        lister_ = &lister;
+        if (signal_ != 0) lister.stop();
+    }
+    int status = kExitCounted;
+    {
+        Run run(options_, streams_, signal_, lister);
+        status = run.execute();
+        endedEarly_ = run.endedEarly();
+    }
+    std::lock_guard lock(mutex_);
+    lister_ = nullptr;
+    if (endedEarly_) lister.abandon();
+    return status;
+}
+
+void CountCommand::interrupt(int signal) {
+    signal_ = signal;
+    std::lock_guard lock(mutex_);
+    if (lister_) lister_->stop();
+}
+
+}  // namespace cli

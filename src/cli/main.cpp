@@ -1,0 +1,53 @@
+// orvinta-count: counts the TIFF files in folders and trees and the pages in them, for scripts
+// and reports, with the window's rules.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <variant>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "cli/count_command.h"
+#include "cli/options.h"
+#include "cli/version.h"
+#include "platform/stop_signals.h"
+#include "platform/whole_write.h"
+
+namespace {
+
+void print(int descriptor, const QByteArray& text) {
+    platform::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::vector<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    const cli::ParsedCommandLine parsed = cli::parseCommandLine(arguments);
+    if (const auto* usage = std::get_if<cli::UsageError>(&parsed)) {
+        print(STDERR_FILENO, "orvinta-count: " + usage->message.toUtf8() +
+                                 "\nTry 'orvinta-count --help' for more information.\n");
+        return cli::kExitUsage;
+    }
+    if (const auto* request = std::get_if<cli::Request>(&parsed)) {
+        print(STDOUT_FILENO, *request == cli::Request::Help
+                                 ? cli::helpText().toUtf8()
+                                 : QByteArray("orvinta-count (Orvinta) ") + cli::kVersion + '\n');
+        return cli::kExitCounted;
+    }
+
+    cli::CountCommand command(std::get<cli::Options>(parsed), {STDOUT_FILENO, STDERR_FILENO});
+    int status = 0;
+    {
+        // Before any other thread, so that every thread leaves the two signals to this one.
+        platform::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
+        status = command.run();
+    }
+    // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
+    // counted has been written, so the program ends without waiting for it.
+    if (command.endedEarly()) std::_Exit(status);
+    return status;
+}

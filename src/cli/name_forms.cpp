@@ -1,0 +1,111 @@
+#include "cli/name_forms.h"
+
+#include "platform/file_name.h"
+
+namespace cli {
+namespace {
+
+bool isEscapedByte(char16_t unit) {
+    return unit >= 0xDC80 && unit <= 0xDCFF;
+}
+
+bool isControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+void appendHex(QByteArray& out, unsigned char byte) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+}
+
+}  // namespace
+
+QByteArray readableName(const QString& name) {
+    QByteArray out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t unit = name[i].unicode();
+        if (isEscapedByte(unit)) {
+            appendHex(out, static_cast<unsigned char>(unit - 0xDC00));
+            continue;
+        }
+        qsizetype length = 1;
+        char32_t point = unit;
+        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() &&
+            QChar::isLowSurrogate(name[i + 1].unicode())) {
+            point = QChar::surrogateToUcs4(unit, name[i + 1].unicode());
+            length = 2;
+        }
+        const QByteArray utf8 = platform::encodeFileName(QStringView(name).mid(i, length));
+        if (isControl(point)) {
+            for (const char byte : utf8) appendHex(out, static_cast<unsigned char>(byte));
+        } else if (point == u'\\') {
+            out += "\\\\";
+        } else {
+            out += utf8;
+        }
+        i += length - 1;
+    }
+    return out;
+}
+
+QByteArray nameBytes(const QString& name) {
+    return platform::encodeFileName(name);
+}
+
+bool hasUndecodableBytes(const QString& name) {
+    for (const QChar c : name)
+        if (isEscapedByte(c.unicode())) return true;
+    return false;
+}
+
+QByteArray csvField(const QByteArray& bytes) {
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\r') &&
+        !bytes.contains('\n'))
+        return bytes;
+    QByteArray quoted = bytes;
+    quoted.replace("\"", "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray jsonString(const QString& text) {
+    const QByteArray utf8 = platform::encodeFileName(platform::readableFileName(text));
+    QByteArray out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    static constexpr char kDigits[] = "0123456789abcdef";
+                    out += "\\u00";
+                    out += kDigits[c >> 4];
+                    out += kDigits[c & 0xF];
+                } else {
+                    out += byte;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace cli

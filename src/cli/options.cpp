@@ -1,0 +1,314 @@
+#include "cli/options.h"
+
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include <QStringList>
+
+#include "platform/file_name.h"
+
+namespace cli {
+namespace {
+
+enum class Argument { None, Required, Optional };
+
+enum class Id {
+    Recursive,
+    OneFileSystem,
+    FilesFrom,
+    Null,
+    Jobs,
+    Report,
+    Format,
+    Verify,
+    Log,
+    Progress,
+    NoProgress,
+    Quiet,
+    Help,
+    Version,
+};
+
+struct OptionSpec {
+    Id id;
+    const char* name;  // the long name
+    char shortName;    // 0 for none
+    Argument argument;
+};
+
+constexpr std::array kOptions{
+    OptionSpec{Id::Recursive, "recursive", 'r', Argument::None},
+    OptionSpec{Id::OneFileSystem, "one-file-system", 'x', Argument::None},
+    OptionSpec{Id::FilesFrom, "files-from", 0, Argument::Required},
+    OptionSpec{Id::Null, "null", '0', Argument::None},
+    OptionSpec{Id::Jobs, "jobs", 'j', Argument::Required},
+    OptionSpec{Id::Report, "report", 0, Argument::Required},
+    OptionSpec{Id::Format, "format", 0, Argument::Required},
+    OptionSpec{Id::Verify, "verify", 0, Argument::Optional},
+    OptionSpec{Id::Log, "log", 0, Argument::Required},
+    OptionSpec{Id::Progress, "progress", 0, Argument::None},
+    OptionSpec{Id::NoProgress, "no-progress", 0, Argument::None},
+    OptionSpec{Id::Quiet, "quiet", 'q', Argument::None},
+    OptionSpec{Id::Help, "help", 'h', Argument::None},
+    OptionSpec{Id::Version, "version", 0, Argument::None},
+};
+
+// The largest -j accepted: far beyond what any disk or share serves at once.
+constexpr std::size_t kMaxJobs = 1024;
+
+QString text(std::string_view bytes) {
+    return platform::decodeFileName(bytes);
+}
+
+// One of the words a keyword option takes, GNU's way of naming a wrong one.
+template <typename Value, std::size_t N>
+std::optional<Value> keyword(const QString& value, const char* option,
+                             const std::array<std::pair<const char*, Value>, N>& words,
+                             QString& error) {
+    QStringList valid;
+    for (const auto& [word, result] : words) {
+        if (value == QLatin1String(word)) return result;
+        valid << QStringLiteral("'%1'").arg(QLatin1String(word));
+    }
+    error = QStringLiteral("invalid argument '%1' for '--%2'\nValid arguments are: %3.")
+                .arg(value, QLatin1String(option), valid.join(QStringLiteral(", ")));
+    return std::nullopt;
+}
+
+class Parser {
+public:
+    explicit Parser(const std::vector<QByteArray>& arguments) : arguments_(arguments) {}
+
+    ParsedCommandLine parse() {
+        bool operandsOnly = false;
+        for (next_ = 0; next_ < arguments_.size() && error_.isEmpty();) {
+            const QByteArray& argument = arguments_[next_++];
+            const std::string_view view(argument.constData(),
+                                        static_cast<std::size_t>(argument.size()));
+            if (operandsOnly || view == "-" || !view.starts_with('-')) {
+                options_.paths.push_back(text(view));
+            } else if (view == "--") {
+                operandsOnly = true;
+            } else if (view.starts_with("--")) {
+                parseLong(view.substr(2));
+            } else {
+                parseShort(view.substr(1));
+            }
+        }
+        if (!error_.isEmpty()) return UsageError{error_};
+        if (request_) return *request_;
+        return options_;
+    }
+
+private:
+    void parseLong(std::string_view body) {
+        const std::size_t equals = body.find('=');
+        const std::string_view name = body.substr(0, equals);
+        const OptionSpec* spec = findLong(name);
+        if (!spec) return;
+        std::optional<QString> value;
+        if (equals != std::string_view::npos) {
+            if (spec->argument == Argument::None) {
+                error_ = QStringLiteral("option '--%1' doesn't allow an argument")
+                             .arg(QLatin1String(spec->name));
+                return;
+            }
+            value = text(body.substr(equals + 1));
+        } else if (spec->argument == Argument::Required) {
+            if (next_ == arguments_.size()) {
+                error_ = QStringLiteral("option '--%1' requires an argument")
+                             .arg(QLatin1String(spec->name));
+                return;
+            }
+            value = text(std::string_view(arguments_[next_].constData(),
+                                          static_cast<std::size_t>(arguments_[next_].size())));
+            ++next_;
+        }
+        apply(*spec, value);
+    }
+
+    // The option whose long name is name or starts with it, when only one does.
+    const OptionSpec* findLong(std::string_view name) {
+        const OptionSpec* found = nullptr;
+        int candidates = 0;
+        for (const OptionSpec& spec : kOptions) {
+            const std::string_view full(spec.name);
+            if (full == name) return &spec;
+            if (!name.empty() && full.starts_with(name)) {
+                found = &spec;
+                ++candidates;
+            }
+        }
+        if (candidates == 1) return found;
+        error_ = (candidates == 0 ? QStringLiteral("unrecognized option '--%1'")
+                                  : QStringLiteral("option '--%1' is ambiguous"))
+                     .arg(text(name));
+        return nullptr;
+    }
+
+    void parseShort(std::string_view letters) {
+        for (std::size_t i = 0; i < letters.size() && error_.isEmpty(); ++i) {
+            const OptionSpec* spec = nullptr;
+            for (const OptionSpec& candidate : kOptions) {
+                if (candidate.shortName != 0 && candidate.shortName == letters[i])
+                    spec = &candidate;
+            }
+            if (!spec) {
+                error_ = QStringLiteral("invalid option -- '%1'").arg(text(letters.substr(i, 1)));
+                return;
+            }
+            if (spec->argument == Argument::None) {
+                apply(*spec, std::nullopt);
+                continue;
+            }
+            // The rest of the group is the value ("-j4"), else the next argument ("-j 4").
+            if (i + 1 < letters.size()) {
+                apply(*spec, text(letters.substr(i + 1)));
+            } else if (next_ < arguments_.size()) {
+                const QByteArray& value = arguments_[next_++];
+                apply(*spec, text(std::string_view(value.constData(),
+                                                   static_cast<std::size_t>(value.size()))));
+            } else {
+                error_ = QStringLiteral("option requires an argument -- '%1'")
+                             .arg(QLatin1Char(spec->shortName));
+            }
+            return;
+        }
+    }
+
+    void apply(const OptionSpec& spec, const std::optional<QString>& value) {
+        switch (spec.id) {
+            case Id::Recursive:
+                options_.recursive = true;
+                break;
+            case Id::OneFileSystem:
+                options_.oneFileSystem = true;
+                break;
+            case Id::FilesFrom:
+                options_.filesFrom = *value;
+                break;
+            case Id::Null:
+                options_.nullSeparated = true;
+                break;
+            case Id::Jobs:
+                applyJobs(*value);
+                break;
+            case Id::Report:
+                if (auto kind = keyword(*value, "report",
+                                        std::array{std::pair{"folders", ReportKind::Folders},
+                                                   std::pair{"files", ReportKind::Files}},
+                                        error_))
+                    options_.report = *kind;
+                break;
+            case Id::Format:
+                if (auto format = keyword(*value, "format",
+                                          std::array{std::pair{"text", ReportFormat::Text},
+                                                     std::pair{"csv", ReportFormat::Csv},
+                                                     std::pair{"json", ReportFormat::Json}},
+                                          error_))
+                    options_.format = *format;
+                break;
+            case Id::Verify:
+                if (!value) {
+                    options_.check = imaging::Check::Extents;
+                } else if (auto check =
+                               keyword(*value, "verify",
+                                       std::array{std::pair{"extents", imaging::Check::Extents},
+                                                  std::pair{"decode", imaging::Check::Decode}},
+                                       error_)) {
+                    options_.check = *check;
+                }
+                break;
+            case Id::Log:
+                options_.logFile = *value;
+                break;
+            case Id::Progress:
+                options_.progress = ProgressChoice::Always;
+                break;
+            case Id::NoProgress:
+                options_.progress = ProgressChoice::Never;
+                break;
+            case Id::Quiet:
+                options_.quiet = true;
+                break;
+            case Id::Help:
+                if (!request_) request_ = Request::Help;
+                break;
+            case Id::Version:
+                if (!request_) request_ = Request::Version;
+                break;
+        }
+    }
+
+    void applyJobs(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        std::size_t jobs = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), jobs);
+        if (value.isEmpty() || failure != std::errc() ||
+            end != digits.constData() + digits.size() || jobs == 0 || jobs > kMaxJobs) {
+            error_ =
+                QStringLiteral("invalid number of jobs '%1' (1 to %2)").arg(value).arg(kMaxJobs);
+            return;
+        }
+        options_.jobs = jobs;
+    }
+
+    const std::vector<QByteArray>& arguments_;
+    std::size_t next_ = 0;
+    Options options_;
+    std::optional<Request> request_;
+    QString error_;
+};
+
+}  // namespace
+
+ParsedCommandLine parseCommandLine(const std::vector<QByteArray>& arguments) {
+    return Parser(arguments).parse();
+}
+
+QString helpText() {
+    return QStringLiteral(
+        "Usage: orvinta-count [OPTION]... [FOLDER]...\n"
+        "Count the TIFF files in each FOLDER (the current folder by default) and the pages\n"
+        "in them, as the Orvinta window counts a folder, and report them on standard output.\n"
+        "\n"
+        "What to count:\n"
+        "  -r, --recursive        count sub-folders too, at any depth (hidden ones and\n"
+        "                           links to folders left out)\n"
+        "  -x, --one-file-system  stay on each FOLDER's file system\n"
+        "      --files-from=FILE  also count each path named in FILE, one a line ('-':\n"
+        "                           standard input): a folder as a FOLDER, a file\n"
+        "                           whatever its name\n"
+        "  -0, --null             the paths in FILE end with NUL, as find -print0 writes\n"
+        "  -j, --jobs=N           count at most N files at once\n"
+        "      --verify[=CHECK]   also check each page's data: 'extents' (the default:\n"
+        "                           every strip or tile is there, inside the file) or\n"
+        "                           'decode' (every strip or tile decodes)\n"
+        "\n"
+        "The report:\n"
+        "      --report=KIND      'folders' (the default): a row per folder, with its own\n"
+        "                           files; 'files': a row per file\n"
+        "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180) or 'json'\n"
+        "                           (JSON Lines)\n"
+        "      --log=FILE         append the window's line for each failure to FILE\n"
+        "      --progress         show the progress on standard error from the start,\n"
+        "                           terminal or not (by default: on a terminal, once a\n"
+        "                           count has taken a second)\n"
+        "      --no-progress      never show the progress\n"
+        "  -q, --quiet            show no progress and no failures (the exit status tells)\n"
+        "  -h, --help             display this help and exit\n"
+        "      --version          output version information and exit\n"
+        "\n"
+        "Files are the regular files whose names end in .tif or .tiff, letter case ignored,\n"
+        "hidden ones left out; Errors are the files that could not be counted, and Pages\n"
+        "the pages of the others. Each failure is named on standard error.\n"
+        "\n"
+        "Exit status: 0 if every file and folder was counted, 1 if something could not be,\n"
+        "2 for a wrong command line, 130 or 143 when interrupted by SIGINT or SIGTERM.\n"
+        "\n"
+        "Full documentation: man orvinta-count\n");
+}
+
+}  // namespace cli

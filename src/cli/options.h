@@ -1,0 +1,54 @@
+// The command line of orvinta-count: what it is asked to count and how to report it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <QString>
+
+#include "imaging/check.h"
+
+namespace cli {
+
+enum class ReportKind { Folders, Files };
+enum class ReportFormat { Text, Csv, Json };
+enum class ProgressChoice { Auto, Always, Never };
+
+struct Options {
+    std::vector<QString> paths;  // the FOLDER operands, as file names (lossless)
+    bool recursive = false;
+    bool oneFileSystem = false;
+    std::optional<QString> filesFrom;  // "-" for standard input
+    bool nullSeparated = false;
+    std::size_t jobs = 0;  // 0: the engine's choice
+    ReportKind report = ReportKind::Folders;
+    ReportFormat format = ReportFormat::Text;
+    imaging::Check check = imaging::Check::Count;
+    std::optional<QString> logFile;
+    ProgressChoice progress = ProgressChoice::Auto;
+    bool quiet = false;
+};
+
+// What the command line asks for besides a count.
+enum class Request { Help, Version };
+
+// A wrong command line: the text that names what is wrong, without the program's name.
+struct UsageError {
+    QString message;
+};
+
+using ParsedCommandLine = std::variant<Options, Request, UsageError>;
+
+// Reads the arguments after the program's name, GNU style: options and operands in any order,
+// "--" ending the options, short options grouped ("-rx", "-j4"), long ones with "=VALUE" or the
+// next argument, and any unambiguous start of a long option's name. --help and --version win
+// over everything after them only when the whole line is valid. The arguments are the system's
+// bytes, so an operand keeps every byte of its name.
+ParsedCommandLine parseCommandLine(const std::vector<QByteArray>& arguments);
+
+// The text that --help prints.
+QString helpText();
+
+}  // namespace cli

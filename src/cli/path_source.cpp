@@ -1,0 +1,66 @@
+#include "cli/path_source.h"
+
+#include <cstddef>
+#include <utility>
+
+#include "platform/error.h"
+#include "platform/file_name.h"
+#include "platform/record_reader.h"
+
+namespace cli {
+namespace {
+
+class CommandLinePaths : public PathSource {
+public:
+    CommandLinePaths(std::vector<QString> operands, std::optional<QString> listFile,
+                     bool nullSeparated)
+        : operands_(std::move(operands)),
+          listFile_(std::move(listFile)),
+          separator_(nullSeparated ? '\0' : '\n') {}
+
+    std::optional<SourcedPath> next() override {
+        if (nextOperand_ < operands_.size()) return SourcedPath{operands_[nextOperand_++], {}};
+        if (!listFile_ || listDone_) return std::nullopt;
+        if (!opened_) {
+            opened_ = true;
+            if (const int failure = reader_.open(platform::encodeFileName(*listFile_))) {
+                listDone_ = true;
+                return SourcedPath{*listFile_, platform::systemReason(failure)};
+            }
+        }
+        for (;;) {
+            int failure = 0;
+            const std::optional<QByteArray> record = reader_.next(separator_, failure);
+            if (!record) {
+                listDone_ = true;
+                if (failure != 0) return SourcedPath{*listFile_, platform::systemReason(failure)};
+                return std::nullopt;
+            }
+            if (!record->isEmpty()) {
+                return SourcedPath{
+                    platform::decodeFileName(std::string_view(
+                        record->constData(), static_cast<std::size_t>(record->size()))),
+                    {}};
+            }
+        }
+    }
+
+private:
+    std::vector<QString> operands_;
+    std::size_t nextOperand_ = 0;
+    std::optional<QString> listFile_;
+    char separator_;
+    bool opened_ = false;
+    bool listDone_ = false;
+    platform::RecordReader reader_;
+};
+
+}  // namespace
+
+std::unique_ptr<PathSource> makePathSource(std::vector<QString> operands,
+                                           std::optional<QString> listFile, bool nullSeparated) {
+    return std::make_unique<CommandLinePaths>(std::move(operands), std::move(listFile),
+                                              nullSeparated);
+}
+
+}  // namespace cli

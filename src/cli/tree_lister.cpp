@@ -1,0 +1,331 @@
+#include "cli/tree_lister.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/file_name.h"
+#include "platform/folder.h"
+#include "platform/sub_folders.h"
+#include "run/run_paths.h"
+
+namespace cli {
+
+namespace {
+
+struct Node;
+using NodeList = std::list<std::shared_ptr<Node>>;
+
+struct Node {
+    enum class State { Pending, Listing, Done };
+
+    State state = State::Pending;
+    bool cancelled = false;  // dropped from the walk while being listed
+    int depth = 0;           // 0 for a path given
+    QString path;
+    // A sub-folder is opened by name in its parent's open folder, never through a link.
+    std::shared_ptr<const platform::Folder> parent;
+    QByteArray name;
+    std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
+    NodeList::iterator position;
+
+    // Once listed:
+    Listing listing;
+    bool skipped = false;  // on another file system under -x
+    platform::FolderIdentity identity;
+};
+
+struct Outcome {
+    Listing listing;
+    bool skipped = false;
+    platform::FolderIdentity identity;
+    std::vector<std::shared_ptr<Node>> children;
+};
+
+Listing failure(const QString& path, const QString& reason) {
+    Listing listing;
+    listing.kind = Listing::Kind::Failure;
+    listing.path = path;
+    listing.reason = reason;
+    return listing;
+}
+
+// A path given that is no folder: a file in the folder before its last "/".
+Listing fileListing(const QString& path, int notFolder) {
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    QString parent = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    // "a.tif/" names a folder, and "a/b.tif/x" is below a file: neither is a file to count.
+    if (name.isEmpty()) return failure(path, platform::systemReason(notFolder));
+    auto folder = std::make_shared<platform::Folder>();
+    if (const int failed = folder->open(platform::encodeFileName(parent)))
+        return failure(path, platform::systemReason(failed));
+    while (parent.size() > 1 && parent.endsWith(QLatin1Char('/'))) parent.chop(1);
+    Listing listing;
+    listing.kind = Listing::Kind::File;
+    listing.path = path;
+    listing.folder = std::move(folder);
+    listing.fileName = name;
+    listing.parentPath = parent;
+    return listing;
+}
+
+Outcome list(const Node& node, const TreeOptions& options) {
+    Outcome outcome;
+    auto folder = std::make_shared<platform::Folder>();
+    const bool given = !node.parent;
+    const int failed = given ? folder->open(platform::encodeFileName(node.path))
+                             : folder->openIn(*node.parent, node.name);
+    if (failed == ENOTDIR && given) {
+        outcome.listing = fileListing(node.path, failed);
+        return outcome;
+    }
+    if (failed != 0) {
+        outcome.listing = failure(node.path, platform::systemReason(failed));
+        return outcome;
+    }
+    if (const int unknown = platform::identify(*folder, outcome.identity)) {
+        outcome.listing = failure(node.path, platform::systemReason(unknown));
+        return outcome;
+    }
+    const std::uint64_t rootDevice = given ? outcome.identity.device : node.rootDevice;
+    if (options.oneFileSystem && outcome.identity.device != rootDevice) {
+        outcome.skipped = true;
+        return outcome;
+    }
+    if (options.recursive) {
+        platform::NameList subFolders;
+        if (const int unread = platform::readSubFolderNames(*folder, subFolders)) {
+            outcome.listing = failure(node.path, platform::systemReason(unread));
+            return outcome;
+        }
+        subFolders.sort();
+        for (std::size_t i = 0; i < subFolders.size(); ++i) {
+            auto child = std::make_shared<Node>();
+            const QString name = subFolders.name(i);
+            child->depth = node.depth + 1;
+            child->path = joinPath(node.path, name);
+            child->parent = folder;
+            child->name = platform::encodeFileName(name);
+            child->rootDevice = rootDevice;
+            outcome.children.push_back(std::move(child));
+        }
+    }
+    // The files as the window finds them: its pattern, its enumeration, its order.
+    auto names = std::make_shared<platform::DirEnumeration>();
+    try {
+        names->dir(run::searchPatternIn(node.path), platform::kNormalFiles);
+    } catch (const platform::Error& error) {
+        // The enumeration names the folder before the system's reason; the line names it once.
+        QString reason = error.reason();
+        QString folderText = node.path;
+        while (folderText.size() > 1 && folderText.endsWith(QLatin1Char('/'))) folderText.chop(1);
+        const QString prefix =
+            QStringLiteral("Cannot read the folder ") + folderText + QStringLiteral(": ");
+        if (reason.startsWith(prefix)) reason = reason.mid(prefix.size());
+        outcome.listing = failure(node.path, reason);
+        outcome.children.clear();
+        return outcome;
+    }
+    outcome.listing.kind = Listing::Kind::Folder;
+    outcome.listing.path = node.path;
+    outcome.listing.folder = names->walkFolder(node.path);
+    outcome.listing.names = std::move(names);
+    return outcome;
+}
+
+}  // namespace
+
+struct TreeLister::Shared {
+    Shared(std::unique_ptr<PathSource> source, TreeOptions treeOptions)
+        : paths(std::move(source)), options(treeOptions) {}
+
+    std::unique_ptr<PathSource> paths;
+    const TreeOptions options;
+
+    mutable std::mutex mutex;
+    std::condition_variable workChanged;  // for the listing threads
+    std::condition_variable doneChanged;  // for the taker
+    NodeList nodes;                       // not yet taken, in report order
+    bool stopping = false;
+    bool pulling = false;  // a thread is reading the next path given
+    bool pathsDone = false;
+    std::size_t listing = 0;  // nodes being listed now
+    std::size_t filesFound = 0;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
+    std::vector<std::thread> threads;
+
+    // The first node to list, when the bounds allow one now.
+    std::shared_ptr<Node> nextToList(bool& anyPending) {
+        std::size_t ahead = 0;
+        std::size_t names = 0;
+        anyPending = false;
+        for (const std::shared_ptr<Node>& node : nodes) {
+            if (node->state == Node::State::Pending) {
+                anyPending = true;
+                const bool first = node == nodes.front();
+                if (first || (ahead < options.foldersAhead && names < options.namesAhead))
+                    return node;
+                return nullptr;
+            }
+            ++ahead;
+            if (node->state == Node::State::Done) names += node->listing.fileCount();
+        }
+        return nullptr;
+    }
+
+    bool roomAhead() const {
+        std::size_t names = 0;
+        for (const std::shared_ptr<Node>& node : nodes)
+            if (node->state == Node::State::Done) names += node->listing.fileCount();
+        return nodes.size() < options.foldersAhead && names < options.namesAhead;
+    }
+
+    void work() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            bool anyPending = false;
+            if (std::shared_ptr<Node> node = nextToList(anyPending)) {
+                node->state = Node::State::Listing;
+                ++listing;
+                lock.unlock();
+                Outcome outcome = list(*node, options);
+                lock.lock();
+                --listing;
+                finish(node, std::move(outcome));
+                workChanged.notify_all();
+                doneChanged.notify_all();
+            } else if (!anyPending && !pulling && !pathsDone && (nodes.empty() || roomAhead())) {
+                pulling = true;
+                lock.unlock();
+                std::optional<SourcedPath> path = paths->next();
+                lock.lock();
+                pulling = false;
+                if (path) {
+                    auto given = std::make_shared<Node>();
+                    given->path = path->path;
+                    if (path->failure) {
+                        given->listing = failure(path->path, *path->failure);
+                        given->state = Node::State::Done;
+                    }
+                    given->position = nodes.insert(nodes.end(), given);
+                } else {
+                    pathsDone = true;
+                }
+                workChanged.notify_all();
+                doneChanged.notify_all();
+            } else {
+                workChanged.wait(lock);
+            }
+        }
+    }
+
+    void finish(const std::shared_ptr<Node>& node, Outcome outcome) {
+        if (node->cancelled) return;
+        node->listing = std::move(outcome.listing);
+        node->skipped = outcome.skipped;
+        node->identity = outcome.identity;
+        node->state = Node::State::Done;
+        filesFound += node->listing.fileCount();
+        // Depth first: the sub-folders come right after their folder, before its next sibling.
+        auto at = std::next(node->position);
+        for (const std::shared_ptr<Node>& child : outcome.children)
+            child->position = nodes.insert(at, child);
+    }
+
+    // Drops the node at the front and everything below it.
+    void dropFrontTree() {
+        const int depth = nodes.front()->depth;
+        filesFound -= nodes.front()->listing.fileCount();
+        nodes.pop_front();
+        while (!nodes.empty() && nodes.front()->depth > depth) {
+            const std::shared_ptr<Node>& below = nodes.front();
+            below->cancelled = true;
+            if (below->state == Node::State::Done) filesFound -= below->listing.fileCount();
+            nodes.pop_front();
+        }
+    }
+
+    std::optional<Listing> take() {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            if (stopping) return std::nullopt;
+            if (nodes.empty()) {
+                if (pathsDone && !pulling) return std::nullopt;
+                doneChanged.wait(lock);
+                continue;
+            }
+            const std::shared_ptr<Node> node = nodes.front();
+            if (node->state != Node::State::Done) {
+                doneChanged.wait(lock);
+                continue;
+            }
+            workChanged.notify_all();  // room ahead again
+            if (node->skipped) {
+                dropFrontTree();
+                continue;
+            }
+            if (node->listing.kind == Listing::Kind::Folder &&
+                !seen.insert({node->identity.device, node->identity.inode}).second) {
+                dropFrontTree();
+                continue;
+            }
+            nodes.pop_front();
+            return std::move(node->listing);
+        }
+    }
+};
+
+TreeLister::TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options)
+    : shared_(std::make_shared<Shared>(std::move(paths), options)) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
+        shared_->threads.emplace_back([shared = shared_] { shared->work(); });
+}
+
+TreeLister::~TreeLister() {
+    stop();
+    for (std::thread& thread : shared_->threads) {
+        if (abandoned_)
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
+std::optional<Listing> TreeLister::takeNext() {
+    return shared_->take();
+}
+
+void TreeLister::stop() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
+    shared_->workChanged.notify_all();
+    shared_->doneChanged.notify_all();
+}
+
+void TreeLister::abandon() {
+    stop();
+    abandoned_ = true;
+}
+
+std::size_t TreeLister::filesFound() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->filesFound;
+}
+
+bool TreeLister::complete() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->pathsDone && !shared_->pulling && shared_->listing == 0 &&
+           std::none_of(shared_->nodes.begin(), shared_->nodes.end(),
+                        [](const auto& node) { return node->state == Node::State::Pending; });
+}
+
+}  // namespace cli

@@ -1,0 +1,109 @@
+// The command line: what each option sets, and the usage errors that end the program with 2.
+#include "cli/options.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_name.h"
+#include "support/qstring_printer.h"
+
+namespace {
+
+using cli::Options;
+
+std::vector<QByteArray> arguments(std::initializer_list<const char*> texts) {
+    std::vector<QByteArray> result;
+    for (const char* text : texts) result.emplace_back(text);
+    return result;
+}
+
+Options parsed(std::initializer_list<const char*> texts) {
+    const cli::ParsedCommandLine result = cli::parseCommandLine(arguments(texts));
+    if (const auto* error = std::get_if<cli::UsageError>(&result))
+        ADD_FAILURE() << error->message.toStdString();
+    return std::get_if<Options>(&result) ? std::get<Options>(result) : Options{};
+}
+
+TEST(OptionsTest, EveryOptionInItsForms) {
+    const Options all =
+        parsed({"-rx0", "-j4", "--files-from", "list", "--report=files", "--format", "json",
+                "--verify", "--log=e.txt", "--no-progress", "-q", "a", "--", "-b"});
+    EXPECT_TRUE(all.recursive);
+    EXPECT_TRUE(all.oneFileSystem);
+    EXPECT_TRUE(all.nullSeparated);
+    EXPECT_EQ(all.jobs, 4u);
+    EXPECT_EQ(all.filesFrom, QStringLiteral("list"));
+    EXPECT_EQ(all.report, cli::ReportKind::Files);
+    EXPECT_EQ(all.format, cli::ReportFormat::Json);
+    EXPECT_EQ(all.check, imaging::Check::Extents);
+    EXPECT_EQ(all.logFile, QStringLiteral("e.txt"));
+    EXPECT_EQ(all.progress, cli::ProgressChoice::Never);
+    EXPECT_TRUE(all.quiet);
+    EXPECT_EQ(all.paths, (std::vector<QString>{QStringLiteral("a"), QStringLiteral("-b")}));
+
+    const Options defaults = parsed({});
+    EXPECT_FALSE(defaults.recursive);
+    EXPECT_EQ(defaults.jobs, 0u);
+    EXPECT_EQ(defaults.report, cli::ReportKind::Folders);
+    EXPECT_EQ(defaults.format, cli::ReportFormat::Text);
+    EXPECT_EQ(defaults.check, imaging::Check::Count);
+    EXPECT_EQ(defaults.progress, cli::ProgressChoice::Auto);
+
+    EXPECT_EQ(parsed({"--verify=decode"}).check, imaging::Check::Decode);
+    EXPECT_EQ(parsed({"--jobs", "16"}).jobs, 16u);
+    EXPECT_EQ(parsed({"--rec", "--one"}).oneFileSystem, true);
+    EXPECT_EQ(parsed({"--prog"}).progress, cli::ProgressChoice::Always);
+    // "-" is an operand (a folder of that name), not an option.
+    EXPECT_EQ(parsed({"-"}).paths, std::vector<QString>{QStringLiteral("-")});
+}
+
+TEST(OptionsTest, AnOperandKeepsEveryByteOfItsName) {
+    const Options options = parsed({"caf\xE9", "new\nline"});
+    ASSERT_EQ(options.paths.size(), 2u);
+    EXPECT_EQ(platform::encodeFileName(options.paths[0]), QByteArray("caf\xE9"));
+    EXPECT_EQ(options.paths[1], QStringLiteral("new\nline"));
+}
+
+TEST(OptionsTest, HelpAndVersionOnlyOnAValidLine) {
+    EXPECT_EQ(std::get<cli::Request>(cli::parseCommandLine(arguments({"a", "--help"}))),
+              cli::Request::Help);
+    EXPECT_EQ(std::get<cli::Request>(cli::parseCommandLine(arguments({"--version", "-h"}))),
+              cli::Request::Version);
+    EXPECT_TRUE(std::holds_alternative<cli::UsageError>(
+        cli::parseCommandLine(arguments({"--help", "--bogus"}))));
+}
+
+TEST(OptionsTest, UsageErrors) {
+    const struct {
+        std::vector<const char*> arguments;
+        const char* message;
+    } cases[] = {
+        {{"--bogus"}, "unrecognized option '--bogus'"},
+        {{"--n"}, "option '--n' is ambiguous"},
+        {{"-k"}, "invalid option -- 'k'"},
+        {{"-j"}, "option requires an argument -- 'j'"},
+        {{"--jobs"}, "option '--jobs' requires an argument"},
+        {{"--jobs=0"}, "invalid number of jobs '0' (1 to 1024)"},
+        {{"-j", "1025"}, "invalid number of jobs '1025' (1 to 1024)"},
+        {{"-j-3"}, "invalid number of jobs '-3' (1 to 1024)"},
+        {{"--jobs="}, "invalid number of jobs '' (1 to 1024)"},
+        {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
+        {{"--format=XML"},
+         "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json'."},
+        {{"--report=dirs"},
+         "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files'."},
+        {{"--verify="},
+         "invalid argument '' for '--verify'\nValid arguments are: 'extents', 'decode'."},
+    };
+    for (const auto& test : cases) {
+        std::vector<QByteArray> line;
+        for (const char* text : test.arguments) line.emplace_back(text);
+        const cli::ParsedCommandLine result = cli::parseCommandLine(line);
+        ASSERT_TRUE(std::holds_alternative<cli::UsageError>(result)) << test.message;
+        EXPECT_EQ(std::get<cli::UsageError>(result).message, QString::fromUtf8(test.message));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// The report's lines in each format, and the forms of a name in them: a script gets back every
+// name's exact bytes from each format.
+#include "cli/report_writer.h"
+
+#include <gtest/gtest.h>
+
+#include "cli/name_forms.h"
+#include "platform/file_name.h"
+
+namespace {
+
+using cli::ReportFormat;
+using cli::ReportKind;
+
+QString name(const char* bytes) {
+    return platform::decodeFileName(bytes);
+}
+
+TEST(NameFormsTest, EachFormOfAStrangeName) {
+    // Not UTF-8 (0xE9), a newline, a tab, DEL, NEL (U+0085), a backslash, a comma and quotes.
+    const QString strange = name("caf\xE9\n\t\x7F\xC2\x85\\,\"\xE2\x82\xAC.tif");
+    EXPECT_EQ(cli::readableName(strange),
+              QByteArray("caf\\xE9\\x0A\\x09\\x7F\\xC2\\x85\\\\,\"\xE2\x82\xAC.tif"));
+    EXPECT_EQ(cli::nameBytes(strange), QByteArray("caf\xE9\n\t\x7F\xC2\x85\\,\"\xE2\x82\xAC.tif"));
+    EXPECT_TRUE(cli::hasUndecodableBytes(strange));
+    EXPECT_FALSE(cli::hasUndecodableBytes(name("caf\xC3\xA9")));
+    EXPECT_EQ(cli::jsonString(strange),
+              QByteArray("\"caf\xEF\xBF\xBD\\n\\t\x7F\xC2\x85\\\\,\\\"\xE2\x82\xAC.tif\""));
+    EXPECT_EQ(cli::jsonString(name("\x01\x1F")), QByteArray("\"\\u0001\\u001f\""));
+    EXPECT_EQ(cli::csvField("plain"), QByteArray("plain"));
+    EXPECT_EQ(cli::csvField("a,b"), QByteArray("\"a,b\""));
+    EXPECT_EQ(cli::csvField("say \"hi\""), QByteArray("\"say \"\"hi\"\"\""));
+    EXPECT_EQ(cli::csvField("two\r\nlines"), QByteArray("\"two\r\nlines\""));
+}
+
+TEST(ReportWriterTest, FoldersInEachFormat) {
+    const cli::FolderRow row{name("box/caf\xE9"), 3, 12345678901, 1};
+    const cli::Totals one{1, 3, 12345678901, 1};
+    const cli::Totals two{2, 5, 12345678902, 1};
+
+    const auto text = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Text);
+    EXPECT_EQ(text->header(), "     FILES       PAGES      ERRORS  FOLDER\n");
+    EXPECT_EQ(text->folderRow(row), "         3  12345678901           1  box/caf\\xE9\n");
+    EXPECT_EQ(text->total(one), "");
+    EXPECT_EQ(text->total(two), "         5  12345678902           1  total\n");
+
+    const auto csv = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Csv);
+    EXPECT_EQ(csv->header(), "folder,files,pages,errors\r\n");
+    EXPECT_EQ(csv->folderRow(row), "box/caf\xE9,3,12345678901,1\r\n");
+    EXPECT_EQ(csv->total(two), "");
+
+    const auto json = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Json);
+    EXPECT_EQ(json->header(), "");
+    EXPECT_EQ(json->folderRow(row),
+              "{\"folder\": \"box/caf\xEF\xBF\xBD\", \"folder_bytes\": \"Ym94L2NhZuk=\", "
+              "\"files\": 3, \"pages\": 12345678901, \"errors\": 1}\n");
+    EXPECT_EQ(json->total(two), "");
+    // A report of folders has no rows of files.
+    EXPECT_EQ(csv->fileRow({name("a.tif"), 1, {}, imaging::Check::Count}), "");
+}
+
+TEST(ReportWriterTest, FilesInEachFormat) {
+    const cli::FileRow counted{name("a b.tif"), 7, {}, imaging::Check::Extents};
+    const cli::FileRow failed{name("x,y.tif"), std::nullopt, QStringLiteral("not a TIFF file"),
+                              imaging::Check::Count};
+
+    const auto text = cli::makeReportWriter(ReportKind::Files, ReportFormat::Text);
+    EXPECT_EQ(text->header(), "     PAGES  VERIFIED  PATH\n");
+    EXPECT_EQ(text->fileRow(counted), "         7  extents   a b.tif\n");
+    EXPECT_EQ(text->fileRow(failed), "         -  -         x,y.tif: not a TIFF file\n");
+    EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 errors\n");
+
+    const auto csv = cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv);
+    EXPECT_EQ(csv->header(), "path,pages,error,verified\r\n");
+    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,\r\n");
+
+    const auto json = cli::makeReportWriter(ReportKind::Files, ReportFormat::Json);
+    EXPECT_EQ(json->fileRow(counted),
+              "{\"path\": \"a b.tif\", \"pages\": 7, \"verified\": \"extents\"}\n");
+    EXPECT_EQ(json->fileRow(failed), "{\"path\": \"x,y.tif\", \"error\": \"not a TIFF file\"}\n");
+    EXPECT_EQ(json->folderRow({name("box"), 1, 1, 0}), "");
+}
+
+}  // namespace
