@@ -1,6 +1,7 @@
 #include "imaging/page_extents.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "imaging/file_source.h"
@@ -9,19 +10,37 @@ namespace imaging {
 
 namespace {
 
-// The fields the check reads, by tag.
-struct KnownTag {
-    std::uint16_t tag;
-    PageExtents::Field field;
-};
-constexpr KnownTag kKnownTags[] = {
-    {256, PageExtents::kWidth},           {257, PageExtents::kLength},
-    {259, PageExtents::kCompression},     {273, PageExtents::kStripOffsets},
-    {277, PageExtents::kSamples},         {278, PageExtents::kRowsPerStrip},
-    {279, PageExtents::kStripByteCounts}, {284, PageExtents::kPlanar},
-    {322, PageExtents::kTileWidth},       {323, PageExtents::kTileLength},
-    {324, PageExtents::kTileOffsets},     {325, PageExtents::kTileByteCounts},
-};
+// The field of the check that a tag holds, or kFields for one it does not read.
+PageExtents::Field fieldOf(std::uint64_t tag) {
+    switch (tag) {
+        case 256:
+            return PageExtents::kWidth;
+        case 257:
+            return PageExtents::kLength;
+        case 259:
+            return PageExtents::kCompression;
+        case 273:
+            return PageExtents::kStripOffsets;
+        case 277:
+            return PageExtents::kSamples;
+        case 278:
+            return PageExtents::kRowsPerStrip;
+        case 279:
+            return PageExtents::kStripByteCounts;
+        case 284:
+            return PageExtents::kPlanar;
+        case 322:
+            return PageExtents::kTileWidth;
+        case 323:
+            return PageExtents::kTileLength;
+        case 324:
+            return PageExtents::kTileOffsets;
+        case 325:
+            return PageExtents::kTileByteCounts;
+        default:
+            return PageExtents::kFields;
+    }
+}
 
 const char* fieldName(PageExtents::Field field) {
     switch (field) {
@@ -67,6 +86,24 @@ int numberSize(std::uint16_t type) {
 // The offsets and byte counts of a page are read at most 64 KiB at a time.
 constexpr std::uint64_t kBufferSize = 64 * 1024;
 
+// The number of `size` bytes (2, 4 or 8) at p: readNumber, without its loop, for the many
+// offsets and byte counts of a page.
+inline std::uint64_t arrayValue(const unsigned char* p, int size, bool bigEndian) {
+    if (size == 4) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        if (bigEndian != (std::endian::native == std::endian::big)) v = __builtin_bswap32(v);
+        return v;
+    }
+    if (size == 8) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        if (bigEndian != (std::endian::native == std::endian::big)) v = __builtin_bswap64(v);
+        return v;
+    }
+    return readNumber(p, size, bigEndian);
+}
+
 // A count of strips or tiles ceil(a / b), for b > 0.
 std::uint64_t partsOf(std::uint64_t a, std::uint64_t b) {
     return a / b + (a % b != 0 ? 1 : 0);
@@ -90,18 +127,14 @@ void PageExtents::startPage() {
 }
 
 void PageExtents::entry(const unsigned char* field) {
-    const auto tag = static_cast<std::uint16_t>(readNumber(field, 2, header_.bigEndian));
-    for (const KnownTag& known : kKnownTags) {
-        if (known.tag != tag) continue;
-        Entry& entry = entries_[known.field];
-        entry.present = true;
-        entry.type = static_cast<std::uint16_t>(readNumber(field + 2, 2, header_.bigEndian));
-        const int countSize = header_.bigTiff ? 8 : 4;
-        entry.count = readNumber(field + 4, countSize, header_.bigEndian);
-        std::memcpy(entry.value, field + 4 + countSize,
-                    static_cast<std::size_t>(header_.offsetSize()));
-        return;
-    }
+    const Field known = fieldOf(readNumber(field, 2, header_.bigEndian));
+    if (known == kFields) return;
+    Entry& entry = entries_[known];
+    entry.present = true;
+    entry.type = static_cast<std::uint16_t>(readNumber(field + 2, 2, header_.bigEndian));
+    const int countSize = header_.bigTiff ? 8 : 4;
+    entry.count = readNumber(field + 4, countSize, header_.bigEndian);
+    std::memcpy(entry.value, field + 4 + countSize, static_cast<std::size_t>(header_.offsetSize()));
 }
 
 void PageExtents::checkPage(std::int64_t page) {
@@ -118,16 +151,17 @@ std::optional<std::uint64_t> PageExtents::scalar(Field field, std::uint64_t fall
 }
 
 std::optional<QString> PageExtents::check(std::int64_t page) {
-    const QString where = QStringLiteral("page %1: ").arg(page);
+    // Made only for a failure: a page that passes costs no text.
+    const auto where = [page] { return QStringLiteral("page %1: ").arg(page); };
     const auto width = scalar(kWidth, 0);
     const auto length = scalar(kLength, 0);
     const auto samples = scalar(kSamples, 1);
     const auto planar = scalar(kPlanar, 1);
-    if (!width || !length) return where + QStringLiteral("its image size is not a number");
-    if (!samples || *samples == 0) return where + QStringLiteral("SamplesPerPixel is not valid");
+    if (!width || !length) return where() + QStringLiteral("its image size is not a number");
+    if (!samples || *samples == 0) return where() + QStringLiteral("SamplesPerPixel is not valid");
     if (*width == 0 || *length == 0) {
-        return where + QStringLiteral("the image has no pixels (%1 x %2)")
-                           .arg(withThousands(*width), withThousands(*length));
+        return where() + QStringLiteral("the image has no pixels (%1 x %2)")
+                             .arg(withThousands(*width), withThousands(*length));
     }
     // Separate planes: each sample has strips or tiles of its own, plane after plane.
     const std::uint64_t planes = planar == 2u ? *samples : 1;
@@ -140,7 +174,7 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
         for (const auto& [value, field] :
              {std::pair{tileWidth, kTileWidth}, {tileLength, kTileLength}}) {
             if (!value || *value == 0) {
-                return where +
+                return where() +
                        QStringLiteral("%1 is missing or 0").arg(QLatin1String(fieldName(field)));
             }
         }
@@ -152,7 +186,7 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
     } else {
         const auto rowsPerStrip = scalar(kRowsPerStrip, 0xFFFFFFFFu);
         if (!rowsPerStrip || *rowsPerStrip == 0) {
-            return where + QStringLiteral("RowsPerStrip is not valid");
+            return where() + QStringLiteral("RowsPerStrip is not valid");
         }
         if (__builtin_mul_overflow(partsOf(*length, std::min(*rowsPerStrip, *length)), planes,
                                    &needed)) {
@@ -161,8 +195,8 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
     }
     // libtiff numbers strips and tiles with 32 bits.
     if (needed > 0xFFFFFFFFu) {
-        return where + QStringLiteral("it needs more than 4,294,967,295 %1")
-                           .arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strips"));
+        return where() + QStringLiteral("it needs more than 4,294,967,295 %1")
+                             .arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strips"));
     }
     return tiled ? checkExtents(page, "tile", kTileOffsets, kTileByteCounts, needed)
                  : checkExtents(page, "strip", kStripOffsets, kStripByteCounts, needed);
@@ -173,7 +207,8 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
 std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* unit,
                                                  Field offsetsField, Field countsField,
                                                  std::uint64_t needed) {
-    const QString where = QStringLiteral("page %1: ").arg(page);
+    // Made only for a failure: a page that passes costs no text.
+    const auto where = [page] { return QStringLiteral("page %1: ").arg(page); };
     const std::uint64_t fileSize = file_.size();
     struct Array {
         const Entry* entry;
@@ -186,16 +221,16 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
     for (int i = 0; i < 2; ++i) {
         const Entry& entry = entries_[fields[i]];
         const QLatin1String name(fieldName(fields[i]));
-        if (!entry.present) return where + QStringLiteral("%1 is missing").arg(name);
+        if (!entry.present) return where() + QStringLiteral("%1 is missing").arg(name);
         const int size = numberSize(entry.type);
         if (size < 2) {
-            return where + QStringLiteral("%1 is not a list of numbers (type %2)")
-                               .arg(name)
-                               .arg(entry.type);
+            return where() + QStringLiteral("%1 is not a list of numbers (type %2)")
+                                 .arg(name)
+                                 .arg(entry.type);
         }
         if (entry.count < needed) {
-            return where + QStringLiteral("%1 has %2 entries, the page needs %3")
-                               .arg(name, withThousands(entry.count), withThousands(needed));
+            return where() + QStringLiteral("%1 has %2 entries, the page needs %3")
+                                 .arg(name, withThousands(entry.count), withThousands(needed));
         }
         // As the file format says: values that fit in the entry are held in it.
         const bool inlined = entry.count <= static_cast<std::uint64_t>(header_.offsetSize() / size);
@@ -204,11 +239,11 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
             offset = readNumber(entry.value, header_.offsetSize(), header_.bigEndian);
             const std::uint64_t bytes = needed * static_cast<std::uint64_t>(size);
             if (offset >= fileSize) {
-                return where + QStringLiteral("%1 starts at %2, beyond the file's %3 bytes")
-                                   .arg(name, withThousands(offset), withThousands(fileSize));
+                return where() + QStringLiteral("%1 starts at %2, beyond the file's %3 bytes")
+                                     .arg(name, withThousands(offset), withThousands(fileSize));
             }
             if (bytes > fileSize - offset) {
-                return where +
+                return where() +
                        QStringLiteral("%1 ends at %2, beyond the file's %3 bytes")
                            .arg(name, withThousands(offset + bytes), withThousands(fileSize));
             }
@@ -216,7 +251,9 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
         arrays[i] = {&entry, size, inlined, offset};
     }
 
-    if (!buffer_) buffer_ = std::make_unique<unsigned char[]>(kBufferSize);
+    if (!buffer_ && !(arrays[0].inlined && arrays[1].inlined)) {
+        buffer_.reset(new unsigned char[kBufferSize]);
+    }
     // Both arrays in one read where they lie close together, as most writers put them; else
     // each in parts of half the buffer.
     const Array& offsets = arrays[0];
@@ -231,8 +268,8 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
         if (spanEnd - spanStart <= kBufferSize) {
             if (file_.readPast(spanStart, buffer_.get(), spanEnd - spanStart) !=
                 spanEnd - spanStart) {
-                return where + QStringLiteral("its %1 offsets and byte counts could not be read")
-                                   .arg(QLatin1String(unit));
+                return where() + QStringLiteral("its %1 offsets and byte counts could not be read")
+                                     .arg(QLatin1String(unit));
             }
             spanned = true;
         }
@@ -251,7 +288,7 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
             } else {
                 unsigned char* part = buffer_.get() + i * (kBufferSize / 2);
                 if (file_.readPast(at, part, n * array.size) != n * array.size) {
-                    return where +
+                    return where() +
                            QStringLiteral("its %1 offsets and byte counts could not be read")
                                .arg(QLatin1String(unit));
                 }
@@ -260,9 +297,9 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
         }
         for (std::uint64_t k = 0; k < n; ++k) {
             const std::uint64_t start =
-                readNumber(values[0] + k * offsets.size, offsets.size, header_.bigEndian);
+                arrayValue(values[0] + k * offsets.size, offsets.size, header_.bigEndian);
             const std::uint64_t bytes =
-                readNumber(values[1] + k * counts.size, counts.size, header_.bigEndian);
+                arrayValue(values[1] + k * counts.size, counts.size, header_.bigEndian);
             if (bytes != 0 && start < fileSize && bytes <= fileSize - start) continue;
             const QString which = QStringLiteral("page %1, %2 %3: ")
                                       .arg(page)
