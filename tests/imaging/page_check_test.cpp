@@ -3,8 +3,11 @@
 // count alone still counts the file whose chain is whole; and libtiff's own tiffinfo -D agrees
 // with the decode on which files are damaged.
 #include <functional>
+#include <future>
+#include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include <QFile>
 #include <QProcess>
@@ -120,6 +123,10 @@ const DamageCase kDamageCases[] = {
      "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
 };
 
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class DamageTest : public ::testing::TestWithParam<DamageCase> {};
 
 // The verdict of libtiff's own tool: whether it reports an error (not only warnings).
@@ -175,5 +182,59 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
 
 INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kDamageCases),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// Several threads checking files at once each get what one thread alone gets: libtiff's handlers
+// and the decode's buffer belong to each call.
+TEST(PageCheckThreadsTest, ThreadsCheckingAtOnceGetWhatOneThreadGets) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QString> names;
+    for (const DamageCase& c : kDamageCases) {
+        names.push_back(QString::fromLatin1(c.name) + QStringLiteral(".tif"));
+        const QString path = dir.filePath(names.back());
+        testing_support::writeTiff(path, c.pages, c.options);
+        c.damage(path);
+        names.push_back(QStringLiteral("whole-") + names.back());
+        testing_support::writeTiff(dir.filePath(names.back()), c.pages, c.options);
+    }
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const auto outcomes = [&] {
+        std::vector<QString> result;
+        for (const QString& name : names) {
+            for (const Check check : {Check::Extents, Check::Decode}) {
+                const imaging::PageCount count = imaging::countPagesIn(folder, name, check);
+                result.push_back(count.ok() ? QString::number(count.pages()) : *count.failure());
+            }
+        }
+        return result;
+    };
+    const std::vector<QString> alone = outcomes();
+    std::vector<std::future<std::vector<QString>>> threads;
+    for (int i = 0; i < 8; ++i) threads.push_back(std::async(std::launch::async, outcomes));
+    for (auto& thread : threads) EXPECT_EQ(thread.get(), alone);
+}
+
+// A strip too large to decode at once is decoded row by row, and its damage still found.
+TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.tif"));
+    // 70 MB of grey pixels in one Deflate strip: more than the 64 MiB the decode holds at once.
+    testing_support::writeTiff(path, 1, pattern(COMPRESSION_ADOBE_DEFLATE, 10'000, 7'000));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount whole =
+        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
+
+    scrambleMiddle(0, 0)(path);
+    const imaging::PageCount damaged =
+        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_TRUE(std::regex_match(damaged.failure()->toStdString(),
+                                 std::regex("page 1, strip 1: ZIPDecode: .+")))
+        << damaged.failure()->toStdString();
+}
 
 }  // namespace

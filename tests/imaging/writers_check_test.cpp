@@ -1,6 +1,7 @@
 // Files that other programs write, made at run time with each program that is installed: every
 // one must pass both checks of its image data with the right page count, as it passes
 // tiffinfo -D. A program that is missing skips its cases, saying so.
+#include <ostream>
 #include <string>
 
 #include <QFile>
@@ -198,6 +199,10 @@ QString tiffinfoErrors(const QString& tiffinfo, const QString& path) {
         errors += line + QLatin1Char('\n');
     }
     return errors;
+}
+
+void PrintTo(const WriterCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class WritersTest : public ::testing::TestWithParam<WriterCase> {
