@@ -17,8 +17,6 @@ PageExtents::Field fieldOf(std::uint64_t tag) {
             return PageExtents::kWidth;
         case 257:
             return PageExtents::kLength;
-        case 259:
-            return PageExtents::kCompression;
         case 273:
             return PageExtents::kStripOffsets;
         case 277:
@@ -146,8 +144,11 @@ std::optional<std::uint64_t> PageExtents::scalar(Field field, std::uint64_t fall
     const Entry& entry = entries_[field];
     if (!entry.present) return fallback;
     const int size = numberSize(entry.type);
-    if (size == 0 || size > 4 || entry.count == 0) return std::nullopt;
-    return readNumber(entry.value, size, header_.bigEndian);
+    // A value of 8 bytes is held in the entry only in BigTIFF; a page's sizes fit in 32 bits.
+    if (size == 0 || size > header_.offsetSize() || entry.count == 0) return std::nullopt;
+    const std::uint64_t value = readNumber(entry.value, size, header_.bigEndian);
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return value;
 }
 
 std::optional<QString> PageExtents::check(std::int64_t page) {
@@ -305,6 +306,7 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
                                       .arg(page)
                                       .arg(QLatin1String(unit))
                                       .arg(withThousands(first + k + 1));
+            // Every compression needs at least one byte for a strip or tile of pixels.
             if (bytes == 0) return which + QStringLiteral("its byte count is 0");
             if (start >= fileSize) {
                 return which + QStringLiteral("starts at %1, beyond the file's %2 bytes")

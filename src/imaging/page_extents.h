@@ -42,7 +42,6 @@ public:
     enum Field {
         kWidth,
         kLength,
-        kCompression,
         kSamples,
         kRowsPerStrip,
         kPlanar,

@@ -5,12 +5,12 @@
 #include <functional>
 #include <future>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -99,6 +99,20 @@ const DamageCase kDamageCases[] = {
      "page 2: StripOffsets has 3 entries, the page needs 4", "=",
      // libtiff warns, ignores the field and reads the page from what else it finds.
      false},
+    {"BigTiffBigEndianStripBeyondTheEnd", 2,
+     [] {
+         TiffOptions options = pattern(COMPRESSION_LZW, 40, 40, 10);
+         options.bigEndian = true;
+         options.bigTiff = true;
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 1, kStripOffsets, 3, 0xF000'0000);
+     },
+     "page 2, strip 4: starts at 4,026,531,840, beyond the file's [0-9,]+ bytes", "=", true},
+    {"NoStripByteCounts", 1, pattern(COMPRESSION_LZW, 40, 40, 10),
+     [](const QString& path) { testing_support::renameTag(path, 0, kStripByteCounts, 65000); },
+     "page 1: StripByteCounts is missing", "=", true},
     {"TileBeyondTheEnd", 2, rgb(COMPRESSION_ADOBE_DEFLATE, 32),
      [](const QString& path) {
          const QFile file(path);
@@ -122,6 +136,13 @@ const DamageCase kDamageCases[] = {
      [](const QString& path) { testing_support::setFieldValue(path, 1, kCompression, 0, 34712); },
      "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
 };
+
+// Whether the whole of text matches the regular expression.
+bool matches(const QString& text, const std::string& pattern) {
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(QString::fromStdString(pattern)));
+    return expression.match(text).hasMatch();
+}
 
 void PrintTo(const DamageCase& c, std::ostream* os) {
     *os << c.name;
@@ -169,8 +190,7 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
             EXPECT_EQ(checked.checked(), check);
         } else {
             ASSERT_FALSE(checked.ok());
-            EXPECT_TRUE(std::regex_match(checked.failure()->toStdString(), std::regex(reason)))
-                << checked.failure()->toStdString();
+            EXPECT_TRUE(matches(*checked.failure(), reason)) << checked.failure()->toStdString();
         }
     }
 
@@ -232,8 +252,7 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
     const imaging::PageCount damaged =
         imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
     ASSERT_FALSE(damaged.ok());
-    EXPECT_TRUE(std::regex_match(damaged.failure()->toStdString(),
-                                 std::regex("page 1, strip 1: ZIPDecode: .+")))
+    EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 1: ZIPDecode: .+"))
         << damaged.failure()->toStdString();
 }
 
