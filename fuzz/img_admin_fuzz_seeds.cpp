@@ -23,6 +23,27 @@ int main(int argc, char** argv) {
         writeTiff(path("bigtiff-big-endian-subifds.tif"), 2,
                   {.bigEndian = true, .bigTiff = true, .subIfdsPerPage = 1});
         writeTiff(path("compressed.tif"), 2, {.compression = 5});  // LZW
+        // Pages of several strips or of tiles, in the compressions the decode meets most.
+        writeTiff(path("strips.tif"), 2, {.height = 16, .rowsPerStrip = 4, .patterned = true});
+        writeTiff(path("strips-bigtiff-big-endian.tif"), 2,
+                  {.bigEndian = true,
+                   .bigTiff = true,
+                   .compression = 8,
+                   .height = 16,
+                   .rowsPerStrip = 4,
+                   .patterned = true});  // Deflate
+        writeTiff(path("tiles.tif"), 1,
+                  {.compression = 32773,
+                   .width = 40,
+                   .height = 20,
+                   .tileSize = 16,
+                   .patterned = true});  // PackBits
+        writeTiff(
+            path("group4.tif"), 2,
+            {.compression = 4, .width = 64, .height = 16, .bitsPerSample = 1, .patterned = true});
+        writeTiff(
+            path("jpeg.tif"), 1,
+            {.compression = 7, .width = 16, .height = 16, .samplesPerPixel = 3, .patterned = true});
 
         writeTiff(path("loop.tif"), 3);
         setNextDirectory(path("loop.tif"), 2, directoryOffsets(path("loop.tif"))[0]);

@@ -1,7 +1,9 @@
 // Feeds arbitrary bytes to the imaging component's load through a file. Whatever the bytes, the
 // load ends with a page count or a reason: no crash, hang or leak, and the properties agree. And
 // the count is right: an independent strict reader must agree on every input, both failing or
-// both giving the same count; a disagreement aborts with both results.
+// both giving the same count; a disagreement aborts with both results. The checks of image data
+// run on the same file: each passes only what the one below it passes, with the same count, and
+// a decode fails with the extents' reason where they fail.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,8 +14,13 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <tiffio.h>
 
 #include "imaging/img_admin.h"
+#include "imaging/page_count.h"
+#include "platform/folder.h"
 #include "strict_reader.h"
 
 namespace {
@@ -40,6 +47,57 @@ const QString& inputPath() {
         return QFile::decodeName(inputName);
     }();
     return path;
+}
+
+int keepQuiet(TIFF*, void*, const char*, const char*, va_list) {
+    return 1;
+}
+
+// Whether the pages of the file decode to at most 16 MiB in all, as libtiff reads their sizes: a
+// few bytes can describe a page of gigabytes that decodes correctly for minutes, which is no
+// fault but would stop the fuzzer.
+bool smallWhenDecoded(const QByteArray& path) {
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepQuiet, nullptr);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, keepQuiet, nullptr);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, 16 * 1024 * 1024);
+    TIFF* tiff = TIFFOpenExt(path.constData(), "rmc", options);
+    TIFFOpenOptionsFree(options);
+    if (!tiff) return true;
+    std::uint64_t total = 0;
+    int pages = 0;
+    do {
+        const bool tiled = TIFFIsTiled(tiff);
+        const std::uint64_t parts = tiled ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+        const std::uint64_t part = tiled ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+        total += part > (1u << 24) || parts > (1u << 24) ? 1u << 25 : parts * part;
+    } while (total <= (1u << 24) && ++pages < 64 && TIFFReadDirectory(tiff));
+    TIFFClose(tiff);
+    return total <= (1u << 24);
+}
+
+void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
+    const QFileInfo info(path);
+    platform::Folder folder;
+    if (folder.open(QFile::encodeName(info.absolutePath())) != 0) std::abort();
+    const imaging::PageCount extents =
+        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Extents);
+    if (!extents.ok() && (!extents.failure() || extents.failure()->isEmpty())) std::abort();
+    if (extents.ok() && (!loaded || extents.pages() != pages)) {
+        std::fprintf(stderr, "the extents passed %d pages, the load %s\n", extents.pages(),
+                     loaded ? qPrintable(QString::number(pages)) : "failed");
+        std::abort();
+    }
+    if (!loaded || !smallWhenDecoded(inputName)) return;
+    const imaging::PageCount decode =
+        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Decode);
+    if (decode.ok() ? !extents.ok() || decode.pages() != pages
+                    : !extents.ok() && *decode.failure() != *extents.failure()) {
+        std::fprintf(stderr, "the decode %s, the extents %s\n",
+                     decode.ok() ? "passed" : qPrintable(*decode.failure()),
+                     extents.ok() ? "passed" : qPrintable(*extents.failure()));
+        std::abort();
+    }
 }
 
 }  // namespace
@@ -72,5 +130,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             strict ? qPrintable(QStringLiteral("counted %1 pages").arg(*strict)) : "failed");
         std::abort();
     }
+    checkImageData(path, loaded, pages);
     return 0;
 }

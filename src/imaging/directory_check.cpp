@@ -1,6 +1,7 @@
 #include "imaging/directory_check.h"
 
 #include "imaging/file_source.h"
+#include "imaging/page_extents.h"
 
 namespace imaging {
 
@@ -43,9 +44,19 @@ void DirectoryCheck::check(std::uint64_t offset) {
     const auto entrySize = static_cast<std::uint64_t>(header_.entrySize());
     bool width = false;
     bool length = false;
-    for (std::uint64_t i = 0; i < entries && !(width && length); ++i) {
+    // Once a page's extents have failed, the pages after it are only counted.
+    PageExtents* extents = extents_ && !extents_->damage() ? extents_ : nullptr;
+    if (extents) extents->startPage();
+    for (std::uint64_t i = 0; i < entries && (extents || !(width && length)); ++i) {
         std::uint64_t tag = 0;
-        if (!number(first + i * entrySize, 2, tag)) return;
+        if (extents) {
+            unsigned char field[20];
+            if (file_.read(first + i * entrySize, field, entrySize) != entrySize) return;
+            extents->entry(field);
+            tag = readNumber(field, 2, header_.bigEndian);
+        } else if (!number(first + i * entrySize, 2, tag)) {
+            return;
+        }
         width = width || tag == kImageWidth;
         length = length || tag == kImageLength;
     }
@@ -59,6 +70,7 @@ void DirectoryCheck::check(std::uint64_t offset) {
                       .arg(offset);
         return;
     }
+    if (extents) extents->checkPage(checked_ + 1);
     ++checked_;
     next_ = link;
     stopped_ = false;

@@ -2,7 +2,8 @@
 // needs entries, and ImageWidth and ImageLength among them. libtiff's walk of the chain reads only
 // each directory's entry count and its link; the check runs as the walk reaches a directory and
 // reads the entries from the window that this walk has just filled, so it costs no extra read
-// for the usual directory.
+// for the usual directory. When the pages' strips or tiles are checked too, each entry is shown to
+// that check whole.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +16,13 @@
 namespace imaging {
 
 class FileSource;
+class PageExtents;
 
 class DirectoryCheck {
 public:
-    DirectoryCheck(FileSource& file, const TiffHeader& header)
-        : file_(file), header_(header), next_(header.firstDirectory) {}
+    // extents: the check of each page's strips or tiles, none for the count alone.
+    DirectoryCheck(FileSource& file, const TiffHeader& header, PageExtents* extents = nullptr)
+        : file_(file), header_(header), extents_(extents), next_(header.firstDirectory) {}
 
     // Told the offset of every read of the walk: a read at the next directory's offset is the
     // walk reaching that directory, which is then checked, and its link gives the next one.
@@ -39,6 +42,7 @@ private:
 
     FileSource& file_;
     TiffHeader header_;
+    PageExtents* extents_;
     std::uint64_t next_;
     bool stopped_ = false;  // damage found, or a directory that could not be read whole
     std::int64_t checked_ = 0;

@@ -32,6 +32,25 @@ std::uint64_t FileSource::read(std::uint64_t offset, void* buffer, std::uint64_t
     return done;
 }
 
+std::uint64_t FileSource::readPast(std::uint64_t offset, void* buffer, std::uint64_t count) {
+    const std::uint64_t size = this->size();
+    if (offset >= size) return 0;
+    count = std::min(count, size - offset);
+    if (offset >= windowStart_ && offset - windowStart_ < windowLength_ &&
+        count <= windowLength_ - (offset - windowStart_)) {
+        std::memcpy(buffer, window_ + (offset - windowStart_), count);
+        return count;
+    }
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < count) {
+        const long long got = readDirect(offset + done, bytes + done, count - done);
+        if (got <= 0) break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return done;
+}
+
 bool FileSource::fill(std::uint64_t offset) {
     windowStart_ = offset;
     windowLength_ = 0;

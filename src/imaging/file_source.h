@@ -41,6 +41,11 @@ public:
     // of the file or after a read error.
     std::uint64_t read(std::uint64_t offset, void* buffer, std::uint64_t count);
 
+    // Reads like read(), but leaves the window as it is: served from the window when it holds all
+    // of it, otherwise read directly. For the arrays that a page's check reads away from its
+    // directory, so that the walk's next small read still finds the directory in the window.
+    std::uint64_t readPast(std::uint64_t offset, void* buffer, std::uint64_t count);
+
     // The errno of the first read that failed, 0 if none did.
     int readErrno() const { return readErrno_; }
 

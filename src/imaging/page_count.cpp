@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include <tiffio.h>
 
 #include "imaging/directory_check.h"
 #include "imaging/file_source.h"
+#include "imaging/page_decode.h"
+#include "imaging/page_extents.h"
 #include "imaging/tiff_header.h"
 #include "platform/error.h"
 #include "platform/file_name.h"
@@ -134,10 +137,11 @@ QString chainFailure(const FileSource& file, const Reader& reader, const Message
 }
 
 // The pages of an open file whose header has been checked.
+// With extents, each page's strips or tiles are checked as the walk reaches its directory.
 std::variant<std::int32_t, QString> countDirectories(FileSource& file, const TiffHeader& header,
-                                                     const QByteArray& name) {
+                                                     const QByteArray& name, PageExtents* extents) {
     Messages messages;
-    DirectoryCheck check(file, header);
+    DirectoryCheck check(file, header, extents);
     Reader reader{file, check};
     const OpenOptions options(TIFFOpenOptionsAlloc());
     if (!options) return platform::systemReason(ENOMEM);
@@ -177,12 +181,13 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
     if (directories > static_cast<tdir_t>(std::numeric_limits<std::int32_t>::max())) {
         return QStringLiteral("too many pages");
     }
+    if (extents && extents->damage()) return *extents->damage();
     return static_cast<std::int32_t>(directories);
 }
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check) {
+PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check) {
     const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
     if (auto reason = file.open(folder, bytes))
@@ -193,11 +198,19 @@ PageCount countPagesIn(const platform::Folder& folder, const QString& name, Chec
     if (auto reason = readTiffHeader(file, header))
         return PageCount::failed(*reason, identity, file.readErrno());
 
-    const auto pages = countDirectories(file, header, bytes);
+    std::optional<PageExtents> extents;
+    if (check != Check::Count) extents.emplace(file, header);
+    const auto pages = countDirectories(file, header, bytes, extents ? &*extents : nullptr);
     if (const auto* reason = std::get_if<QString>(&pages)) {
         return PageCount::failed(*reason, identity, file.readErrno());
     }
-    return PageCount::counted(std::get<std::int32_t>(pages), identity);
+    const std::int32_t counted = std::get<std::int32_t>(pages);
+    if (check == Check::Decode) {
+        if (auto reason = decodePages(file, bytes, counted)) {
+            return PageCount::failed(*reason, identity);
+        }
+    }
+    return PageCount::counted(counted, identity, check);
 }
 
 }  // namespace imaging

@@ -17,17 +17,18 @@ class Folder;
 
 namespace imaging {
 
-// The outcome of one count: a page count that is certain, or the reason there is none; and
-// which file was counted.
+// The outcome of one count: a page count that is certain, or the reason there is none; which
+// file was counted, and how far it was checked.
 class PageCount {
 public:
-    static PageCount counted(std::int32_t pages, const platform::FileIdentity& identity) {
-        return PageCount(pages, std::nullopt, identity);
+    static PageCount counted(std::int32_t pages, const platform::FileIdentity& identity,
+                             Check checked = Check::Count) {
+        return PageCount(pages, std::nullopt, identity, checked);
     }
     // systemError: the errno value behind the failure, when the system refused something.
     static PageCount failed(QString reason, const platform::FileIdentity& identity = {},
                             int systemError = 0) {
-        return PageCount(0, std::move(reason), identity, systemError);
+        return PageCount(0, std::move(reason), identity, Check::Count, systemError);
     }
 
     bool ok() const { return !failure_; }
@@ -39,18 +40,22 @@ public:
     const platform::FileIdentity& identity() const { return identity_; }
     // The errno value when the system refused to open or read the file, 0 otherwise.
     int systemError() const { return systemError_; }
+    // The check the file passed when ok(); Count otherwise.
+    Check checked() const { return checked_; }
 
 private:
     PageCount(std::int32_t pages, std::optional<QString> failure,
-              const platform::FileIdentity& identity, int systemError = 0)
+              const platform::FileIdentity& identity, Check checked, int systemError = 0)
         : pages_(pages),
           failure_(std::move(failure)),
           identity_(identity),
+          checked_(checked),
           systemError_(systemError) {}
 
     std::int32_t pages_;
     std::optional<QString> failure_;
     platform::FileIdentity identity_;
+    Check checked_;
     int systemError_ = 0;
 };
 
@@ -63,7 +68,11 @@ private:
 // than 16 MiB at once in libtiff), holds no file open after it returns, prints nothing and never
 // throws for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set
 // per file), so several threads may count files at once, each with its own call. check: what
-// else each page must pass besides being an image.
+// else each page must pass besides being an image. Extents also reads each page's strip or tile
+// offsets and byte counts where they lie outside its directory; Decode, which includes Extents,
+// also decodes every strip or tile with libtiff, in one buffer of at most 64 MiB, libtiff's own
+// allocations then limited to 256 MiB each. A failure of either names the page (from 1) and the
+// strip or tile (from 1, in the file's order).
 PageCount countPagesIn(const platform::Folder& folder, const QString& name,
                        Check check = Check::Count);
 

@@ -34,18 +34,77 @@ int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+// A pixel of the patterned pages: shapes like the strokes of text on a page, differing by page.
+unsigned char patternValue(int x, int y, int page, int sample) {
+    const int cell = (x / 5 + y / 7 + page) % 11;
+    const int stroke = (x * 7 + y * 3 + page * 13 + sample * 29) % 64;
+    return static_cast<unsigned char>(cell < 4 ? 255 - stroke : stroke * 2);
+}
+
+// One row of a page as the file holds it, packed for bilevel pages.
+std::vector<unsigned char> pageRow(const TiffOptions& options, int width, int y, int page) {
+    const int samples = options.samplesPerPixel;
+    if (options.bitsPerSample == 1) {
+        std::vector<unsigned char> row((width + 7) / 8, 0);
+        for (int x = 0; x < width; ++x) {
+            const bool black = options.patterned ? patternValue(x, y, page, 0) > 160 : page % 2;
+            if (black) row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8));
+        }
+        return row;
+    }
+    std::vector<unsigned char> row(static_cast<std::size_t>(width) * samples,
+                                   static_cast<unsigned char>(page * 37));
+    if (options.patterned) {
+        for (int x = 0; x < width; ++x) {
+            for (int s = 0; s < samples; ++s) row[x * samples + s] = patternValue(x, y, page, s);
+        }
+    }
+    return row;
+}
+
+void writeTiles(TIFF* tiff, const TiffOptions& options, int width, int height, int page) {
+    const int size = options.tileSize;
+    const int samples = options.samplesPerPixel;
+    std::vector<unsigned char> tile(static_cast<std::size_t>(TIFFTileSize(tiff)));
+    for (int ty = 0; ty < height; ty += size) {
+        for (int tx = 0; tx < width; tx += size) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int y = ty; y < std::min(height, ty + size); ++y) {
+                const std::vector<unsigned char> row = pageRow(options, width, y, page);
+                for (int x = tx; x < std::min(width, tx + size); ++x) {
+                    for (int s = 0; s < samples; ++s) {
+                        tile[((y - ty) * size + (x - tx)) * samples + s] = row[x * samples + s];
+                    }
+                }
+            }
+            const uint32_t index = TIFFComputeTile(tiff, tx, ty, 0, 0);
+            if (TIFFWriteEncodedTile(tiff, index, tile.data(), TIFFTileSize(tiff)) < 0) return;
+        }
+    }
+}
+
 void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool reduced) {
     const int width = reduced ? std::max(1, options.width / 2) : options.width;
     const int height = reduced ? std::max(1, options.height / 2) : options.height;
+    const bool bilevel = options.bitsPerSample == 1;
     TIFFSetField(tiff, TIFFTAG_SUBFILETYPE, reduced ? FILETYPE_REDUCEDIMAGE : FILETYPE_PAGE);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
     TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, options.bitsPerSample);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, options.samplesPerPixel);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC,
+                 bilevel                        ? PHOTOMETRIC_MINISWHITE
+                 : options.samplesPerPixel == 3 ? PHOTOMETRIC_RGB
+                                                : PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(height));
+    if (options.tileSize > 0) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(options.tileSize));
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(options.tileSize));
+    } else {
+        const int rows = options.rowsPerStrip > 0 ? options.rowsPerStrip : height;
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(rows));
+    }
     if (!reduced) {
         TIFFSetField(tiff, TIFFTAG_PAGENUMBER, page, pages);
         if (options.subIfdsPerPage > 0) {
@@ -53,10 +112,14 @@ void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool
             TIFFSetField(tiff, TIFFTAG_SUBIFD, options.subIfdsPerPage, placeholders.data());
         }
     }
-    // Each page gets a different shade, so that compressed pages differ too.
-    std::vector<unsigned char> row(width, static_cast<unsigned char>(page * 37));
-    for (int y = 0; y < height; ++y) {
-        if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return;
+    if (options.tileSize > 0) {
+        writeTiles(tiff, options, width, height, page);
+    } else {
+        // Unless patterned, each page gets a shade of its own, so that compressed pages differ.
+        for (int y = 0; y < height; ++y) {
+            std::vector<unsigned char> row = pageRow(options, width, y, page);
+            if (TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return;
+        }
     }
     TIFFWriteDirectory(tiff);
 }
@@ -204,6 +267,126 @@ void renameTag(const QString& path, int index, std::uint16_t tag, std::uint16_t 
         return;
     }
     fail(QStringLiteral("directory %1 has no tag %2").arg(index).arg(tag));
+}
+
+std::vector<Strile> striles(const QString& path, int index) {
+    std::string firstError;
+    TIFFOpenOptions* openOptions = TIFFOpenOptionsAlloc();
+    TIFFOpenOptionsSetErrorHandlerExtR(openOptions, keepError, &firstError);
+    TIFFOpenOptionsSetWarningHandlerExtR(openOptions, ignoreWarning, nullptr);
+    TIFF* tiff = TIFFOpenExt(QFile::encodeName(path).constData(), "rc", openOptions);
+    TIFFOpenOptionsFree(openOptions);
+    if (!tiff || !TIFFSetDirectory(tiff, static_cast<tdir_t>(index))) {
+        if (tiff) TIFFClose(tiff);
+        fail(path + QStringLiteral(": no directory %1").arg(index));
+    }
+    std::vector<Strile> result(TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff)
+                                                 : TIFFNumberOfStrips(tiff));
+    for (std::uint32_t i = 0; i < result.size(); ++i) {
+        result[i] = {TIFFGetStrileOffset(tiff, i), TIFFGetStrileByteCount(tiff, i)};
+    }
+    TIFFClose(tiff);
+    return result;
+}
+
+namespace {
+
+// Where the entry of `tag` lies in directory `index`.
+std::uint64_t entryOffset(const QByteArray& bytes, const Layout& layout, int index,
+                          std::uint16_t tag) {
+    std::vector<std::uint64_t> directories;
+    linkFields(bytes, layout, &directories);
+    if (index < 0 || static_cast<std::size_t>(index) >= directories.size()) {
+        fail(QStringLiteral("no directory %1").arg(index));
+    }
+    const std::uint64_t directory = directories[index];
+    const std::uint64_t entries =
+        readNumber(bytes, directory, layout.countSize(), layout.bigEndian);
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t at = directory + layout.countSize() + i * layout.entrySize();
+        if (readNumber(bytes, at, 2, layout.bigEndian) == tag) return at;
+    }
+    fail(QStringLiteral("directory %1 has no tag %2").arg(index).arg(tag));
+}
+
+void putNumber(QByteArray& bytes, std::uint64_t at, int size, bool bigEndian, std::uint64_t value) {
+    if (at + size > static_cast<std::uint64_t>(bytes.size())) fail(QStringLiteral("bad offset"));
+    for (int i = 0; i < size; ++i) {
+        const int shift = 8 * (bigEndian ? size - 1 - i : i);
+        bytes[static_cast<qsizetype>(at + i)] = static_cast<char>(value >> shift & 0xff);
+    }
+}
+
+int typeSize(std::uint64_t type) {
+    switch (type) {
+        case 3:
+            return 2;
+        case 4:
+            return 4;
+        case 16:
+            return 8;
+        default:
+            fail(QStringLiteral("type %1 is not an offset type").arg(type));
+    }
+}
+
+}  // namespace
+
+void setFieldValue(const QString& path, int index, std::uint16_t tag, std::uint64_t valueIndex,
+                   std::uint64_t value) {
+    QByteArray bytes = readAll(path);
+    const Layout layout = layoutOf(bytes);
+    const std::uint64_t entry = entryOffset(bytes, layout, index, tag);
+    const int size = typeSize(readNumber(bytes, entry + 2, 2, layout.bigEndian));
+    const int countSize = layout.bigTiff ? 8 : 4;
+    const std::uint64_t count = readNumber(bytes, entry + 4, countSize, layout.bigEndian);
+    const std::uint64_t field = entry + 4 + countSize;
+    const std::uint64_t values =
+        count * size <= static_cast<std::uint64_t>(layout.offsetSize())
+            ? field
+            : readNumber(bytes, field, layout.offsetSize(), layout.bigEndian);
+    putNumber(bytes, values + valueIndex * size, size, layout.bigEndian, value);
+    writeBytes(path, bytes);
+}
+
+void setFieldCount(const QString& path, int index, std::uint16_t tag, std::uint64_t count) {
+    QByteArray bytes = readAll(path);
+    const Layout layout = layoutOf(bytes);
+    const std::uint64_t entry = entryOffset(bytes, layout, index, tag);
+    putNumber(bytes, entry + 4, layout.bigTiff ? 8 : 4, layout.bigEndian, count);
+    writeBytes(path, bytes);
+}
+
+void scrambleBytes(const QString& path, std::uint64_t offset, std::uint64_t length) {
+    QByteArray bytes = readAll(path);
+    if (offset + length > static_cast<std::uint64_t>(bytes.size())) {
+        fail(QStringLiteral("offset %1 is past the end").arg(offset));
+    }
+    for (std::uint64_t i = 0; i < length; ++i) {
+        bytes[static_cast<qsizetype>(offset + i)] = static_cast<char>(i % 2 ? 0xFF : 0x00);
+    }
+    writeBytes(path, bytes);
+}
+
+void moveStrileToEnd(const QString& path, int index, int strile) {
+    const std::vector<Strile> all = striles(path, index);
+    if (strile < 0 || static_cast<std::size_t>(strile) >= all.size()) {
+        fail(QStringLiteral("no strip or tile %1").arg(strile));
+    }
+    QByteArray bytes = readAll(path);
+    const std::uint64_t end = static_cast<std::uint64_t>(bytes.size());
+    bytes.append(bytes.mid(static_cast<qsizetype>(all[strile].offset),
+                           static_cast<qsizetype>(all[strile].byteCount)));
+    // Strips or tiles: whichever offsets field the directory has.
+    const Layout layout = layoutOf(bytes);
+    std::uint16_t offsetsTag = 273;
+    try {
+        entryOffset(bytes, layout, index, offsetsTag);
+    } catch (const std::runtime_error&) {
+        offsetsTag = 324;
+    }
+    writeBytes(path, bytes);
+    setFieldValue(path, index, offsetsTag, static_cast<std::uint64_t>(strile), end);
 }
 
 }  // namespace testing_support

@@ -1,0 +1,317 @@
+#include "imaging/page_decode.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <tiffio.h>
+
+#include "imaging/file_source.h"
+#include "platform/error.h"
+
+namespace imaging {
+
+namespace {
+
+// Above this a strip is decoded row by row rather than whole, and tiles are refused: the one
+// buffer of a call stays at most this large.
+constexpr tmsize_t kMaxBuffer = 64 * 1024 * 1024;
+// libtiff's own allocations (a compressed strip read whole, a codec's state) stay below this.
+constexpr tmsize_t kMaxSingleAllocation = 256 * 1024 * 1024;
+
+struct OpenOptionsFree {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+using OpenOptions = std::unique_ptr<TIFFOpenOptions, OpenOptionsFree>;
+
+struct TiffClose {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using Tiff = std::unique_ptr<TIFF, TiffClose>;
+
+struct Reader {
+    FileSource& file;
+    std::uint64_t position = 0;
+};
+
+tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count) {
+    auto& reader = *static_cast<Reader*>(handle);
+    const std::uint64_t got =
+        reader.file.read(reader.position, buffer, static_cast<std::uint64_t>(count));
+    reader.position += got;
+    return static_cast<tmsize_t>(got);
+}
+
+tmsize_t writeProc(thandle_t, void*, tmsize_t) {
+    return 0;
+}
+
+toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
+    auto& reader = *static_cast<Reader*>(handle);
+    switch (whence) {
+        case SEEK_SET:
+            reader.position = offset;
+            break;
+        case SEEK_CUR:
+            reader.position += offset;
+            break;
+        case SEEK_END:
+            reader.position = reader.file.size() + offset;
+            break;
+        default:
+            break;
+    }
+    return reader.position;
+}
+
+int closeProc(thandle_t) {
+    return 0;
+}
+
+toff_t sizeProc(thandle_t handle) {
+    return static_cast<Reader*>(handle)->file.size();
+}
+
+// Never mapped: a file that shrinks under a mapping kills the whole process with SIGBUS.
+int mapProc(thandle_t, void**, toff_t*) {
+    return 0;
+}
+void unmapProc(thandle_t, void*, toff_t) {}
+
+// The first error libtiff reported since the last clear(), as "module: message".
+struct Messages {
+    int errors = 0;
+    QString firstError;
+
+    void clear() { *this = {}; }
+};
+
+// The message, after the module of libtiff that reports it unless that is only the file's name.
+QString messageText(TIFF* tiff, const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    QString message = QString::fromLocal8Bit(text);
+    if (module && *module && !(tiff && std::strcmp(module, TIFFFileName(tiff)) == 0)) {
+        message = QString::fromLocal8Bit(module) + QStringLiteral(": ") + message;
+    }
+    return message;
+}
+
+// Returning 1 tells libtiff the message is handled: its global handler (stderr) never runs.
+int onError(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
+    auto& messages = *static_cast<Messages*>(user);
+    if (messages.errors++ == 0) messages.firstError = messageText(tiff, module, format, arguments);
+    return 1;
+}
+
+// libjpeg reports damaged entropy-coded data ("Corrupt JPEG data: ...", "Premature end of JPEG
+// file") only as warnings, and decodes the rest as grey: for this check that is damage.
+int onWarning(TIFF* tiff, void* user, const char* module, const char* format, va_list arguments) {
+    if (module && std::strcmp(module, "JPEGLib") == 0) {
+        auto& messages = *static_cast<Messages*>(user);
+        if (messages.errors++ == 0) {
+            messages.firstError = messageText(tiff, module, format, arguments);
+        }
+    }
+    return 1;
+}
+
+class Decoder {
+public:
+    Decoder(TIFF* tiff, Messages& messages) : tiff_(tiff), messages_(messages) {}
+
+    // Decodes the page that tiff is on, page (from 1) of the chain.
+    std::optional<QString> decodePage(std::int32_t page);
+
+private:
+    bool reserve(tmsize_t size);
+    std::optional<QString> failure(std::int32_t page, const char* unit, std::uint64_t index);
+    std::optional<QString> decodeTiles(std::int32_t page);
+    std::optional<QString> decodeStrips(std::int32_t page);
+    std::optional<QString> decodeRows(std::int32_t page);
+
+    TIFF* tiff_;
+    Messages& messages_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    tmsize_t capacity_ = 0;
+};
+
+bool Decoder::reserve(tmsize_t size) {
+    if (size <= capacity_) return true;
+    buffer_.reset(new (std::nothrow) unsigned char[static_cast<std::size_t>(size)]);
+    capacity_ = buffer_ ? size : 0;
+    return buffer_ != nullptr;
+}
+
+std::optional<QString> Decoder::failure(std::int32_t page, const char* unit, std::uint64_t index) {
+    const QString message = messages_.firstError.isEmpty()
+                                ? QStringLiteral("libtiff could not decode it")
+                                : messages_.firstError;
+    return QStringLiteral("page %1, %2 %3: %4")
+        .arg(page)
+        .arg(QLatin1String(unit))
+        .arg(index + 1)
+        .arg(message);
+}
+
+std::optional<QString> Decoder::decodePage(std::int32_t page) {
+    std::uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFIsCODECConfigured(compression)) {
+        const QString name = compressionName(compression);
+        return QStringLiteral("page %1: compression %2%3 is not supported by this build")
+            .arg(page)
+            .arg(compression)
+            .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
+    }
+    return TIFFIsTiled(tiff_) ? decodeTiles(page) : decodeStrips(page);
+}
+
+std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
+    const tmsize_t size = TIFFTileSize(tiff_);
+    if (size <= 0 || size > kMaxBuffer) {
+        return QStringLiteral("page %1: its tiles are larger than this check decodes (%2 bytes)")
+            .arg(page)
+            .arg(kMaxBuffer);
+    }
+    if (!reserve(size)) return platform::systemReason(ENOMEM);
+    const std::uint32_t tiles = TIFFNumberOfTiles(tiff_);
+    for (std::uint32_t tile = 0; tile < tiles; ++tile) {
+        messages_.clear();
+        if (TIFFReadEncodedTile(tiff_, tile, buffer_.get(), size) < 0 || messages_.errors > 0) {
+            return failure(page, "tile", tile);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
+    const tmsize_t size = TIFFStripSize(tiff_);
+    if (size > kMaxBuffer) return decodeRows(page);
+    if (size <= 0) return QStringLiteral("page %1: its strips have no size").arg(page);
+    if (!reserve(size)) return platform::systemReason(ENOMEM);
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        messages_.clear();
+        if (TIFFReadEncodedStrip(tiff_, strip, buffer_.get(), size) < 0 || messages_.errors > 0) {
+            return failure(page, "strip", strip);
+        }
+    }
+    return std::nullopt;
+}
+
+// A strip too large to decode at once, row by row: libtiff then reads the compressed strip in
+// parts too.
+std::optional<QString> Decoder::decodeRows(std::int32_t page) {
+    const tmsize_t size = TIFFScanlineSize(tiff_);
+    if (size <= 0 || size > kMaxBuffer) {
+        return QStringLiteral("page %1: its rows are larger than this check decodes (%2 bytes)")
+            .arg(page)
+            .arg(kMaxBuffer);
+    }
+    if (!reserve(size)) return platform::systemReason(ENOMEM);
+    std::uint32_t length = 0;
+    std::uint32_t rowsPerStrip = 0;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t samples = 1;
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    if (rowsPerStrip == 0 || rowsPerStrip > length) rowsPerStrip = length;
+    const std::uint16_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+    const std::uint64_t stripsPerPlane =
+        rowsPerStrip == 0 ? 0 : (length + rowsPerStrip - 1ull) / rowsPerStrip;
+    for (std::uint16_t plane = 0; plane < planes; ++plane) {
+        for (std::uint32_t row = 0; row < length; ++row) {
+            messages_.clear();
+            if (TIFFReadScanline(tiff_, buffer_.get(), row, plane) < 0 || messages_.errors > 0) {
+                return failure(page, "strip", plane * stripsPerPlane + row / rowsPerStrip);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString compressionName(std::uint32_t compression) {
+    switch (compression) {
+        case 1:
+            return QStringLiteral("none");
+        case 2:
+            return QStringLiteral("CCITT modified Huffman RLE");
+        case 3:
+            return QStringLiteral("CCITT Group 3");
+        case 4:
+            return QStringLiteral("CCITT Group 4");
+        case 5:
+            return QStringLiteral("LZW");
+        case 6:
+            return QStringLiteral("old-style JPEG");
+        case 7:
+            return QStringLiteral("JPEG");
+        case 8:
+            return QStringLiteral("Deflate");
+        case 32773:
+            return QStringLiteral("PackBits");
+        case 32946:
+            return QStringLiteral("Deflate");
+        case 34661:
+            return QStringLiteral("JBIG");
+        case 34712:
+            return QStringLiteral("JPEG 2000");
+        case 34887:
+            return QStringLiteral("LERC");
+        case 34892:
+            return QStringLiteral("lossy JPEG");
+        case 34925:
+            return QStringLiteral("LZMA");
+        case 34933:
+            return QStringLiteral("PNG");
+        case 34934:
+            return QStringLiteral("JPEG XR");
+        case 50000:
+            return QStringLiteral("ZSTD");
+        case 50001:
+            return QStringLiteral("WebP");
+        case 50002:
+            return QStringLiteral("JPEG XL");
+        default:
+            return {};
+    }
+}
+
+std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages) {
+    Messages messages;
+    Reader reader{file};
+    const OpenOptions options(TIFFOpenOptionsAlloc());
+    if (!options) return platform::systemReason(ENOMEM);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
+    // "h": no directory read at the open; "m": no memory mapping; "c": strips as the file has
+    // them, so that a failure names the file's own strip.
+    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhmc", &reader, readProc, writeProc,
+                                      seekProc, closeProc, sizeProc, mapProc, unmapProc,
+                                      options.get()));
+    if (!tiff) {
+        return messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")
+                                             : messages.firstError;
+    }
+    Decoder decoder(tiff.get(), messages);
+    for (std::int32_t page = 1; page <= pages; ++page) {
+        messages.clear();
+        if (!TIFFReadDirectory(tiff.get())) {
+            return QStringLiteral("page %1: %2")
+                .arg(page)
+                .arg(messages.firstError.isEmpty() ? QStringLiteral("its directory cannot be read")
+                                                   : messages.firstError);
+        }
+        if (auto reason = decoder.decodePage(page)) return reason;
+    }
+    return std::nullopt;
+}
+
+}  // namespace imaging

@@ -1,0 +1,259 @@
+// The checks of a page's image data on damaged files the tests write: each damage is found by
+// the check that can see it, with a reason that names the page and the strip or tile, while the
+// count alone still counts the file whose chain is whole; and libtiff's own tiffinfo -D agrees
+// with the decode on which files are damaged.
+#include <functional>
+#include <future>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <gtest/gtest.h>
+
+#include "imaging/page_count.h"
+#include "platform/folder.h"
+#include "support/qstring_printer.h"
+#include "support/tiff_writer.h"
+
+namespace {
+
+using imaging::Check;
+using testing_support::TiffOptions;
+
+constexpr std::uint16_t kStripOffsets = 273;
+constexpr std::uint16_t kStripByteCounts = 279;
+constexpr std::uint16_t kTileOffsets = 324;
+constexpr std::uint16_t kCompression = 259;
+
+struct DamageCase {
+    const char* name;
+    int pages;
+    TiffOptions options;
+    // Damages the file at path.
+    std::function<void(const QString& path)> damage;
+    // The reasons of the two checks, as regular expressions; empty when the check passes.
+    const char* extentsReason;
+    const char* decodeReason;
+    // Whether tiffinfo -D, which decodes every strip or tile as well, reports an error.
+    bool tiffinfoFails;
+};
+
+TiffOptions pattern(std::uint16_t compression, int width, int height, int rowsPerStrip = 0) {
+    TiffOptions options;
+    options.compression = compression;
+    options.width = width;
+    options.height = height;
+    options.rowsPerStrip = rowsPerStrip;
+    options.patterned = true;
+    return options;
+}
+
+TiffOptions bilevel(std::uint16_t compression) {
+    TiffOptions options = pattern(compression, 200, 120);
+    options.bitsPerSample = 1;
+    return options;
+}
+
+TiffOptions rgb(std::uint16_t compression, int tileSize = 0) {
+    TiffOptions options = pattern(compression, 96, 64, 16);
+    options.samplesPerPixel = 3;
+    options.tileSize = tileSize;
+    return options;
+}
+
+// Scrambles the middle of strip or tile `strile` of page `index`.
+std::function<void(const QString&)> scrambleMiddle(int index, int strile) {
+    return [=](const QString& path) {
+        const auto striles = testing_support::striles(path, index);
+        const auto& s = striles.at(static_cast<std::size_t>(strile));
+        testing_support::scrambleBytes(path, s.offset + s.byteCount / 3, s.byteCount / 3);
+    };
+}
+
+const DamageCase kDamageCases[] = {
+    {"CutInTheLastStrip", 4, pattern(COMPRESSION_NONE, 60, 40),
+     [](const QString& path) {
+         testing_support::moveStrileToEnd(path, 3, 0);
+         const QFile file(path);
+         testing_support::truncateFile(path, static_cast<std::uint64_t>(file.size()) - 1000);
+     },
+     "page 4, strip 1: ends at [0-9,]+, beyond the file's [0-9,]+ bytes", "=", true},
+    {"OffsetBeyondTheEnd", 3, pattern(COMPRESSION_LZW, 40, 40),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 1, kStripOffsets, 0, 1'234'567);
+     },
+     "page 2, strip 1: starts at 1,234,567, beyond the file's [0-9,]+ bytes", "=", true},
+    {"ZeroByteCount", 2, pattern(COMPRESSION_ADOBE_DEFLATE, 40, 40, 10),
+     [](const QString& path) { testing_support::setFieldValue(path, 0, kStripByteCounts, 1, 0); },
+     "page 1, strip 2: its byte count is 0", "=", true},
+    {"TooFewStripEntries", 2, pattern(COMPRESSION_NONE, 40, 40, 10),
+     [](const QString& path) { testing_support::setFieldCount(path, 1, kStripOffsets, 3); },
+     "page 2: StripOffsets has 3 entries, the page needs 4", "=",
+     // libtiff warns, ignores the field and reads the page from what else it finds.
+     false},
+    {"BigTiffBigEndianStripBeyondTheEnd", 2,
+     [] {
+         TiffOptions options = pattern(COMPRESSION_LZW, 40, 40, 10);
+         options.bigEndian = true;
+         options.bigTiff = true;
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 1, kStripOffsets, 3, 0xF000'0000);
+     },
+     "page 2, strip 4: starts at 4,026,531,840, beyond the file's [0-9,]+ bytes", "=", true},
+    {"NoStripByteCounts", 1, pattern(COMPRESSION_LZW, 40, 40, 10),
+     [](const QString& path) { testing_support::renameTag(path, 0, kStripByteCounts, 65000); },
+     "page 1: StripByteCounts is missing", "=", true},
+    {"TileBeyondTheEnd", 2, rgb(COMPRESSION_ADOBE_DEFLATE, 32),
+     [](const QString& path) {
+         const QFile file(path);
+         testing_support::setFieldValue(path, 1, kTileOffsets, 4,
+                                        static_cast<std::uint64_t>(file.size()) - 10);
+     },
+     "page 2, tile 5: ends at [0-9,]+, beyond the file's [0-9,]+ bytes", "=",
+     // tiffinfo maps the file, and libtiff then gives up on such a tile without a word.
+     false},
+    {"CorruptLzw", 2, pattern(COMPRESSION_LZW, 64, 64, 16), scrambleMiddle(1, 2), "",
+     "page 2, strip 3: .*(LZW|code).*", true},
+    {"CorruptDeflate", 2, pattern(COMPRESSION_ADOBE_DEFLATE, 64, 64, 16), scrambleMiddle(0, 1), "",
+     "page 1, strip 2: ZIPDecode: .+", true},
+    {"CorruptGroup4", 3, bilevel(COMPRESSION_CCITTFAX4), scrambleMiddle(2, 0), "",
+     "page 3, strip 1: Fax4Decode: .+", true},
+    {"CorruptJpeg", 2, rgb(COMPRESSION_JPEG), scrambleMiddle(1, 1), "",
+     "page 2, strip 2: JPEGLib: Corrupt JPEG data.*",
+     // libjpeg calls damaged data only a warning, and decodes the rest as grey.
+     false},
+    {"CodecNotBuilt", 2, pattern(COMPRESSION_NONE, 16, 16),
+     [](const QString& path) { testing_support::setFieldValue(path, 1, kCompression, 0, 34712); },
+     "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
+};
+
+// Whether the whole of text matches the regular expression.
+bool matches(const QString& text, const std::string& pattern) {
+    const QRegularExpression expression(
+        QRegularExpression::anchoredPattern(QString::fromStdString(pattern)));
+    return expression.match(text).hasMatch();
+}
+
+void PrintTo(const DamageCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DamageTest : public ::testing::TestWithParam<DamageCase> {};
+
+// The verdict of libtiff's own tool: whether it reports an error (not only warnings).
+bool tiffinfoFails(const QString& tiffinfo, const QString& path, QString& output) {
+    QProcess process;
+    process.start(tiffinfo, {QStringLiteral("-D"), path});
+    process.waitForFinished(60'000);
+    output = QString::fromLocal8Bit(process.readAllStandardError());
+    for (const QString& line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.contains(QStringLiteral("Warning"))) return true;
+    }
+    return false;
+}
+
+TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
+    const DamageCase& c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString name = QStringLiteral("damaged.tif");
+    const QString path = dir.filePath(name);
+    testing_support::writeTiff(path, c.pages, c.options);
+    c.damage(path);
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+
+    const imaging::PageCount count = imaging::countPagesIn(folder, name, Check::Count);
+    ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
+    EXPECT_EQ(count.pages(), c.pages);
+    EXPECT_EQ(count.checked(), Check::Count);
+
+    const std::string decodeReason =
+        std::string(c.decodeReason) == "=" ? c.extentsReason : c.decodeReason;
+    for (const auto& [check, reason] :
+         {std::pair{Check::Extents, std::string(c.extentsReason)}, {Check::Decode, decodeReason}}) {
+        const imaging::PageCount checked = imaging::countPagesIn(folder, name, check);
+        SCOPED_TRACE(check == Check::Extents ? "extents" : "decode");
+        if (reason.empty()) {
+            EXPECT_TRUE(checked.ok()) << checked.failure()->toStdString();
+            EXPECT_EQ(checked.pages(), c.pages);
+            EXPECT_EQ(checked.checked(), check);
+        } else {
+            ASSERT_FALSE(checked.ok());
+            EXPECT_TRUE(matches(*checked.failure(), reason)) << checked.failure()->toStdString();
+        }
+    }
+
+    const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
+    if (tiffinfo.isEmpty()) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    QString output;
+    EXPECT_EQ(tiffinfoFails(tiffinfo, path, output), c.tiffinfoFails) << output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DamageTest, ::testing::ValuesIn(kDamageCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// Several threads checking files at once each get what one thread alone gets: libtiff's handlers
+// and the decode's buffer belong to each call.
+TEST(PageCheckThreadsTest, ThreadsCheckingAtOnceGetWhatOneThreadGets) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<QString> names;
+    for (const DamageCase& c : kDamageCases) {
+        names.push_back(QString::fromLatin1(c.name) + QStringLiteral(".tif"));
+        const QString path = dir.filePath(names.back());
+        testing_support::writeTiff(path, c.pages, c.options);
+        c.damage(path);
+        names.push_back(QStringLiteral("whole-") + names.back());
+        testing_support::writeTiff(dir.filePath(names.back()), c.pages, c.options);
+    }
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const auto outcomes = [&] {
+        std::vector<QString> result;
+        for (const QString& name : names) {
+            for (const Check check : {Check::Extents, Check::Decode}) {
+                const imaging::PageCount count = imaging::countPagesIn(folder, name, check);
+                result.push_back(count.ok() ? QString::number(count.pages()) : *count.failure());
+            }
+        }
+        return result;
+    };
+    const std::vector<QString> alone = outcomes();
+    std::vector<std::future<std::vector<QString>>> threads;
+    for (int i = 0; i < 8; ++i) threads.push_back(std::async(std::launch::async, outcomes));
+    for (auto& thread : threads) EXPECT_EQ(thread.get(), alone);
+}
+
+// A strip too large to decode at once is decoded row by row, and its damage still found.
+TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.tif"));
+    // 70 MB of grey pixels in one Deflate strip: more than the 64 MiB the decode holds at once.
+    testing_support::writeTiff(path, 1, pattern(COMPRESSION_ADOBE_DEFLATE, 10'000, 7'000));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount whole =
+        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
+
+    scrambleMiddle(0, 0)(path);
+    const imaging::PageCount damaged =
+        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 1: ZIPDecode: .+"))
+        << damaged.failure()->toStdString();
+}
+
+}  // namespace
