@@ -81,6 +81,8 @@ public:
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
                                                         : std::chrono::milliseconds(1000));
         console_ = &console;
+        outputBesideProgress_ =
+            showsProgress(options_, streams_.err) && platform::isTerminal(streams_.out);
         emit(writer_->header());
         countAll();
         counter_.stop();
@@ -199,8 +201,11 @@ private:
     // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
     void emit(const QByteArray& lines) {
         if (lines.isEmpty() || outputFailed_) return;
-        const int failure = platform::writeWhole(streams_.out, lines.constData(),
-                                                 static_cast<std::size_t>(lines.size()));
+        // On the terminal that shows the progress line, the line is cleared before the rows.
+        const int failure = outputBesideProgress_
+                                ? console_->writeBeside(streams_.out, lines)
+                                : platform::writeWhole(streams_.out, lines.constData(),
+                                                       static_cast<std::size_t>(lines.size()));
         if (failure == 0) return;
         outputFailed_ = true;
         // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
@@ -249,6 +254,7 @@ private:
     RunWalk walk_;
     engine::WalkCounter counter_;
     Console* console_ = nullptr;
+    bool outputBesideProgress_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
     Totals totals_;
