@@ -125,15 +125,19 @@ int main() {
         }
         std::vector<double> ratios;
         std::vector<double> programTimes;
+        std::vector<double> referenceTimes;
         for (int round = 0; round < kRounds; ++round) {
             const Finished run = runProgram(count);
             const double reference = referenceSeconds(paths, pages);
             if (run.status != 0 || reference <= 0) return 1;
             programTimes.push_back(run.seconds);
+            referenceTimes.push_back(reference);
             ratios.push_back(run.seconds / reference);
         }
         std::printf("cli us per file = %.2f\n",
                     bench::median(programTimes) * 1e6 / static_cast<double>(paths.size()));
+        std::printf("cli reference us per file = %.2f\n",
+                    bench::median(referenceTimes) * 1e6 / static_cast<double>(paths.size()));
         std::printf("cli warm/reference = %.2f\n", bench::median(ratios));
 
         if (onPath("exiftool")) {

@@ -63,9 +63,28 @@ Console::~Console() {
 
 void Console::printLine(const QByteArray& line) {
     std::lock_guard lock(mutex_);
+    const bool wasDrawn = drawn_;
     clearLocked();
     const QByteArray whole = line + '\n';
     platform::writeWhole(descriptor_, whole.constData(), static_cast<std::size_t>(whole.size()));
+    if (wasDrawn) redrawLocked();
+}
+
+int Console::writeBeside(int descriptor, const QByteArray& bytes) {
+    std::lock_guard lock(mutex_);
+    const bool wasDrawn = drawn_;
+    clearLocked();
+    const int failure =
+        platform::writeWhole(descriptor, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (wasDrawn) redrawLocked();
+    return failure;
+}
+
+void Console::redrawLocked() {
+    if (finished_ || lastLine_.isEmpty()) return;
+    platform::writeWhole(descriptor_, lastLine_.constData(),
+                         static_cast<std::size_t>(lastLine_.size()));
+    drawn_ = true;
 }
 
 void Console::finish() {
@@ -98,6 +117,7 @@ void Console::draw() {
                                              platform::terminalColumns(descriptor_)) +
                                 "\x1b[K";
         platform::writeWhole(descriptor_, line.constData(), static_cast<std::size_t>(line.size()));
+        lastLine_ = line;
         drawn_ = true;
         wake_.wait_for(lock, interval_, [this] { return finished_; });
     }

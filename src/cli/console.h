@@ -40,8 +40,13 @@ public:
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
 
-    // Writes one whole line (without its line end), the progress line cleared first.
+    // Writes one whole line (without its line end), the progress line cleared first and drawn
+    // again after it.
     void printLine(const QByteArray& line);
+
+    // Writes bytes to another descriptor that shows on the same terminal (standard output), in
+    // one write, as printLine writes a line. Returns 0 or the errno value of the write.
+    int writeBeside(int descriptor, const QByteArray& bytes);
 
     // Clears the progress line for good.
     void finish();
@@ -49,6 +54,7 @@ public:
 private:
     void draw();
     void clearLocked();
+    void redrawLocked();
 
     const int descriptor_;
     const std::function<Progress()> progress_;
@@ -58,7 +64,8 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool finished_ = false;
-    bool drawn_ = false;  // a progress line is on the screen
+    bool drawn_ = false;   // a progress line is on the screen
+    QByteArray lastLine_;  // the progress line last drawn, to draw again after a line
     std::thread drawer_;
 };
 

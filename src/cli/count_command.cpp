@@ -2,8 +2,9 @@
 
 #include <csignal>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
 #include "cli/console.h"
 #include "cli/name_forms.h"
@@ -41,13 +42,31 @@ bool showsProgress(const Options& options, int err) {
     return platform::isTerminal(err);
 }
 
+// How long an interrupted count may take to end on its own: one stuck in a write to a reader that
+// does not read, or on a file that does not answer, is ended after it.
+constexpr auto kStopGrace = std::chrono::milliseconds(800);
+
+QByteArray interruptedLine(int signal) {
+    return "orvinta-count: interrupted by " + signalName(signal) +
+           "; the rows written are complete, the rest was not counted\n";
+}
+
 }  // namespace
+
+// Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
+// the count has not ended in time. Shared with that watch, which may outlive the command.
+struct CountCommand::Ending {
+    std::mutex mutex;
+    bool ended = false;
+};
 
 // One run of the command: what it has counted and written so far.
 class CountCommand::Run {
 public:
-    Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister)
+    Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister,
+        Ending& ending)
         : options_(options),
+          ending_(ending),
           streams_(streams),
           signal_(signal),
           lister_(lister),
@@ -65,6 +84,8 @@ public:
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
                                                         : std::chrono::milliseconds(1000));
         console_ = &console;
+        outputBesideProgress_ =
+            showsProgress(options_, streams_.err) && platform::isTerminal(streams_.out);
         emit(writer_->header());
         countAll();
         counter_.stop();
@@ -183,8 +204,11 @@ private:
     // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
     void emit(const QByteArray& lines) {
         if (lines.isEmpty() || outputFailed_) return;
-        const int failure = platform::writeWhole(streams_.out, lines.constData(),
-                                                 static_cast<std::size_t>(lines.size()));
+        // On the terminal that shows the progress line, the line is cleared before the rows.
+        const int failure = outputBesideProgress_
+                                ? console_->writeBeside(streams_.out, lines)
+                                : platform::writeWhole(streams_.out, lines.constData(),
+                                                       static_cast<std::size_t>(lines.size()));
         if (failure == 0) return;
         outputFailed_ = true;
         // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
@@ -210,11 +234,11 @@ private:
     }
 
     int finish() {
+        std::lock_guard lock(ending_.mutex);
+        ending_.ended = true;
         if (signal_ != 0) {
             if (!options_.quiet) {
-                const QByteArray line = "orvinta-count: interrupted by " + signalName(signal_) +
-                                        "; the rows written are complete, the rest was not "
-                                        "counted\n";
+                const QByteArray line = interruptedLine(signal_);
                 platform::writeWhole(streams_.err, line.constData(),
                                      static_cast<std::size_t>(line.size()));
             }
@@ -225,6 +249,7 @@ private:
     }
 
     const Options& options_;
+    Ending& ending_;
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
@@ -232,6 +257,7 @@ private:
     RunWalk walk_;
     engine::WalkCounter counter_;
     Console* console_ = nullptr;
+    bool outputBesideProgress_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
     Totals totals_;
@@ -245,7 +271,7 @@ private:
 };
 
 CountCommand::CountCommand(Options options, Streams streams)
-    : options_(std::move(options)), streams_(streams) {}
+    : options_(std::move(options)), streams_(streams), ending_(std::make_shared<Ending>()) {}
 
 CountCommand::~CountCommand() = default;
 
@@ -262,7 +288,7 @@ int CountCommand::run() {
     }
     int status = kExitCounted;
     {
-        Run run(options_, streams_, signal_, lister);
+        Run run(options_, streams_, signal_, lister, *ending_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }
@@ -274,8 +300,21 @@ int CountCommand::run() {
 
 void CountCommand::interrupt(int signal) {
     signal_ = signal;
-    std::lock_guard lock(mutex_);
-    if (lister_) lister_->stop();
+    {
+        std::lock_guard lock(mutex_);
+        if (lister_) lister_->stop();
+    }
+    std::thread([ending = ending_, err = streams_.err, quiet = options_.quiet, signal] {
+        std::this_thread::sleep_for(kStopGrace);
+        std::lock_guard lock(ending->mutex);
+        if (ending->ended) return;
+        // The rows written so far are whole: each went out in one write.
+        if (!quiet) {
+            const QByteArray line = interruptedLine(signal);
+            platform::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+        }
+        std::_Exit(128 + signal);
+    }).detach();
 }
 
 }  // namespace cli

@@ -42,6 +42,7 @@ public:
 
 private:
     class Run;
+    struct Ending;
 
     const Options options_;
     const Streams streams_;
@@ -49,6 +50,7 @@ private:
     std::atomic<int> signal_{0};
     TreeLister* lister_ = nullptr;  // while run() lasts
     bool endedEarly_ = false;
+    std::shared_ptr<Ending> ending_;
 };
 
 }  // namespace cli

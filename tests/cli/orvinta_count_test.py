@@ -365,6 +365,22 @@ def case_interrupt(work):
         check(err == b"orvinta-count: interrupted by SIGINT; the rows written are complete, "
               b"the rest was not counted\n", "SIGINT: stderr %r" % err)
 
+    # A reader that never reads: the program, stuck in its write, still ends within a second.
+    child = subprocess.Popen([PROGRAM, "--report=files", "large"], cwd=work,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=quiet_env())
+    time.sleep(1.0)
+    child.send_signal(signal.SIGTERM)
+    start = time.monotonic()
+    status = child.wait(timeout=20)
+    seconds = time.monotonic() - start
+    check(status == 143 and seconds < 1.0, "SIGTERM while stuck in a write: status %d after "
+          "%.1f s" % (status, seconds))
+    check(child.stderr.read().endswith(b"interrupted by SIGTERM; the rows written are complete, "
+                                       b"the rest was not counted\n"), "SIGTERM: its line")
+    out = child.stdout.read()
+    check(all(re.fullmatch(text_row, line) for line in out.splitlines(keepends=True)[1:]),
+          "SIGTERM while stuck: every line whole")
+
 
 if __name__ == "__main__":
     VERSION = sys.argv[3].encode() if len(sys.argv) > 3 else rb"[0-9.]+"
