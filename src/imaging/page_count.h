@@ -64,15 +64,15 @@ private:
 // size, modification and change time. Every page must be an image: a directory without
 // entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off or
 // loops. Looks the name up before opening it and opens only a regular file (never a FIFO or a
-// device), never maps it, reads only the header and the directory chain (no pixel data, no more
-// than 16 MiB at once in libtiff), holds no file open after it returns, prints nothing and never
-// throws for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set
-// per file), so several threads may count files at once, each with its own call. check: what
-// else each page must pass besides being an image. Extents also reads each page's strip or tile
-// offsets and byte counts where they lie outside its directory; Decode, which includes Extents,
-// also decodes every strip or tile with libtiff, in one buffer of at most 64 MiB, libtiff's own
-// allocations then limited to 256 MiB each. A failure of either names the page (from 1) and the
-// strip or tile (from 1, in the file's order).
+// device), never maps it, holds no file open after it returns, prints nothing and never throws
+// for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set per
+// file), so several threads may count files at once, each with its own call. check: what else
+// each page must pass besides being an image. The count reads only the header and the directory
+// chain (no pixel data, no more than 16 MiB at once in libtiff). Extents also checks each page's
+// strips or tiles, reading their offsets and byte counts where they lie outside its directory;
+// Decode, which includes Extents, also decodes every strip or tile with libtiff, in one buffer
+// of at most 64 MiB, libtiff's own allocations then limited to 256 MiB each. A failure of either
+// names the page (from 1) and the strip or tile (from 1, in the file's order).
 PageCount countPagesIn(const platform::Folder& folder, const QString& name,
                        Check check = Check::Count);
 

@@ -87,6 +87,10 @@ constexpr std::uint64_t kBufferSize = 64 * 1024;
 // The number of `size` bytes (2, 4 or 8) at p: readNumber, without its loop, for the many
 // offsets and byte counts of a page.
 inline std::uint64_t arrayValue(const unsigned char* p, int size, bool bigEndian) {
+    if (size == 2) {
+        return bigEndian ? static_cast<std::uint64_t>(p[0]) << 8 | p[1]
+                         : static_cast<std::uint64_t>(p[1]) << 8 | p[0];
+    }
     if (size == 4) {
         std::uint32_t v;
         std::memcpy(&v, p, 4);

@@ -113,6 +113,14 @@ const DamageCase kDamageCases[] = {
     {"NoStripByteCounts", 1, pattern(COMPRESSION_LZW, 40, 40, 10),
      [](const QString& path) { testing_support::renameTag(path, 0, kStripByteCounts, 65000); },
      "page 1: StripByteCounts is missing", "=", true},
+    {"TooFewStripsForThePlanes", 1,
+     [] {
+         TiffOptions options = rgb(COMPRESSION_NONE);
+         options.separatePlanes = true;
+         return options;
+     }(),
+     [](const QString& path) { testing_support::setFieldCount(path, 0, kStripByteCounts, 4); },
+     "page 1: StripByteCounts has 4 entries, the page needs 12", "=", true},
     {"TileBeyondTheEnd", 2, rgb(COMPRESSION_ADOBE_DEFLATE, 32),
      [](const QString& path) {
          const QFile file(path);

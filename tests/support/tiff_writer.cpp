@@ -96,7 +96,8 @@ void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool
                  bilevel                        ? PHOTOMETRIC_MINISWHITE
                  : options.samplesPerPixel == 3 ? PHOTOMETRIC_RGB
                                                 : PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
+                 options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
     if (options.tileSize > 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(options.tileSize));
@@ -114,6 +115,19 @@ void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool
     }
     if (options.tileSize > 0) {
         writeTiles(tiff, options, width, height, page);
+    } else if (options.separatePlanes) {
+        const int samples = options.samplesPerPixel;
+        for (int s = 0; s < samples; ++s) {
+            for (int y = 0; y < height; ++y) {
+                const std::vector<unsigned char> row = pageRow(options, width, y, page);
+                std::vector<unsigned char> plane(width);
+                for (int x = 0; x < width; ++x) plane[x] = row[x * samples + s];
+                if (TIFFWriteScanline(tiff, plane.data(), static_cast<std::uint32_t>(y),
+                                      static_cast<std::uint16_t>(s)) < 0) {
+                    return;
+                }
+            }
+        }
     } else {
         // Unless patterned, each page gets a shade of its own, so that compressed pages differ.
         for (int y = 0; y < height; ++y) {

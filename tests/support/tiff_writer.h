@@ -17,11 +17,12 @@ struct TiffOptions {
     int subIfdsPerPage = 0;         // reduced-resolution images hung off each page: not pages
     int width = 8;                  // of every page, 8-bit grey unless told otherwise
     int height = 8;
-    int samplesPerPixel = 1;  // 3: RGB
-    int bitsPerSample = 8;    // 1: bilevel (white is 0), as fax compressions need
-    int rowsPerStrip = 0;     // 0: the page in one strip
-    int tileSize = 0;         // more than 0: square tiles of this size (a multiple of 16)
-    bool patterned = false;   // pixels that vary over the page, rather than one shade a page
+    int samplesPerPixel = 1;      // 3: RGB
+    int bitsPerSample = 8;        // 1: bilevel (white is 0), as fax compressions need
+    int rowsPerStrip = 0;         // 0: the page in one strip
+    int tileSize = 0;             // more than 0: square tiles of this size (a multiple of 16)
+    bool patterned = false;       // pixels that vary over the page, rather than one shade a page
+    bool separatePlanes = false;  // each sample in strips of its own (strips only, 8 bits)
 };
 
 // Where a strip or tile lies in the file, as libtiff reads it.
