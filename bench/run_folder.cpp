@@ -1,8 +1,8 @@
-// One count run through the real window over a folder: "run_folder [--in-place] FOLDER [LOG]". The folder is
-// chosen through the window's "Choose a folder..." and counted by a click on "Count 'em!", as a
-// user does, with whatever the window puts together for the run. Prints the run's time from the
-// click to its end, the numbers it showed and how many message boxes, so that a script can time
-// it on a share or a cold disk and check it against another reader:
+// One count run through the real window over a folder: "run_folder [--in-place] FOLDER [LOG]". The
+// folder is chosen through the window's "Choose a folder..." and counted by a click on "Count
+// 'em!", as a user does, with whatever the window puts together for the run. Prints the run's time
+// from the click to its end, the numbers it showed and how many message boxes, so that a script can
+// time it on a share or a cold disk and check it against another reader:
 //   seconds = 1.234
 //   files = 2000
 //   pages = 6000

@@ -96,12 +96,15 @@ public:
     // Hands the workers the walk's keys from index from on, whole batches at once, as far as the
     // depth reaches.
     void topUp(std::size_t from) {
-        if (shape_.workers == 0 || walkEnded_ || !keyAt_) return;
+        if (shape_.workers == 0 || !keyAt_) return;
+        // More workers at once from now on count what is handed out already, too: a walk that
+        // was spread over a few cores and turns slow has a deep queue for them at once.
+        if (workers_.size() < shape_.workers && !startWorkers()) return;
+        if (walkEnded_) return;
         const std::size_t ahead = nextIndex_ > from ? nextIndex_ - from : 0;
         if (ahead >= shape_.depth) return;
         const std::size_t room = shape_.depth - ahead;
         if (room < shape_.batch && ahead > 0) return;
-        if (!startWorkers()) return;
         std::size_t index = std::max(from, nextIndex_);
         std::vector<Slot> added;
         added.reserve(room);

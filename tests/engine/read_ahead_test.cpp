@@ -97,9 +97,14 @@ TEST_F(ReadAheadTest, ReadsTheWalkAsFarAsItsDepthAndCountsWithItsWorkersAtMost) 
     EXPECT_LE(walk_.mostInFlight(), 4 + 1);  // the workers and the load's own count
     EXPECT_LE(readAhead_.threads(), 4u);
 
+    // More workers at the next load, though the queue is deeper than the new depth.
+    readAhead_.reshape({8, 16, 8});
+    load(200);
+    EXPECT_EQ(readAhead_.threads(), 8u);
+
     // Fewer at once from here on, and none: the files are then counted at their loads.
     readAhead_.reshape({1, 8, 1});
-    for (std::size_t index = 200; index < 400; ++index) ASSERT_EQ(load(index), index * 3);
+    for (std::size_t index = 201; index < 400; ++index) ASSERT_EQ(load(index), index * 3);
     readAhead_.reshape({0, 0, 1});
     const std::size_t readBefore = readAhead_.readUpTo();
     for (std::size_t index = 400; index < files_; ++index) ASSERT_EQ(load(index), index * 3);
