@@ -139,7 +139,8 @@ private:
         setCurrentFolder(entry.path);
         for (std::size_t i = 0; i < entry.fileCount(); ++i) {
             if (stopped()) return;  // a folder not counted to its end has no row
-            countFile(row, entry.filePathAt(i), counter_.count(first + i));
+            countFile(
+                row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
         }
         writeFolderRow(row);
     }
@@ -152,24 +153,30 @@ private:
         }
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
         setCurrentFolder(entry.parentPath);
-        countFile(*pendingNamed_, entry.path, counter_.count(index));
+        countFile(
+            *pendingNamed_, [&] { return entry.path; }, counter_.count(index));
     }
 
-    void countFile(FolderRow& row, const QString& path, const imaging::PageCount& count) {
+    // path gives the file's path, which a folder report of good files never needs: not making
+    // it saves an allocation a file.
+    template <typename PathOf>
+    void countFile(FolderRow& row, const PathOf& path, const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
+        const bool fileRows = options_.report == ReportKind::Files;
         if (count.ok()) {
             row.pages += count.pages();
             pages_ += count.pages();
-            emit(writer_->fileRow({path, count.pages(), QString(), options_.check}));
+            if (fileRows)
+                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check}));
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
-            failed(path, reason);
-            emit(writer_->fileRow({path, std::nullopt, reason}));
+            const QString failedPath = path();
+            failed(failedPath, reason);
+            if (fileRows) emit(writer_->fileRow({failedPath, std::nullopt, reason}));
         }
-        if (options_.report == ReportKind::Files)
-            addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
+        if (fileRows) addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
     }
 
     void writeFolderRow(const FolderRow& row) {

@@ -41,11 +41,13 @@ constexpr std::size_t kDeepLocal = 32;
 // its count ready, and memory stays flat however long the walk.
 constexpr std::size_t kDeepDepthPerWorker = 4;
 
-// Fast files on the other cores: a file costs about 10 us in a worker and the loading thread
-// spends about 4 us on each, so four workers keep ahead of it; more only take cores from it (on
-// two cores 1.10-1.17 of the reference with four, 1.24-1.31 with 32). Large batches, so the
+// Fast files on the other cores: a file costs 10-20 us in a worker, and the loading thread
+// spends 4-8 us on each. With four workers the loads still waited for them (orvinta-count over
+// 20,000 warm files: 0.46-0.71 of the reference reader; the window 0.62); with eight, 0.40-0.42
+// and 0.58. One core is always left to the loads: on two cores more workers only take the core
+// they need (1.10-1.17 of the reference with four, 1.24-1.31 with 32). Large batches, so the
 // loading thread seldom wakes a worker, and room enough that it never waits for one.
-constexpr std::size_t kSpreadWorkers = 4;
+constexpr std::size_t kSpreadWorkers = 8;
 constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
 
