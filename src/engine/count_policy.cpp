@@ -138,8 +138,16 @@ void CountPolicy::record(std::chrono::nanoseconds took) {
     ++recorded_;
 }
 
+// The median, not the mean: a worker that the system left waiting for a core now and then makes
+// a few counts of a warm walk look slow (the window's warm walks switched between spreading and
+// counting deep hundreds of times with the mean).
 bool CountPolicy::recentCountsWaited() const {
-    return recorded_ >= kMeasuredLoads && recentMean() >= kDeviceWait;
+    if (recorded_ < kMeasuredLoads) return false;
+    std::array<std::chrono::nanoseconds, kRecent> sorted = recent_;
+    const std::size_t n = std::min(recorded_, kRecent);
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(n / 2);
+    std::nth_element(sorted.begin(), middle, sorted.begin() + static_cast<std::ptrdiff_t>(n));
+    return *middle >= kDeviceWait;
 }
 
 std::chrono::nanoseconds CountPolicy::recentMean() const {

@@ -52,7 +52,7 @@ private:
     void enter(CountMode mode);
     // Records a count's time among the recent ones.
     void record(std::chrono::nanoseconds took);
-    // Whether the recent counts waited on the device.
+    // Whether most of the recent counts waited on the device.
     bool recentCountsWaited() const;
     std::chrono::nanoseconds recentMean() const;
 
