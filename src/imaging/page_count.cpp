@@ -13,6 +13,7 @@
 #include "imaging/file_source.h"
 #include "imaging/page_decode.h"
 #include "imaging/page_extents.h"
+#include "imaging/tiff_client.h"
 #include "imaging/tiff_header.h"
 #include "platform/error.h"
 #include "platform/file_name.h"
@@ -23,16 +24,6 @@ namespace {
 
 // libtiff reads nothing large while it walks the chain; a damaged file must never make it try.
 constexpr tmsize_t kMaxSingleAllocation = 16 * 1024 * 1024;
-
-struct OpenOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-using OpenOptions = std::unique_ptr<TIFFOpenOptions, OpenOptionsFree>;
-
-struct TiffClose {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
 // The file as libtiff reads it: a seek only moves the position, and the first read that comes up
 // short is remembered, which says where a damaged chain ends without parsing libtiff's messages.
@@ -59,43 +50,16 @@ tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count) {
     return static_cast<tmsize_t>(got);
 }
 
-tmsize_t writeProc(thandle_t, void*, tmsize_t) {
-    return 0;
-}
-
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     auto& reader = *static_cast<Reader*>(handle);
-    switch (whence) {
-        case SEEK_SET:
-            reader.position = offset;
-            reader.directory = offset;
-            break;
-        case SEEK_CUR:
-            reader.position += offset;
-            break;
-        case SEEK_END:
-            reader.position = reader.file.size() + offset;
-            break;
-        default:
-            break;
-    }
+    reader.position = positionAfterSeek(reader.position, reader.file.size(), offset, whence);
+    if (whence == SEEK_SET) reader.directory = offset;
     return reader.position;
-}
-
-// The FileSource closes itself.
-int closeProc(thandle_t) {
-    return 0;
 }
 
 toff_t sizeProc(thandle_t handle) {
     return static_cast<Reader*>(handle)->file.size();
 }
-
-// Never mapped: a file that shrinks under a mapping kills the whole process with SIGBUS.
-int mapProc(thandle_t, void**, toff_t*) {
-    return 0;
-}
-void unmapProc(thandle_t, void*, toff_t) {}
 
 // What libtiff reported through the handlers of one open file.
 struct Messages {
@@ -149,8 +113,8 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     // "h": the header only, no directory is read until asked; "m": no memory mapping.
-    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhm", &reader, readProc, writeProc,
-                                      seekProc, closeProc, sizeProc, mapProc, unmapProc,
+    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhm", &reader, readProc, writeNothing,
+                                      seekProc, closeNothing, sizeProc, mapNothing, unmapNothing,
                                       options.get()));
     if (!tiff) {
         return messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")

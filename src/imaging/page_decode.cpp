@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include "imaging/file_source.h"
+#include "imaging/tiff_client.h"
 #include "platform/error.h"
 
 namespace imaging {
@@ -19,16 +20,6 @@ namespace {
 constexpr tmsize_t kMaxBuffer = 64 * 1024 * 1024;
 // libtiff's own allocations (a compressed strip read whole, a codec's state) stay below this.
 constexpr tmsize_t kMaxSingleAllocation = 256 * 1024 * 1024;
-
-struct OpenOptionsFree {
-    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
-};
-using OpenOptions = std::unique_ptr<TIFFOpenOptions, OpenOptionsFree>;
-
-struct TiffClose {
-    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
-};
-using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
 struct Reader {
     FileSource& file;
@@ -43,41 +34,15 @@ tmsize_t readProc(thandle_t handle, void* buffer, tmsize_t count) {
     return static_cast<tmsize_t>(got);
 }
 
-tmsize_t writeProc(thandle_t, void*, tmsize_t) {
-    return 0;
-}
-
 toff_t seekProc(thandle_t handle, toff_t offset, int whence) {
     auto& reader = *static_cast<Reader*>(handle);
-    switch (whence) {
-        case SEEK_SET:
-            reader.position = offset;
-            break;
-        case SEEK_CUR:
-            reader.position += offset;
-            break;
-        case SEEK_END:
-            reader.position = reader.file.size() + offset;
-            break;
-        default:
-            break;
-    }
+    reader.position = positionAfterSeek(reader.position, reader.file.size(), offset, whence);
     return reader.position;
-}
-
-int closeProc(thandle_t) {
-    return 0;
 }
 
 toff_t sizeProc(thandle_t handle) {
     return static_cast<Reader*>(handle)->file.size();
 }
-
-// Never mapped: a file that shrinks under a mapping kills the whole process with SIGBUS.
-int mapProc(thandle_t, void**, toff_t*) {
-    return 0;
-}
-void unmapProc(thandle_t, void*, toff_t) {}
 
 // The first error libtiff reported since the last clear(), as "module: message".
 struct Messages {
@@ -293,8 +258,8 @@ std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     // "h": no directory read at the open; "m": no memory mapping; "c": strips as the file has
     // them, so that a failure names the file's own strip.
-    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhmc", &reader, readProc, writeProc,
-                                      seekProc, closeProc, sizeProc, mapProc, unmapProc,
+    const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhmc", &reader, readProc, writeNothing,
+                                      seekProc, closeNothing, sizeProc, mapNothing, unmapNothing,
                                       options.get()));
     if (!tiff) {
         return messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")
