@@ -18,18 +18,26 @@ struct FolderCloser {
 };
 
 // Whether the entry is a regular file, after following it when it is a link.
-bool isRegularFile(DIR* folder, const dirent& entry) {
-    if (entry.d_type == DT_REG) return true;
-    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+bool isRegularFile(const ListedEntry& entry) {
+    if (entry.type == DT_REG) return true;
+    if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
     struct stat target;
     // A dangling link, a loop, or a target out of reach is not a file the run could count.
-    return fstatat(dirfd(folder), entry.d_name, &target, 0) == 0 && S_ISREG(target.st_mode);
+    return fstatat(entry.listing, entry.name, &target, 0) == 0 && S_ISREG(target.st_mode);
 }
 
 }  // namespace
 
 int readRegularFileNames(const Folder& folder, const std::function<bool(const char*)>& wanted,
                          NameList& names) {
+    return readVisibleNames(
+        folder,
+        [&wanted](const ListedEntry& entry) { return wanted(entry.name) && isRegularFile(entry); },
+        names);
+}
+
+int readVisibleNames(const Folder& folder, const std::function<bool(const ListedEntry&)>& keep,
+                     NameList& names) {
     // The listing gets a descriptor of its own, which closedir closes; the folder stays open.
     const int descriptor = dup(folder.descriptor());
     if (descriptor < 0) return errno;
@@ -44,7 +52,7 @@ int readRegularFileNames(const Folder& folder, const std::function<bool(const ch
         const dirent* entry = readdir(listing.get());
         if (!entry) return errno;
         if (entry->d_name[0] == '.') continue;
-        if (wanted(entry->d_name) && isRegularFile(listing.get(), *entry)) names.add(entry->d_name);
+        if (keep({descriptor, entry->d_name, entry->d_type})) names.add(entry->d_name);
     }
 }
 

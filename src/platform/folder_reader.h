@@ -17,4 +17,18 @@ class Folder;
 int readRegularFileNames(const Folder& folder, const std::function<bool(const char*)>& wanted,
                          NameList& names);
 
+// What a listing tells of one entry: the listing's own descriptor, to look the name up in, the
+// name, and its type as the listing gives it (a dirent d_type; DT_UNKNOWN where the file system
+// does not say).
+struct ListedEntry {
+    int listing;
+    const char* name;
+    unsigned char type;
+};
+
+// Adds to names, unsorted, every name in the open folder that does not begin with "." and that
+// keep accepts. Returns 0, or the errno value that stopped the reading.
+int readVisibleNames(const Folder& folder, const std::function<bool(const ListedEntry&)>& keep,
+                     NameList& names);
+
 }  // namespace platform
