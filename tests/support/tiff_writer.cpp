@@ -259,28 +259,21 @@ void truncateFile(const QString& path, std::uint64_t size) {
     if (!QFile::resize(path, static_cast<qint64>(size))) fail(path + QStringLiteral(": resize"));
 }
 
+namespace {
+
+std::uint64_t entryOffset(const QByteArray& bytes, const Layout& layout, int index,
+                          std::uint16_t tag);
+
+}  // namespace
+
 void renameTag(const QString& path, int index, std::uint16_t tag, std::uint16_t newTag) {
     QByteArray bytes = readAll(path);
     const Layout layout = layoutOf(bytes);
-    std::vector<std::uint64_t> directories;
-    linkFields(bytes, layout, &directories);
-    if (index < 0 || static_cast<std::size_t>(index) >= directories.size()) {
-        fail(QStringLiteral("no directory %1").arg(index));
-    }
-    const std::uint64_t directory = directories[index];
-    const std::uint64_t entries =
-        readNumber(bytes, directory, layout.countSize(), layout.bigEndian);
-    for (std::uint64_t i = 0; i < entries; ++i) {
-        const std::uint64_t at = directory + layout.countSize() + i * layout.entrySize();
-        if (readNumber(bytes, at, 2, layout.bigEndian) != tag) continue;
-        bytes[static_cast<qsizetype>(at + (layout.bigEndian ? 0 : 1))] =
-            static_cast<char>(newTag >> 8);
-        bytes[static_cast<qsizetype>(at + (layout.bigEndian ? 1 : 0))] =
-            static_cast<char>(newTag & 0xff);
-        writeBytes(path, bytes);
-        return;
-    }
-    fail(QStringLiteral("directory %1 has no tag %2").arg(index).arg(tag));
+    const std::uint64_t at = entryOffset(bytes, layout, index, tag);
+    bytes[static_cast<qsizetype>(at + (layout.bigEndian ? 0 : 1))] = static_cast<char>(newTag >> 8);
+    bytes[static_cast<qsizetype>(at + (layout.bigEndian ? 1 : 0))] =
+        static_cast<char>(newTag & 0xff);
+    writeBytes(path, bytes);
 }
 
 std::vector<Strile> striles(const QString& path, int index) {
