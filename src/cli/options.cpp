@@ -30,7 +30,7 @@ enum class Id {
     Version,
 };
 
-struct OptionSpec {
+struct OptionDefinition {
     Id id;
     const char* name;  // the long name
     char shortName;    // 0 for none
@@ -38,20 +38,20 @@ struct OptionSpec {
 };
 
 constexpr std::array kOptions{
-    OptionSpec{Id::Recursive, "recursive", 'r', Argument::None},
-    OptionSpec{Id::OneFileSystem, "one-file-system", 'x', Argument::None},
-    OptionSpec{Id::FilesFrom, "files-from", 0, Argument::Required},
-    OptionSpec{Id::Null, "null", '0', Argument::None},
-    OptionSpec{Id::Jobs, "jobs", 'j', Argument::Required},
-    OptionSpec{Id::Report, "report", 0, Argument::Required},
-    OptionSpec{Id::Format, "format", 0, Argument::Required},
-    OptionSpec{Id::Verify, "verify", 0, Argument::Optional},
-    OptionSpec{Id::Log, "log", 0, Argument::Required},
-    OptionSpec{Id::Progress, "progress", 0, Argument::None},
-    OptionSpec{Id::NoProgress, "no-progress", 0, Argument::None},
-    OptionSpec{Id::Quiet, "quiet", 'q', Argument::None},
-    OptionSpec{Id::Help, "help", 'h', Argument::None},
-    OptionSpec{Id::Version, "version", 0, Argument::None},
+    OptionDefinition{Id::Recursive, "recursive", 'r', Argument::None},
+    OptionDefinition{Id::OneFileSystem, "one-file-system", 'x', Argument::None},
+    OptionDefinition{Id::FilesFrom, "files-from", 0, Argument::Required},
+    OptionDefinition{Id::Null, "null", '0', Argument::None},
+    OptionDefinition{Id::Jobs, "jobs", 'j', Argument::Required},
+    OptionDefinition{Id::Report, "report", 0, Argument::Required},
+    OptionDefinition{Id::Format, "format", 0, Argument::Required},
+    OptionDefinition{Id::Verify, "verify", 0, Argument::Optional},
+    OptionDefinition{Id::Log, "log", 0, Argument::Required},
+    OptionDefinition{Id::Progress, "progress", 0, Argument::None},
+    OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
+    OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
+    OptionDefinition{Id::Help, "help", 'h', Argument::None},
+    OptionDefinition{Id::Version, "version", 0, Argument::None},
 };
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
@@ -105,38 +105,38 @@ private:
     void parseLong(std::string_view body) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
-        const OptionSpec* spec = findLong(name);
-        if (!spec) return;
+        const OptionDefinition* definition = findLong(name);
+        if (!definition) return;
         std::optional<QString> value;
         if (equals != std::string_view::npos) {
-            if (spec->argument == Argument::None) {
+            if (definition->argument == Argument::None) {
                 error_ = QStringLiteral("option '--%1' doesn't allow an argument")
-                             .arg(QLatin1String(spec->name));
+                             .arg(QLatin1String(definition->name));
                 return;
             }
             value = text(body.substr(equals + 1));
-        } else if (spec->argument == Argument::Required) {
+        } else if (definition->argument == Argument::Required) {
             if (next_ == arguments_.size()) {
                 error_ = QStringLiteral("option '--%1' requires an argument")
-                             .arg(QLatin1String(spec->name));
+                             .arg(QLatin1String(definition->name));
                 return;
             }
             value = text(std::string_view(arguments_[next_].constData(),
                                           static_cast<std::size_t>(arguments_[next_].size())));
             ++next_;
         }
-        apply(*spec, value);
+        apply(*definition, value);
     }
 
     // The option whose long name is name or starts with it, when only one does.
-    const OptionSpec* findLong(std::string_view name) {
-        const OptionSpec* found = nullptr;
+    const OptionDefinition* findLong(std::string_view name) {
+        const OptionDefinition* found = nullptr;
         int candidates = 0;
-        for (const OptionSpec& spec : kOptions) {
-            const std::string_view full(spec.name);
-            if (full == name) return &spec;
+        for (const OptionDefinition& definition : kOptions) {
+            const std::string_view full(definition.name);
+            if (full == name) return &definition;
             if (!name.empty() && full.starts_with(name)) {
-                found = &spec;
+                found = &definition;
                 ++candidates;
             }
         }
@@ -149,36 +149,36 @@ private:
 
     void parseShort(std::string_view letters) {
         for (std::size_t i = 0; i < letters.size() && error_.isEmpty(); ++i) {
-            const OptionSpec* spec = nullptr;
-            for (const OptionSpec& candidate : kOptions) {
+            const OptionDefinition* definition = nullptr;
+            for (const OptionDefinition& candidate : kOptions) {
                 if (candidate.shortName != 0 && candidate.shortName == letters[i])
-                    spec = &candidate;
+                    definition = &candidate;
             }
-            if (!spec) {
+            if (!definition) {
                 error_ = QStringLiteral("invalid option -- '%1'").arg(text(letters.substr(i, 1)));
                 return;
             }
-            if (spec->argument == Argument::None) {
-                apply(*spec, std::nullopt);
+            if (definition->argument == Argument::None) {
+                apply(*definition, std::nullopt);
                 continue;
             }
             // The rest of the group is the value ("-j4"), else the next argument ("-j 4").
             if (i + 1 < letters.size()) {
-                apply(*spec, text(letters.substr(i + 1)));
+                apply(*definition, text(letters.substr(i + 1)));
             } else if (next_ < arguments_.size()) {
                 const QByteArray& value = arguments_[next_++];
-                apply(*spec, text(std::string_view(value.constData(),
-                                                   static_cast<std::size_t>(value.size()))));
+                apply(*definition, text(std::string_view(value.constData(),
+                                                         static_cast<std::size_t>(value.size()))));
             } else {
                 error_ = QStringLiteral("option requires an argument -- '%1'")
-                             .arg(QLatin1Char(spec->shortName));
+                             .arg(QLatin1Char(definition->shortName));
             }
             return;
         }
     }
 
-    void apply(const OptionSpec& spec, const std::optional<QString>& value) {
-        switch (spec.id) {
+    void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
+        switch (definition.id) {
             case Id::Recursive:
                 options_.recursive = true;
                 break;
