@@ -107,11 +107,8 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
     Messages messages;
     DirectoryCheck check(file, header, extents);
     Reader reader{file, check};
-    const OpenOptions options(TIFFOpenOptionsAlloc());
+    const OpenOptions options = openOptions(onError, onWarning, &messages, kMaxSingleAllocation);
     if (!options) return platform::systemReason(ENOMEM);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     // "h": the header only, no directory is read until asked; "m": no memory mapping.
     const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhm", &reader, readProc, writeNothing,
                                       seekProc, closeNothing, sizeProc, mapNothing, unmapNothing,

@@ -251,11 +251,8 @@ QString compressionName(std::uint32_t compression) {
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages) {
     Messages messages;
     Reader reader{file};
-    const OpenOptions options(TIFFOpenOptionsAlloc());
+    const OpenOptions options = openOptions(onError, onWarning, &messages, kMaxSingleAllocation);
     if (!options) return platform::systemReason(ENOMEM);
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, &messages);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, &messages);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxSingleAllocation);
     // "h": no directory read at the open; "m": no memory mapping; "c": strips as the file has
     // them, so that a failure names the file's own strip.
     const Tiff tiff(TIFFClientOpenExt(name.constData(), "rhmc", &reader, readProc, writeNothing,

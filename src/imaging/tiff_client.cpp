@@ -4,6 +4,16 @@
 
 namespace imaging {
 
+OpenOptions openOptions(TIFFErrorHandlerExtR onError, TIFFErrorHandlerExtR onWarning, void* user,
+                        tmsize_t maxAllocation) {
+    OpenOptions options(TIFFOpenOptionsAlloc());
+    if (!options) return options;
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), onError, user);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, user);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAllocation);
+    return options;
+}
+
 tmsize_t writeNothing(thandle_t, void*, tmsize_t) {
     return 0;
 }

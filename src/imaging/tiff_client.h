@@ -19,6 +19,12 @@ struct TiffClose {
 };
 using Tiff = std::unique_ptr<TIFF, TiffClose>;
 
+// Options for one open: libtiff's errors and warnings go to the given handlers with user, never
+// to its global ones (stderr), and no single allocation of libtiff's exceeds maxAllocation.
+// Null when they cannot be allocated.
+OpenOptions openOptions(TIFFErrorHandlerExtR onError, TIFFErrorHandlerExtR onWarning, void* user,
+                        tmsize_t maxAllocation);
+
 // Nothing is ever written.
 tmsize_t writeNothing(thandle_t, void*, tmsize_t);
 // The FileSource closes itself.
