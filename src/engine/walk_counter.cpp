@@ -43,32 +43,12 @@ public:
         nextLoad_ = 0;
     }
 
-    imaging::PageCount count(std::size_t index) {
-        if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
-        nextLoad_ = index + 1;
-        std::optional<FileReadAhead::Taken> ahead = readAhead_.take(index);
-        // Before this load counts anything itself, so that the workers go on meanwhile.
-        readAhead_.topUp(index + 1);
-        if (ahead && ahead->outcome) {
-            const bool holds = stillHolds(ahead->key, *ahead->outcome);
-            policy_.countedAhead(ahead->took, holds);
-            readAhead_.reshape(policy_.shape());
-            if (holds) return std::move(ahead->outcome->count);
-        }
-        std::optional<WalkFile> file;
-        if (ahead) {
-            file = std::move(ahead->key);
-        } else {
-            file = files_->at(index);
-        }
-        if (!file) return imaging::PageCount::failed(QStringLiteral("no such file in the walk"));
-        return countInPlace(*file);
-    }
+    imaging::PageCount count(std::size_t index) { return countAt(index, std::nullopt); }
 
     imaging::PageCount count(const WalkFile& file) {
         if (files_) {
-            const std::optional<WalkFile> next = files_->at(nextLoad_);
-            if (next && *next == file) return count(nextLoad_);
+            std::optional<WalkFile> next = files_->at(nextLoad_);
+            if (next && *next == file) return countAt(nextLoad_, std::move(next));
         }
         return options_.count(file).count;
     }
@@ -83,6 +63,29 @@ public:
 
 private:
     using FileReadAhead = ReadAhead<WalkFile, CountedFile>;
+
+    // The load of the walk's file at index; known: that file, when the caller has it already.
+    imaging::PageCount countAt(std::size_t index, std::optional<WalkFile> known) {
+        if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
+        nextLoad_ = index + 1;
+        std::optional<FileReadAhead::Taken> ahead = readAhead_.take(index);
+        // Before this load counts anything itself, so that the workers go on meanwhile.
+        readAhead_.topUp(index + 1);
+        if (ahead && ahead->outcome) {
+            const bool holds = stillHolds(ahead->key, *ahead->outcome);
+            policy_.countedAhead(ahead->took, holds);
+            readAhead_.reshape(policy_.shape());
+            if (holds) return std::move(ahead->outcome->count);
+        }
+        std::optional<WalkFile> file = std::move(known);
+        if (ahead) {
+            file = std::move(ahead->key);
+        } else if (!file) {
+            file = files_->at(index);
+        }
+        if (!file) return imaging::PageCount::failed(QStringLiteral("no such file in the walk"));
+        return countInPlace(*file);
+    }
 
     static WalkCounterOptions withDefaults(WalkCounterOptions options) {
         if (!options.systemNs) options.systemNs = systemNow;
