@@ -13,8 +13,8 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
-#include "platform/dir_enumeration.h"
 #include "reference_reader.h"
+#include "system/dir_enumeration.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/img_admin.h"
-#include "platform/dir_enumeration.h"
 #include "reference_reader.h"
 #include "shown_counts.h"
 #include "support/scripted_window.h"
+#include "system/dir_enumeration.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "bench_files.h"
 #include "collecting_reporter.h"
 #include "imaging/page_count.h"
-#include "platform/folder.h"
+#include "system/folder.h"
 #include "verify_files.h"
 
 extern char** environ;

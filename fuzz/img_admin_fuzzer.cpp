@@ -20,8 +20,8 @@
 
 #include "imaging/img_admin.h"
 #include "imaging/page_count.h"
-#include "platform/folder.h"
 #include "strict_reader.h"
+#include "system/folder.h"
 
 namespace {
 

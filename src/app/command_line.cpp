@@ -10,9 +10,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-#include "platform/error.h"
-#include "platform/file_name.h"
-#include "platform/named_folder.h"
+#include "system/error.h"
+#include "system/file_name.h"
+#include "system/named_folder.h"
 
 namespace app {
 namespace {

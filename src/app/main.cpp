@@ -5,8 +5,8 @@
 #include "app/command_line.h"
 #include "app/qt_translations.h"
 #include "app/version.h"
-#include "platform/display_check.h"
-#include "platform/termination_request.h"
+#include "display/display_check.h"
+#include "system/termination_request.h"
 #include "window/form1.h"
 
 int main(int argc, char* argv[]) {

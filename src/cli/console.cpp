@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "cli/name_forms.h"
-#include "platform/terminal.h"
-#include "platform/whole_write.h"
+#include "cli/terminal.h"
+#include "cli/whole_write.h"
 
 namespace cli {
 namespace {
@@ -66,7 +66,7 @@ void Console::printLine(const QByteArray& line) {
     const bool wasDrawn = drawn_;
     clearLocked();
     const QByteArray whole = line + '\n';
-    platform::writeWhole(descriptor_, whole.constData(), static_cast<std::size_t>(whole.size()));
+    cli::writeWhole(descriptor_, whole.constData(), static_cast<std::size_t>(whole.size()));
     if (wasDrawn) redrawLocked();
 }
 
@@ -75,15 +75,14 @@ int Console::writeBeside(int descriptor, const QByteArray& bytes) {
     const bool wasDrawn = drawn_;
     clearLocked();
     const int failure =
-        platform::writeWhole(descriptor, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        cli::writeWhole(descriptor, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     if (wasDrawn) redrawLocked();
     return failure;
 }
 
 void Console::redrawLocked() {
     if (finished_ || lastLine_.isEmpty()) return;
-    platform::writeWhole(descriptor_, lastLine_.constData(),
-                         static_cast<std::size_t>(lastLine_.size()));
+    cli::writeWhole(descriptor_, lastLine_.constData(), static_cast<std::size_t>(lastLine_.size()));
     drawn_ = true;
 }
 
@@ -100,7 +99,7 @@ void Console::finish() {
 void Console::clearLocked() {
     if (!drawn_) return;
     static constexpr char kClear[] = "\r\x1b[K";
-    platform::writeWhole(descriptor_, kClear, sizeof kClear - 1);
+    cli::writeWhole(descriptor_, kClear, sizeof kClear - 1);
     drawn_ = false;
 }
 
@@ -114,9 +113,9 @@ void Console::draw() {
         if (finished_) break;
         const QByteArray line = "\r" +
                                 progressLine(progress, std::chrono::steady_clock::now() - start_,
-                                             platform::terminalColumns(descriptor_)) +
+                                             cli::terminalColumns(descriptor_)) +
                                 "\x1b[K";
-        platform::writeWhole(descriptor_, line.constData(), static_cast<std::size_t>(line.size()));
+        cli::writeWhole(descriptor_, line.constData(), static_cast<std::size_t>(line.size()));
         lastLine_ = line;
         drawn_ = true;
         wake_.wait_for(lock, interval_, [this] { return finished_; });

@@ -10,14 +10,14 @@
 #include "cli/name_forms.h"
 #include "cli/report_writer.h"
 #include "cli/run_walk.h"
+#include "cli/terminal.h"
 #include "cli/tree_lister.h"
+#include "cli/whole_write.h"
 #include "engine/walk_counter.h"
-#include "platform/error.h"
-#include "platform/file_system_kind.h"
-#include "platform/line_appender.h"
-#include "platform/terminal.h"
-#include "platform/whole_write.h"
-#include "run/error_log_line.h"
+#include "error_log/error_log_line.h"
+#include "system/error.h"
+#include "system/file_system_kind.h"
+#include "system/line_appender.h"
 
 namespace cli {
 
@@ -39,7 +39,7 @@ bool showsProgress(const Options& options, int err) {
         case ProgressChoice::Auto:
             break;
     }
-    return platform::isTerminal(err);
+    return cli::isTerminal(err);
 }
 
 // How long an interrupted count may take to end on its own: one stuck in a write to a reader that
@@ -85,7 +85,7 @@ public:
                                                         : std::chrono::milliseconds(1000));
         console_ = &console;
         outputBesideProgress_ =
-            showsProgress(options_, streams_.err) && platform::isTerminal(streams_.out);
+            showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out);
         emit(writer_->header());
         countAll();
         counter_.stop();
@@ -214,8 +214,8 @@ private:
         // On the terminal that shows the progress line, the line is cleared before the rows.
         const int failure = outputBesideProgress_
                                 ? console_->writeBeside(streams_.out, lines)
-                                : platform::writeWhole(streams_.out, lines.constData(),
-                                                       static_cast<std::size_t>(lines.size()));
+                                : cli::writeWhole(streams_.out, lines.constData(),
+                                                  static_cast<std::size_t>(lines.size()));
         if (failure == 0) return;
         outputFailed_ = true;
         // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
@@ -246,8 +246,8 @@ private:
         if (signal_ != 0) {
             if (!options_.quiet) {
                 const QByteArray line = interruptedLine(signal_);
-                platform::writeWhole(streams_.err, line.constData(),
-                                     static_cast<std::size_t>(line.size()));
+                cli::writeWhole(streams_.err, line.constData(),
+                                static_cast<std::size_t>(line.size()));
             }
             return 128 + signal_;
         }
@@ -318,7 +318,7 @@ void CountCommand::interrupt(int signal) {
         // The rows written so far are whole: each went out in one write.
         if (!quiet) {
             const QByteArray line = interruptedLine(signal);
-            platform::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+            cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
         }
         std::_Exit(128 + signal);
     }).detach();

@@ -11,14 +11,14 @@
 
 #include "cli/count_command.h"
 #include "cli/options.h"
+#include "cli/stop_signals.h"
 #include "cli/version.h"
-#include "platform/stop_signals.h"
-#include "platform/whole_write.h"
+#include "cli/whole_write.h"
 
 namespace {
 
 void print(int descriptor, const QByteArray& text) {
-    platform::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
+    cli::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ int main(int argc, char* argv[]) {
     int status = 0;
     {
         // Before any other thread, so that every thread leaves the two signals to this one.
-        platform::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
+        cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was

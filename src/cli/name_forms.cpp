@@ -1,6 +1,6 @@
 #include "cli/name_forms.h"
 
-#include "platform/file_name.h"
+#include "system/file_name.h"
 
 namespace cli {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <QStringList>
 
-#include "platform/file_name.h"
+#include "system/file_name.h"
 
 namespace cli {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <utility>
 
-#include "platform/error.h"
-#include "platform/file_name.h"
-#include "platform/record_reader.h"
+#include "cli/record_reader.h"
+#include "system/error.h"
+#include "system/file_name.h"
 
 namespace cli {
 namespace {
@@ -52,7 +52,7 @@ private:
     char separator_;
     bool opened_ = false;
     bool listDone_ = false;
-    platform::RecordReader reader_;
+    cli::RecordReader reader_;
 };
 
 }  // namespace

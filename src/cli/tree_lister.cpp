@@ -11,11 +11,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/file_name.h"
-#include "platform/folder.h"
-#include "platform/sub_folders.h"
-#include "run/run_paths.h"
+#include "error_log/run_paths.h"
+#include "system/error.h"
+#include "system/file_name.h"
+#include "system/folder.h"
+#include "system/sub_folders.h"
 
 namespace cli {
 

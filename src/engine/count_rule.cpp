@@ -1,8 +1,8 @@
 #include "engine/count_rule.h"
 
 #include "engine/walk_counter.h"
-#include "platform/file_name.h"
-#include "platform/regular_file.h"
+#include "system/file_name.h"
+#include "system/regular_file.h"
 
 namespace engine {
 

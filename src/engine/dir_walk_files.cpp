@@ -1,6 +1,6 @@
 #include "engine/dir_walk_files.h"
 
-#include "platform/dir_enumeration.h"
+#include "system/dir_enumeration.h"
 
 namespace engine {
 

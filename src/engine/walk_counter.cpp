@@ -6,7 +6,7 @@
 #include "engine/count_policy.h"
 #include "engine/count_rule.h"
 #include "engine/read_ahead.h"
-#include "platform/process_limits.h"
+#include "system/process_limits.h"
 
 namespace engine {
 

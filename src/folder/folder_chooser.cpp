@@ -7,9 +7,9 @@
 
 #include <QString>
 
-#include "platform/file_name.h"
-#include "platform/label.h"
-#include "platform/shell.h"
+#include "controls/label.h"
+#include "controls/shell.h"
+#include "system/file_name.h"
 
 namespace folder {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace imaging {
 

@@ -10,7 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/regular_file.h"
+#include "system/regular_file.h"
 
 namespace platform {
 class Folder;

@@ -3,9 +3,9 @@
 #include <QDir>
 
 #include "imaging/page_count.h"
-#include "platform/error.h"
-#include "platform/file_name.h"
-#include "platform/folder.h"
+#include "system/error.h"
+#include "system/file_name.h"
+#include "system/folder.h"
 
 namespace imaging {
 

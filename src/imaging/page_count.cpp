@@ -15,8 +15,8 @@
 #include "imaging/page_extents.h"
 #include "imaging/tiff_client.h"
 #include "imaging/tiff_header.h"
-#include "platform/error.h"
-#include "platform/file_name.h"
+#include "system/error.h"
+#include "system/file_name.h"
 
 namespace imaging {
 

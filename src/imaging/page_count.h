@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "imaging/check.h"
-#include "platform/regular_file.h"
+#include "system/regular_file.h"
 
 namespace platform {
 class Folder;

@@ -9,7 +9,7 @@
 
 #include "imaging/file_source.h"
 #include "imaging/tiff_client.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace imaging {
 

@@ -1,7 +1,7 @@
 #include "imaging/tiff_header.h"
 
 #include "imaging/file_source.h"
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace imaging {
 

@@ -4,7 +4,7 @@
 #include <concepts>
 #include <limits>
 
-#include "platform/error.h"
+#include "system/error.h"
 
 namespace run {
 

@@ -4,16 +4,16 @@
 
 #include <QScopeGuard>
 
+#include "controls/label.h"
+#include "controls/message_box.h"
+#include "controls/picture_box.h"
+#include "error_log/run_paths.h"
 #include "imaging/automation.h"
-#include "platform/application_info.h"
-#include "platform/dir_enumeration.h"
-#include "platform/error.h"
-#include "platform/label.h"
-#include "platform/message_box.h"
-#include "platform/picture_box.h"
 #include "run/checked_add.h"
 #include "run/recovery.h"
-#include "run/run_paths.h"
+#include "system/application_info.h"
+#include "system/dir_enumeration.h"
+#include "system/error.h"
 
 namespace run {
 namespace {

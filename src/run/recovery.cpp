@@ -1,12 +1,12 @@
 #include "run/recovery.h"
 
+#include "controls/message_box.h"
+#include "error_log/error_log_line.h"
+#include "error_log/run_paths.h"
 #include "imaging/automation.h"
-#include "platform/application_info.h"
-#include "platform/error.h"
-#include "platform/line_appender.h"
-#include "platform/message_box.h"
-#include "run/error_log_line.h"
-#include "run/run_paths.h"
+#include "system/application_info.h"
+#include "system/error.h"
+#include "system/line_appender.h"
 
 namespace run {
 Recovery::Recovery(imaging::Automation& imgAdmin, const platform::ApplicationInfo& application)

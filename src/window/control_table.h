@@ -2,7 +2,7 @@
 // of its container, and the captions it starts with.
 #pragma once
 
-#include "platform/twips_rect.h"
+#include "controls/twips_rect.h"
 
 namespace window::layout {
 

@@ -4,7 +4,7 @@
 
 #include "engine/dir_walk_files.h"
 #include "engine/walk_counter.h"
-#include "platform/file_system_kind.h"
+#include "system/file_system_kind.h"
 
 namespace window {
 

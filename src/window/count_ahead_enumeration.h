@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "platform/dir_enumeration.h"
+#include "system/dir_enumeration.h"
 
 namespace engine {
 class WalkCounter;

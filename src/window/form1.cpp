@@ -13,17 +13,17 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "controls/do_events.h"
+#include "controls/folder_drop.h"
+#include "controls/message_box.h"
+#include "controls/progress_accessible.h"
+#include "controls/qt_shell.h"
+#include "controls/screen_placement.h"
+#include "controls/twips.h"
 #include "folder/folder_chooser.h"
 #include "imaging/img_admin.h"
-#include "platform/application_info.h"
-#include "platform/do_events.h"
-#include "platform/folder_drop.h"
-#include "platform/message_box.h"
-#include "platform/progress_accessible.h"
-#include "platform/qt_shell.h"
-#include "platform/screen_placement.h"
-#include "platform/twips.h"
 #include "run/count_run.h"
+#include "system/application_info.h"
 #include "window/control_table.h"
 
 namespace window {

@@ -6,18 +6,18 @@
 
 #include <QDialog>
 
+#include "controls/command_button.h"
+#include "controls/frame.h"
+#include "controls/frame_clock.h"
+#include "controls/image.h"
+#include "controls/label.h"
+#include "controls/message_box.h"
+#include "controls/picture_box.h"
+#include "controls/shell.h"
 #include "engine/walk_counter.h"
 #include "imaging/automation.h"
-#include "platform/application_info.h"
-#include "platform/command_button.h"
-#include "platform/dir_enumeration.h"
-#include "platform/frame.h"
-#include "platform/frame_clock.h"
-#include "platform/image.h"
-#include "platform/label.h"
-#include "platform/message_box.h"
-#include "platform/picture_box.h"
-#include "platform/shell.h"
+#include "system/application_info.h"
+#include "system/dir_enumeration.h"
 #include "window/count_ahead_enumeration.h"
 
 namespace window {

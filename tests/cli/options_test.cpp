@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_name.h"
 #include "support/qstring_printer.h"
+#include "system/file_name.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/name_forms.h"
-#include "platform/file_name.h"
+#include "system/file_name.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_name.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_window.h"
 #include "support/tiff_writer.h"
+#include "system/file_name.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/walk_counter.h"
-#include "platform/file_name.h"
-#include "platform/folder.h"
 #include "support/tiff_writer.h"
+#include "system/file_name.h"
+#include "system/folder.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/dir_walk_files.h"
-#include "platform/dir_enumeration.h"
-#include "platform/folder.h"
-#include "platform/regular_file.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
+#include "system/dir_enumeration.h"
+#include "system/folder.h"
+#include "system/regular_file.h"
 
 namespace {
 

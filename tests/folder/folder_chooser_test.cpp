@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_name.h"
-#include "platform/frame_clock.h"
-#include "platform/label.h"
+#include "controls/frame_clock.h"
+#include "controls/label.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_shell.h"
+#include "system/file_name.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The real folder browser: Qt's directory dialog, driven offscreen as a user would, and the path
 // call that writes the chosen folder into a caller's buffer.
-#include "platform/qt_shell.h"
+#include "controls/qt_shell.h"
 
 #include <QApplication>
 #include <QDir>

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/folder.h"
 #include "support/tiff_writer.h"
+#include "system/folder.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <gtest/gtest.h>
 
 #include "imaging/page_count.h"
-#include "platform/folder.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
+#include "system/folder.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "imaging/page_count.h"
 #include "imaging/page_extents.h"
-#include "platform/folder.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
+#include "system/folder.h"
 
 namespace {
 

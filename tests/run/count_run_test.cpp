@@ -29,17 +29,17 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/frame_clock.h"
+#include "controls/label.h"
+#include "controls/picture_box.h"
 #include "imaging/img_admin.h"
-#include "platform/application_info.h"
-#include "platform/dir_enumeration.h"
-#include "platform/error.h"
-#include "platform/frame_clock.h"
-#include "platform/label.h"
-#include "platform/picture_box.h"
 #include "support/qstring_printer.h"
 #include "support/recording_message_box.h"
 #include "support/scripted_component.h"
 #include "support/tiff_writer.h"
+#include "system/application_info.h"
+#include "system/dir_enumeration.h"
+#include "system/error.h"
 
 namespace {
 

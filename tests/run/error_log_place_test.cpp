@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/application_info.h"
 #include "run/recovery.h"
 #include "support/recording_message_box.h"
 #include "support/scripted_component.h"
+#include "system/application_info.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/message_box.h"
+#include "controls/message_box.h"
 
 namespace testing_support {
 

@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "platform/qt_shell.h"
+#include "controls/qt_shell.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "platform/application_info.h"
+#include "system/application_info.h"
 
 namespace testing_support {
 

@@ -25,12 +25,12 @@
 #include <gtest/gtest.h>
 
 #include "imaging/page_count.h"
-#include "platform/dir_enumeration.h"
-#include "platform/process_limits.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_window.h"
 #include "support/thread_count.h"
 #include "support/tiff_writer.h"
+#include "system/dir_enumeration.h"
+#include "system/process_limits.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/file_name.h"
 #include "support/qstring_printer.h"
 #include "support/scripted_window.h"
+#include "system/file_name.h"
 
 namespace {
 

@@ -1,0 +1,63 @@
+#include "cli/record_reader.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace cli {
+
+namespace {
+
+constexpr qsizetype kChunk = 64 * 1024;
+
+}  // namespace
+
+RecordReader::~RecordReader() {
+    if (ownsDescriptor_) ::close(descriptor_);
+}
+
+int RecordReader::open(const QByteArray& path) {
+    if (path == "-") {
+        descriptor_ = STDIN_FILENO;
+        return 0;
+    }
+    descriptor_ = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) return errno;
+    ownsDescriptor_ = true;
+    return 0;
+}
+
+std::optional<QByteArray> RecordReader::next(char separator, int& error) {
+    error = 0;
+    for (;;) {
+        const qsizetype end = buffer_.indexOf(separator, start_);
+        if (end >= 0) {
+            QByteArray record = buffer_.mid(start_, end - start_);
+            start_ = end + 1;
+            return record;
+        }
+        if (atEnd_ || descriptor_ < 0) {
+            if (start_ >= buffer_.size()) return std::nullopt;
+            QByteArray record = buffer_.mid(start_);
+            start_ = buffer_.size();
+            return record;
+        }
+        buffer_.remove(0, start_);
+        start_ = 0;
+        const qsizetype had = buffer_.size();
+        buffer_.resize(had + kChunk);
+        // A pipe gives what has been written so far: the records come as they are written.
+        const ssize_t got = ::read(descriptor_, buffer_.data() + had, kChunk);
+        buffer_.resize(had + (got > 0 ? got : 0));
+        if (got == 0) atEnd_ = true;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            atEnd_ = true;
+            return std::nullopt;
+        }
+    }
+}
+
+}  // namespace cli

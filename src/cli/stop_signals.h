@@ -1,0 +1,29 @@
+// SIGINT and SIGTERM for a program that runs threads and is no event loop: both are taken by one
+// thread of their own with sigwait, so nothing is done inside a signal handler, and the program
+// is told in an ordinary thread that it should stop.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace cli {
+
+class StopSignals {
+public:
+    // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts from now
+    // on (make this before any other thread), and starts the thread that waits for them. The first
+    // one calls onStop with its number, in that thread; a second one ends the program at once
+    // with the status 128 + its number, for a stop that takes too long. Also ignores SIGPIPE, so
+    // that a write to a closed pipe fails with EPIPE instead of ending the program.
+    explicit StopSignals(std::function<void(int signal)> onStop);
+    // Ends the waiting thread and unblocks the two signals in the calling thread.
+    ~StopSignals();
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct Waiter;
+    std::unique_ptr<Waiter> waiter_;
+};
+
+}  // namespace cli

@@ -1,0 +1,75 @@
+// Which folders count as slow to read by their file system alone: a row for each kind the check
+// knows, and a real FUSE folder where the machine lets a test mount one.
+#include "system/file_system_kind.h"
+
+#include <linux/magic.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Kind {
+    std::string name;
+    unsigned int type;
+    bool networkOrFuse;
+};
+
+void PrintTo(const Kind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+const Kind kKinds[] = {
+    {"Nfs", NFS_SUPER_MAGIC, true},   {"Smb", SMB_SUPER_MAGIC, true},
+    {"Cifs", CIFS_SUPER_MAGIC, true}, {"Smb2", SMB2_SUPER_MAGIC, true},
+    {"Afs", AFS_SUPER_MAGIC, true},   {"AfsFs", AFS_FS_MAGIC, true},
+    {"Ceph", CEPH_SUPER_MAGIC, true}, {"Coda", CODA_SUPER_MAGIC, true},
+    {"Ncp", NCP_SUPER_MAGIC, true},   {"NineP", V9FS_MAGIC, true},
+    {"Fuse", FUSE_SUPER_MAGIC, true}, {"Ext4", EXT4_SUPER_MAGIC, false},
+    {"Tmpfs", TMPFS_MAGIC, false},    {"Btrfs", BTRFS_SUPER_MAGIC, false},
+    {"Xfs", XFS_SUPER_MAGIC, false},  {"Overlay", OVERLAYFS_SUPER_MAGIC, false},
+};
+
+class FileSystemKindTest : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(FileSystemKindTest, IsNetworkOrFuseAsItsKindSays) {
+    EXPECT_EQ(platform::isNetworkOrFuseType(GetParam().type), GetParam().networkOrFuse);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FileSystemKindTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& row) { return row.param.name; });
+
+TEST(FileSystemKindOfFoldersTest, LocalAndMissingFoldersAreNotNetworkOrFuse) {
+    QTemporaryDir local;
+    ASSERT_TRUE(local.isValid());
+    EXPECT_FALSE(platform::isOnNetworkOrFuse(local.path()));
+    EXPECT_FALSE(platform::isOnNetworkOrFuse(QStringLiteral("/dev/shm")));  // tmpfs
+    EXPECT_FALSE(platform::isOnNetworkOrFuse(local.filePath(QStringLiteral("missing"))));
+}
+
+// bindfs shows a folder again through FUSE, as sshfs shows a share.
+TEST(FileSystemKindOfFoldersTest, AFuseFolderIsRecognised) {
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
+    if (bindfs.isEmpty() || unmount.isEmpty()) GTEST_SKIP() << "bindfs or fusermount3 missing";
+    if (!QFile::exists(QStringLiteral("/dev/fuse"))) GTEST_SKIP() << "no /dev/fuse here";
+    QTemporaryDir source, mountPoint;
+    ASSERT_TRUE(source.isValid() && mountPoint.isValid());
+    QProcess mount;
+    mount.start(bindfs, {source.path(), mountPoint.path()});
+    if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "this machine lets no test mount a FUSE folder: "
+                     << mount.readAllStandardError().toStdString();
+    EXPECT_TRUE(platform::isOnNetworkOrFuse(mountPoint.path()));
+    EXPECT_FALSE(platform::isOnNetworkOrFuse(source.path()));
+    EXPECT_EQ(QProcess::execute(unmount, {QStringLiteral("-u"), mountPoint.path()}), 0);
+}
+
+}  // namespace
