@@ -16,7 +16,6 @@
 #include "engine/walk_counter.h"
 #include "error_log/error_log_line.h"
 #include "system/error.h"
-#include "system/file_system_kind.h"
 #include "system/line_appender.h"
 
 namespace cli {
@@ -76,6 +75,7 @@ public:
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
+                                              .onNetworkOrFuse = {},
                                               .fixedMode = std::nullopt}) {}
 
     int execute() {
@@ -106,12 +106,9 @@ private:
             const Listing* entry = walk_.entry(ordinal);
             if (!entry) return;
             if (!started_) {
-                // One walk for every path, so that counting ahead crosses folders; a share is
-                // known from the first entry's folder.
-                const QString folder =
-                    entry->kind == Listing::Kind::File ? entry->parentPath : entry->path;
-                counter_.start(std::make_unique<RunWalkFiles>(walk_),
-                               platform::isOnNetworkOrFuse(folder));
+                // One walk for every path, so that counting ahead crosses folders; the engine
+                // knows a share from the folder of the first file.
+                counter_.start(std::make_unique<RunWalkFiles>(walk_));
                 started_ = true;
             }
             if (entry->kind != Listing::Kind::File && pendingNamed_) {

@@ -16,7 +16,6 @@
 #include "imaging/tiff_client.h"
 #include "imaging/tiff_header.h"
 #include "system/error.h"
-#include "system/file_name.h"
 
 namespace imaging {
 
@@ -148,8 +147,7 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check) {
-    const QByteArray bytes = platform::encodeFileName(name);
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check) {
     FileSource file;
     if (auto reason = file.open(folder, bytes))
         return PageCount::failed(*reason, file.identity(), file.openError());

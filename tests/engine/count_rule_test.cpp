@@ -33,7 +33,7 @@ protected:
     }
 
     QString path() const { return dir_.filePath(QString::fromLatin1(kName)); }
-    engine::WalkFile file() const { return {folder_, QString::fromLatin1(kName)}; }
+    engine::WalkFile file() const { return {folder_, QByteArray(kName)}; }
 
     // Counted as a worker counts it, as if long after the file's last change.
     engine::CountedFile countedWhenSettled() const {

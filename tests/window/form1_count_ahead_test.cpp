@@ -127,7 +127,7 @@ std::optional<long long> bytesReadToCountAll(const QString& folder) {
     platform::DirEnumeration walk;
     QString name = walk.dir(folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
     for (; !name.isEmpty(); name = walk.dir())
-        (void)imaging::countPagesIn(*walk.walkFolder(folder), name);
+        (void)imaging::countPagesIn(*walk.walkFolder(folder), QFile::encodeName(name));
     const std::optional<long long> after = bytesReadByThisThread();
     if (!before || !after) return std::nullopt;
     return *after - *before;
