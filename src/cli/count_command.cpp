@@ -75,6 +75,7 @@ public:
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
+                                              .opener = {},
                                               .onNetworkOrFuse = {},
                                               .fixedMode = std::nullopt}) {}
 

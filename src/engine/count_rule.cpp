@@ -6,7 +6,7 @@
 namespace engine {
 
 bool stillHolds(const WalkFile& file, const CountedFile& ahead) {
-    if (!ahead.count.ok() || ahead.count.identity().changedNs >= ahead.beganNs - kSettledNs)
+    if (!ahead.count.ok() || ahead.count.identity().changedNs > ahead.beganNs - kSettledNs)
         return false;
     return platform::lookUp(*file.folder, file.name) == ahead.count.identity();
 }

@@ -110,9 +110,11 @@ private:
             };
         }
         if (!options.count) {
-            options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
+            options.count = [check = options.check, now = options.systemNs,
+                             opener = options.opener](const WalkFile& file) {
                 const std::int64_t began = now();
-                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check), began};
+                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check, opener),
+                                   began};
             };
         }
         return options;

@@ -34,6 +34,8 @@ struct WalkCounterOptions {
     // The system's time in ns since the epoch, as the files' times give it; the real one by
     // default.
     std::function<std::int64_t()> systemNs;
+    // Opens each file that the component counts by default; RegularFile::open by default.
+    platform::FileOpener opener;
     // Whether an open folder's files wait on a server (a network or FUSE file system); the
     // system's answer by default.
     std::function<bool(const platform::Folder& folder)> onNetworkOrFuse;

@@ -147,9 +147,10 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check) {
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check,
+                       const platform::FileOpener& opener) {
     FileSource file;
-    if (auto reason = file.open(folder, bytes))
+    if (auto reason = file.open(folder, bytes, opener))
         return PageCount::failed(*reason, file.identity(), file.openError());
     const platform::FileIdentity& identity = file.identity();
     if (file.size() == 0) return PageCount::failed(QStringLiteral("the file is empty"), identity);

@@ -74,8 +74,9 @@ private:
 // strips or tiles, reading their offsets and byte counts where they lie outside its directory;
 // Decode, which includes Extents, also decodes every strip or tile with libtiff, in one buffer
 // of at most 64 MiB, libtiff's own allocations then limited to 256 MiB each. A failure of either
-// names the page (from 1) and the strip or tile (from 1, in the file's order).
+// names the page (from 1) and the strip or tile (from 1, in the file's order). opener, when
+// given, opens the file (a test's, that acts between the look-up and the open).
 PageCount countPagesIn(const platform::Folder& folder, const QByteArray& name,
-                       Check check = Check::Count);
+                       Check check = Check::Count, const platform::FileOpener& opener = {});
 
 }  // namespace imaging

@@ -192,16 +192,20 @@ TEST_F(WalkCounterTest, AFileSwappedBetweenAWorkersLookUpAndOpenIsCountedAsItIsA
     pointLinkAt(one);
     testing_support::writeTiff(scratch.filePath(QStringLiteral("a.tif")), 2);
 
+    // The component's own count, with an opener that swaps the link between its two steps.
     std::atomic<bool> swapped{false};
-    platform::RegularFile::setBetweenLookUpAndOpen([&](const QByteArray& name) {
-        if (name == "x.tif" && !swapped.exchange(true)) pointLinkAt(three);
-    });
-    engine::WalkCounterOptions counting = options(CountMode::Deep);
     std::atomic<bool> countedAhead{false};
-    counting.count = [inner = counting.count, &countedAhead](const engine::WalkFile& file) {
-        engine::CountedFile counted = inner(file);
-        if (file.name == "x.tif") countedAhead = true;
-        return counted;
+    engine::WalkCounterOptions counting;
+    counting.fixedMode = CountMode::Deep;
+    counting.systemNs = longAfterNow;
+    counting.opener = [&](platform::RegularFile& file, const platform::Folder& folder,
+                          const QByteArray& name) -> std::optional<QString> {
+        if (auto reason = file.lookUpToOpen(folder, name)) return reason;
+        const bool first = name == "x.tif" && !swapped.exchange(true);
+        if (first) pointLinkAt(three);
+        std::optional<QString> opened = file.openLookedUp(folder, name);
+        if (first) countedAhead = true;
+        return opened;
     };
     engine::WalkCounter counter(counting);
     platform::DirEnumeration walk;
@@ -213,7 +217,6 @@ TEST_F(WalkCounterTest, AFileSwappedBetweenAWorkersLookUpAndOpenIsCountedAsItIsA
     pointLinkAt(one);
     EXPECT_EQ(counter.count(std::size_t{1}).pages(), 1);
     counter.stop();
-    platform::RegularFile::setBetweenLookUpAndOpen({});
 }
 
 // The process may open only a few more files than it has open, and each count ahead keeps its
