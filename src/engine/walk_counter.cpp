@@ -60,6 +60,7 @@ public:
 
     CountMode mode() const { return policy_.mode(); }
     std::size_t readUpTo() const { return readAhead_.readUpTo(); }
+    std::size_t workers() const { return readAhead_.threads(); }
 
 private:
     using FileReadAhead = ReadAhead<WalkFile, CountedFile>;
@@ -183,6 +184,10 @@ CountMode WalkCounter::mode() const {
 
 std::size_t WalkCounter::readUpTo() const {
     return impl_->readUpTo();
+}
+
+std::size_t WalkCounter::workers() const {
+    return impl_->workers();
 }
 
 CountedFile countNow(const WalkFile& file, imaging::Check check) {

@@ -73,6 +73,9 @@ public:
     // loads the walk has been read.
     std::size_t readUpTo() const;
 
+    // The worker threads counting ahead now.
+    std::size_t workers() const;
+
 private:
     class Impl;
     std::unique_ptr<Impl> impl_;
