@@ -32,6 +32,38 @@ constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kStripByteCounts = 279;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kCompression = 259;
+constexpr std::uint16_t kImageLength = 257;
+
+// Points the entry of field tag in the main chain's directory index of a classic little-endian
+// file at target, where its values are then looked for.
+void pointFieldAt(const QString& path, int index, std::uint16_t tag, std::uint32_t target) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const auto number = [&](qsizetype at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    const auto directory =
+        static_cast<qsizetype>(testing_support::directoryOffsets(path).at(std::size_t(index)));
+    const std::uint32_t entries = number(directory, 2);
+    for (std::uint32_t i = 0; i < entries; ++i) {
+        const qsizetype entry = directory + 2 + 12 * qsizetype(i);
+        if (number(entry, 2) != tag) continue;
+        for (int b = 0; b < 4; ++b) bytes[entry + 8 + b] = static_cast<char>(target >> (8 * b));
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+        return;
+    }
+    FAIL() << "no field " << tag;
+}
+
+// The size of the file at path.
+std::uint32_t sizeOf(const QString& path) {
+    return static_cast<std::uint32_t>(QFile(path).size());
+}
 
 struct DamageCase {
     const char* name;
@@ -99,6 +131,30 @@ const DamageCase kDamageCases[] = {
      "page 2: StripOffsets has 3 entries, the page needs 4", "=",
      // libtiff warns, ignores the field and reads the page from what else it finds.
      false},
+    // 40 rows of 15 a strip are 3 strips, the last one short.
+    {"TooFewStripEntriesForRowsThatDoNotDivide", 1, pattern(COMPRESSION_NONE, 40, 40, 15),
+     [](const QString& path) { testing_support::setFieldCount(path, 0, kStripOffsets, 2); },
+     "page 1: StripOffsets has 2 entries, the page needs 3", "=", false},
+    {"StripOffsetsBeyondTheEnd", 1, pattern(COMPRESSION_NONE, 40, 40, 10),
+     [](const QString& path) { pointFieldAt(path, 0, kStripOffsets, sizeOf(path) + 100); },
+     "page 1: StripOffsets starts at [0-9,]+, beyond the file's [0-9,]+ bytes", "=", true},
+    {"StripByteCountsCutOffByTheEnd", 1, pattern(COMPRESSION_NONE, 40, 40, 10),
+     [](const QString& path) { pointFieldAt(path, 0, kStripByteCounts, sizeOf(path) - 4); },
+     "page 1: StripByteCounts ends at [0-9,]+, beyond the file's [0-9,]+ bytes", "=", true},
+    // 4,294,967,295 rows of one row a strip, in three planes: more strips than libtiff numbers.
+    {"MoreStripsThanThirtyTwoBitsNumber", 1,
+     [] {
+         TiffOptions options = rgb(COMPRESSION_NONE);
+         options.separatePlanes = true;
+         options.width = 1;
+         options.height = 70'000;  // so that ImageLength is written in 32 bits
+         options.rowsPerStrip = 1;
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 0, kImageLength, 0, 0xFFFF'FFFF);
+     },
+     "page 1: it needs more than 4,294,967,295 strips", "=", true},
     {"BigTiffBigEndianStripBeyondTheEnd", 2,
      [] {
          TiffOptions options = pattern(COMPRESSION_LZW, 40, 40, 10);
