@@ -32,7 +32,10 @@ constexpr std::uint16_t kStripOffsets = 273;
 constexpr std::uint16_t kStripByteCounts = 279;
 constexpr std::uint16_t kTileOffsets = 324;
 constexpr std::uint16_t kCompression = 259;
+constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kImageLength = 257;
+constexpr std::uint16_t kTileWidth = 322;
+constexpr std::uint16_t kTileLength = 323;
 
 // Points the entry of field tag in the main chain's directory index of a classic little-endian
 // file at target, where its values are then looked for.
@@ -196,6 +199,22 @@ const DamageCase kDamageCases[] = {
      "page 2, strip 2: JPEGLib: Corrupt JPEG data.*",
      // libjpeg calls damaged data only a warning, and decodes the rest as grey.
      false},
+    // A tile or a row larger than the decode's one buffer is refused, not allocated.
+    {"TilesLargerThanTheDecodeHolds", 1, rgb(COMPRESSION_ADOBE_DEFLATE, 32),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 0, kTileWidth, 0, 8208);
+         testing_support::setFieldValue(path, 0, kTileLength, 0, 8208);
+     },
+     "", "page 1: its tiles are larger than this check decodes \\(67108864 bytes\\)", true},
+    {"RowsLargerThanTheDecodeHolds", 1,
+     [] {
+         TiffOptions options = pattern(COMPRESSION_ADOBE_DEFLATE, 70'000, 2);  // 32-bit width
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 0, kImageWidth, 0, 70'000'000);
+     },
+     "", "page 1: its rows are larger than this check decodes \\(67108864 bytes\\)", true},
     {"CodecNotBuilt", 2, pattern(COMPRESSION_NONE, 16, 16),
      [](const QString& path) { testing_support::setFieldValue(path, 1, kCompression, 0, 34712); },
      "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
@@ -319,6 +338,52 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
     ASSERT_FALSE(damaged.ok());
     EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 1: ZIPDecode: .+"))
         << damaged.failure()->toStdString();
+}
+
+// A page of three separate planes, each one strip too large to decode at once, damaged in its
+// second plane: decoded row by row, plane after plane, the damage is named in that plane's strip.
+TEST(PageCheckLargeStripTest, SeparatePlanesAreDecodedRowByRowEachInItsStrip) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("planes.tif"));
+    TiffOptions options = pattern(COMPRESSION_ADOBE_DEFLATE, 7'000, 10'000);  // 70 MB a plane
+    options.samplesPerPixel = 3;
+    options.separatePlanes = true;
+    testing_support::writeTiff(path, 1, options);
+    scrambleMiddle(0, 1)(path);
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount damaged = imaging::countPagesIn(folder, "planes.tif", Check::Decode);
+    ASSERT_FALSE(damaged.ok());
+    EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 2: ZIPDecode: .+"))
+        << damaged.failure()->toStdString();
+}
+
+// The most memory a strip's decode holds at once: a strip of 70 MB is decoded a row at a time.
+TEST(PageCheckMemoryTest, TheDecodeStaysWithinItsBounds) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString large = dir.filePath(QStringLiteral("large.tif"));
+    testing_support::writeTiff(large, 1, pattern(COMPRESSION_ADOBE_DEFLATE, 10'000, 7'000));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    // The peak of this process's resident memory, from here on.
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (!clear.open(QIODevice::WriteOnly) || clear.write("5") != 1)
+        GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    clear.close();
+    const auto peakKiB = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return -1ll;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').front().toLongLong();
+        return -1ll;
+    };
+    const long long before = peakKiB();
+    const imaging::PageCount whole = imaging::countPagesIn(folder, "large.tif", Check::Decode);
+    ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
+    EXPECT_LT(peakKiB() - before, 32 * 1024) << "KiB more at the peak";
 }
 
 }  // namespace
