@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "imaging/page_count.h"
+#include "support/missing_tool.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/folder.h"
@@ -280,7 +281,7 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
     }
 
     const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
-    if (tiffinfo.isEmpty()) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    if (tiffinfo.isEmpty()) SKIP_WITHOUT_TOOL("tiffinfo (libtiff-tools) is not installed");
     QString output;
     EXPECT_EQ(tiffinfoFails(tiffinfo, path, output), c.tiffinfoFails) << output.toStdString();
 }
