@@ -10,7 +10,8 @@
 #include <QString>
 
 #include "imaging/check.h"
-#include "system/regular_file.h"
+#include "system/file_identity.h"
+#include "system/file_opener.h"
 
 namespace platform {
 class Folder;
