@@ -4,14 +4,14 @@
 
 #include "app/command_line.h"
 #include "app/qt_translations.h"
-#include "app/version.h"
 #include "display/display_check.h"
 #include "system/termination_request.h"
+#include "version.h"
 #include "window/form1.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Orvinta"));
-    QCoreApplication::setApplicationVersion(QString::fromLatin1(app::kVersion));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(orvinta::kVersion));
     QCoreApplication::setOrganizationName(QStringLiteral("Kelvaro Software & Services"));
     // Before the application object, which would need a display for --help too, and would
     // abort the program without one.

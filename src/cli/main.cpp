@@ -12,8 +12,8 @@
 #include "cli/count_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
-#include "cli/version.h"
 #include "cli/whole_write.h"
+#include "version.h"
 
 namespace {
 
@@ -33,9 +33,10 @@ int main(int argc, char* argv[]) {
         return cli::kExitUsage;
     }
     if (const auto* request = std::get_if<cli::Request>(&parsed)) {
-        print(STDOUT_FILENO, *request == cli::Request::Help
-                                 ? cli::helpText().toUtf8()
-                                 : QByteArray("orvinta-count (Orvinta) ") + cli::kVersion + '\n');
+        print(STDOUT_FILENO,
+              *request == cli::Request::Help
+                  ? cli::helpText().toUtf8()
+                  : QByteArray("orvinta-count (Orvinta) ") + orvinta::kVersion + '\n');
         return cli::kExitCounted;
     }
 

@@ -5,14 +5,6 @@
 namespace cli {
 namespace {
 
-bool isEscapedByte(char16_t unit) {
-    return unit >= 0xDC80 && unit <= 0xDCFF;
-}
-
-bool isControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
 void appendHex(QByteArray& out, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     out += "\\x";
@@ -27,7 +19,7 @@ QByteArray readableName(const QString& name) {
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
-        if (isEscapedByte(unit)) {
+        if (platform::isEscapedByte(unit)) {
             appendHex(out, static_cast<unsigned char>(unit - 0xDC00));
             continue;
         }
@@ -39,7 +31,7 @@ QByteArray readableName(const QString& name) {
             length = 2;
         }
         const QByteArray utf8 = platform::encodeFileName(QStringView(name).mid(i, length));
-        if (isControl(point)) {
+        if (platform::breaksOrHides(point)) {
             for (const char byte : utf8) appendHex(out, static_cast<unsigned char>(byte));
         } else if (point == u'\\') {
             out += "\\\\";
@@ -57,7 +49,7 @@ QByteArray nameBytes(const QString& name) {
 
 bool hasUndecodableBytes(const QString& name) {
     for (const QChar c : name)
-        if (isEscapedByte(c.unicode())) return true;
+        if (platform::isEscapedByte(c.unicode())) return true;
     return false;
 }
 

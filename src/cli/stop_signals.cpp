@@ -12,6 +12,9 @@ namespace cli {
 
 namespace {
 
+// A write to a pipe whose reader has gone then fails with EPIPE, which the writer handles.
+void onPipeSignal(int) {}
+
 sigset_t stopSet() {
     sigset_t set;
     sigemptyset(&set);
@@ -24,6 +27,7 @@ sigset_t stopSet() {
 
 struct StopSignals::Waiter {
     std::function<void(int)> onStop;
+    struct sigaction pipeBefore {};
     std::atomic<bool> ending{false};
     std::thread thread;
 
@@ -43,7 +47,11 @@ struct StopSignals::Waiter {
 
 StopSignals::StopSignals(std::function<void(int signal)> onStop)
     : waiter_(std::make_unique<Waiter>()) {
-    signal(SIGPIPE, SIG_IGN);
+    struct sigaction pipe {};
+    pipe.sa_handler = onPipeSignal;
+    pipe.sa_flags = SA_RESTART;
+    sigemptyset(&pipe.sa_mask);
+    sigaction(SIGPIPE, &pipe, &waiter_->pipeBefore);
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     waiter_->onStop = std::move(onStop);
@@ -57,6 +65,7 @@ StopSignals::~StopSignals() {
     waiter_->thread.join();
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    sigaction(SIGPIPE, &waiter_->pipeBefore, nullptr);
 }
 
 }  // namespace cli

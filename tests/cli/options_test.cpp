@@ -53,6 +53,8 @@ TEST(OptionsTest, EveryOptionInItsForms) {
 
     EXPECT_EQ(parsed({"--verify=decode"}).check, imaging::Check::Decode);
     EXPECT_EQ(parsed({"--jobs", "16"}).jobs, 16u);
+    EXPECT_EQ(parsed({"-j1"}).jobs, 1u);
+    EXPECT_EQ(parsed({"--jobs=1024"}).jobs, 1024u);  // the most, taken
     EXPECT_EQ(parsed({"--rec", "--one"}).oneFileSystem, true);
     EXPECT_EQ(parsed({"--prog"}).progress, cli::ProgressChoice::Always);
     // "-" is an operand (a folder of that name), not an option.

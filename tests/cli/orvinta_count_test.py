@@ -170,6 +170,13 @@ def case_options(work):
         logged = f.read()
     check(got == 1 and logged == b"Earlier line\r\nCould not open file named: bad/x.tif\r\n"
           b"Could not open file named: weird/new?line.tif\r\n", "--log: %r" % logged)
+    # A log that cannot be written is said once, however many lines it misses, and fails the run.
+    nolog = os.path.join(work, "missing", "errors.txt")
+    got, stdout, stderr = run(["--log=" + nolog, "bad", "weird"], cwd=work)
+    said = [line for line in stderr.splitlines() if b"Cannot write to" in line]
+    check(got == 1 and said == [b"orvinta-count: Cannot write to " + nolog.encode() +
+                                b": No such file or directory"],
+          "a --log that cannot be written: %d %r" % (got, stderr))
 
     # The program links no widgets.
     needed = subprocess.run(["readelf", "-d", PROGRAM], capture_output=True, timeout=30).stdout
@@ -263,12 +270,15 @@ def case_files_from(work):
     check(got == 1 and stdout == want, "--files-from=- -0: %d\n%r\n%r" % (got, stdout, want))
     # The folders' rows of files named directly: one for each run of files of a folder; a folder
     # in the list is counted as a FOLDER.
+    # Empty records are left out; the last record counts without its line end.
     with open(os.path.join(work, "list"), "wb") as f:
-        f.write(b"box/a.tif\nbox/b.TIFF\nbox/sub\n\nbox/locked/l.tif\nmissing.tif\n")
+        f.write(b"\nbox/a.tif\nbox/b.TIFF\nbox/sub\n\n\nbox/locked/l.tif\nmissing.tif\nbox/a.tif")
     got, stdout, stderr = run(["--files-from", "list", "--format=csv"], cwd=work)
     check(got == 1 and stdout == b"folder,files,pages,errors\r\nbox,2,3,0\r\nbox/sub,5,5,2\r\n"
-          b"box/locked,1,1,0\r\n" and stderr.endswith(
-              b"orvinta-count: missing.tif: No such file or directory\n"),
+          b"box/locked,1,1,0\r\nbox,1,1,0\r\n" and stderr ==
+          b"orvinta-count: box/sub/broken.tif: " + DAMAGED_REASON + b"\n"
+          b"orvinta-count: box/sub/notes.tif: not a TIFF file\n"
+          b"orvinta-count: missing.tif: No such file or directory\n",
           "--files-from list: %d %r %r" % (got, stdout, stderr))
     got, stdout, stderr = run(["--files-from=nolist"], cwd=work)
     check(got == 1 and stderr == b"orvinta-count: nolist: No such file or directory\n",
@@ -344,26 +354,29 @@ def case_interrupt(work):
             f.write(data)
     # The text report ends with the total of the rows written.
     text_row = rb" {9}2  count     large/scan\d{5}\.tif\n| +\d+ {12}total: \d+ files, 0 errors\n"
-    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count\r\n"),
-                       (["--report=files"], text_row)):
+    csv_row = rb"large/scan\d{5}\.tif,2,,count\r\n"
+    for args, rows, stop in ((["--report=files", "--format=csv"], csv_row, signal.SIGINT),
+                             (["--report=files"], text_row, signal.SIGINT),
+                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM)):
+        name = signal.Signals(stop).name.encode()
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=quiet_env())
         time.sleep(1.0)
-        child.send_signal(signal.SIGINT)
+        child.send_signal(stop)
         start = time.monotonic()
         out = child.stdout.read()
         status = child.wait(timeout=20)
         seconds = time.monotonic() - start
         err = child.stderr.read()
         lines = out.splitlines(keepends=True)
-        check(status == 130, "SIGINT: status %d" % status)
-        check(seconds < 1.0 + 1.0, "SIGINT: it took %.1f s to stop" % seconds)
-        check(1 < len(lines) < 20000, "SIGINT mid-count: %d lines" % len(lines))
+        check(status == 128 + stop, "%s: status %d" % (name, status))
+        check(seconds < 1.0 + 1.0, "%s: it took %.1f s to stop" % (name, seconds))
+        check(1 < len(lines) < 20000, "%s mid-count: %d lines" % (name, len(lines)))
         check(all(re.fullmatch(rows, line) for line in lines[1:]),
-              "SIGINT: every line whole: %r" % lines[-3:])
-        check(err == b"orvinta-count: interrupted by SIGINT; the rows written are complete, "
-              b"the rest was not counted\n", "SIGINT: stderr %r" % err)
+              "%s: every line whole: %r" % (name, lines[-3:]))
+        check(err == b"orvinta-count: interrupted by " + name + b"; the rows written are "
+              b"complete, the rest was not counted\n", "%s: stderr %r" % (name, err))
 
     # A reader that never reads: the program, stuck in its write, still ends within a second.
     child = subprocess.Popen([PROGRAM, "--report=files", "large"], cwd=work,

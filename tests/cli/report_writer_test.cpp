@@ -31,6 +31,9 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
     EXPECT_EQ(cli::csvField("a,b"), QByteArray("\"a,b\""));
     EXPECT_EQ(cli::csvField("say \"hi\""), QByteArray("\"say \"\"hi\"\"\""));
     EXPECT_EQ(cli::csvField("two\r\nlines"), QByteArray("\"two\r\nlines\""));
+    // A lone CR or LF breaks a record as well for many readers: quoted too.
+    EXPECT_EQ(cli::csvField("lone\rcr"), QByteArray("\"lone\rcr\""));
+    EXPECT_EQ(cli::csvField("lone\nlf"), QByteArray("\"lone\nlf\""));
 }
 
 TEST(ReportWriterTest, FoldersInEachFormat) {
