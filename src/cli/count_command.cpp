@@ -76,7 +76,8 @@ public:
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
-                                              .fixedMode = std::nullopt}) {}
+                                              .fixedMode = std::nullopt,
+                                              .decodeLimits = options.decodeLimits}) {}
 
     int execute() {
         Console console(

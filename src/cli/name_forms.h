@@ -8,8 +8,9 @@
 namespace cli {
 
 // For a person, on a terminal: UTF-8, with each control character (C0, DEL, C1, U+2028,
-// U+2029, the bidirectional controls: platform::isTextControl) and each byte that is not UTF-8 written as \xNN (a character as the bytes of its
-// UTF-8), and "\" as "\\", so that the exact bytes can still be read back from it.
+// U+2029, the bidirectional controls: platform::isTextControl) and each byte that is not UTF-8
+// written as \xNN (a character as the bytes of its UTF-8), and "\" as "\\", so that the exact bytes
+// can still be read back from it.
 QByteArray readableName(const QString& name);
 
 // The name's own bytes.

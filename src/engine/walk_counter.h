@@ -38,6 +38,8 @@ struct WalkCounterOptions {
     std::function<std::int64_t()> systemNs;
     // Tests: this mode for every walk, whatever the loads measure.
     std::optional<CountMode> fixedMode;
+    // What a decode may take on, with Check::Decode.
+    imaging::DecodeLimits decodeLimits;
 };
 
 class WalkCounter {

@@ -148,7 +148,8 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check) {
+PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check,
+                       const DecodeLimits& limits) {
     const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
     if (auto reason = file.open(folder, bytes))
@@ -167,7 +168,7 @@ PageCount countPagesIn(const platform::Folder& folder, const QString& name, Chec
     }
     const std::int32_t counted = std::get<std::int32_t>(pages);
     if (check == Check::Decode) {
-        if (auto reason = decodePages(file, bytes, counted)) {
+        if (auto reason = decodePages(file, bytes, counted, limits)) {
             return PageCount::failed(*reason, identity);
         }
     }

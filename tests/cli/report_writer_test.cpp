@@ -40,16 +40,26 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
 // reach no report, nor the error log, as they are.
 TEST(NameFormsTest, TerminalAndBidirectionalControlsAreEscapedInEveryForm) {
     struct Case {
-        const char* bytes;   // the name, UTF-8
-        const char* text;    // readableName
-        const char* json;    // jsonString, without the quotes
+        const char* bytes;  // the name, UTF-8
+        const char* text;   // readableName
+        const char* json;   // jsonString, without the quotes
     };
     const Case cases[] = {
-        {"a\xC2\x9B" "2Jb", "a\\xC2\\x9B2Jb", "a\\u009b2Jb"},
-        {"a\x7F" "b", "a\\x7Fb", "a\\u007fb"},
-        {"evil\xE2\x80\xAE" "fdp.tif", "evil\\xE2\\x80\\xAEfdp.tif", "evil\\u202efdp.tif"},
-        {"a\xE2\x81\xA6" "b\xE2\x81\xA9", "a\\xE2\\x81\\xA6b\\xE2\\x81\\xA9", "a\\u2066b\\u2069"},
-        {"a\xE2\x80\x8F" "b\xD8\x9C", "a\\xE2\\x80\\x8Fb\\xD8\\x9C", "a\\u200fb\\u061c"},
+        {"a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb", "a\\u009b2Jb"},
+        {"a\x7F"
+         "b",
+         "a\\x7Fb", "a\\u007fb"},
+        {"evil\xE2\x80\xAE"
+         "fdp.tif",
+         "evil\\xE2\\x80\\xAEfdp.tif", "evil\\u202efdp.tif"},
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a\\xE2\\x81\\xA6b\\xE2\\x81\\xA9", "a\\u2066b\\u2069"},
+        {"a\xE2\x80\x8F"
+         "b\xD8\x9C",
+         "a\\xE2\\x80\\x8Fb\\xD8\\x9C", "a\\u200fb\\u061c"},
         // Right-to-left letters themselves are a name's own and stay.
         {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
          "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
@@ -61,7 +71,8 @@ TEST(NameFormsTest, TerminalAndBidirectionalControlsAreEscapedInEveryForm) {
         const QString logged = run::errorLogLine(name(c.bytes));
         for (const QChar ch : logged) EXPECT_FALSE(platform::isTextControl(ch.unicode()));
     }
-    EXPECT_EQ(run::errorLogLine(name("evil\xE2\x80\xAE" "fdp.tif")),
+    EXPECT_EQ(run::errorLogLine(name("evil\xE2\x80\xAE"
+                                     "fdp.tif")),
               QStringLiteral("Could not open file named: evil?fdp.tif"));
 }
 
