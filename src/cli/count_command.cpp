@@ -209,14 +209,15 @@ private:
         }
     }
 
-    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
+    // Writes whole lines to standard output, each whole or not at all on a file; a closed pipe or
+    // a full disk ends the count.
     void emit(const QByteArray& lines) {
         if (lines.isEmpty() || outputFailed_) return;
         // On the terminal that shows the progress line, the line is cleared before the rows.
         const int failure = outputBesideProgress_
                                 ? console_->writeBeside(streams_.out, lines)
-                                : cli::writeWhole(streams_.out, lines.constData(),
-                                                  static_cast<std::size_t>(lines.size()));
+                                : cli::writeRows(streams_.out, lines.constData(),
+                                                 static_cast<std::size_t>(lines.size()));
         if (failure == 0) return;
         outputFailed_ = true;
         // A reader that has gone (head, a closed pager) wants no more: the end is quiet.

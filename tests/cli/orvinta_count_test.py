@@ -1,13 +1,15 @@
 """orvinta-count run as a script or a person runs it: its options and exit statuses, a nested tree
 against the exact bytes of its reports and standard error, --files-from with find -print0, the
-progress line on a pseudo-terminal and never through a pipe, and SIGINT in the middle of a count.
+progress line on a pseudo-terminal and never through a pipe, SIGINT in the middle of a count, and
+the system's limits: an endless record, a full disk.
 
 Usage: orvinta_count_test.py PROGRAM CASE, CASE one of: options, tree, files_from, progress,
-interrupt."""
+interrupt, limits."""
 
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -380,6 +382,60 @@ def case_interrupt(work):
     out = child.stdout.read()
     check(all(re.fullmatch(text_row, line) for line in out.splitlines(keepends=True)[1:]),
           "SIGTERM while stuck: every line whole")
+
+
+def many_files(folder, count):
+    os.makedirs(folder)
+    tiff(os.path.join(folder, "first.tif"))
+    with open(os.path.join(folder, "first.tif"), "rb") as f:
+        data = f.read()
+    for i in range(count):
+        with open(os.path.join(folder, "scan-%05d-of-the-batch.tif" % i), "wb") as f:
+            f.write(data)
+
+
+def case_limits(work):
+    many_files(os.path.join(work, "batch"), 400)
+
+    # An endless record (a list without line ends, /dev/zero) is one failure named by its first
+    # bytes, memory staying bounded, and the next record is counted. First, so that the peak of
+    # this child is the peak of all.
+    # The records come from a pipe, so that no copy of them counts in this process's children.
+    script = ('(echo batch/first.tif; head -c 67108864 /dev/zero | tr "\\0" x; echo; '
+              'echo batch/first.tif) | "$0" --files-from=- --report=files --format=csv')
+    done = subprocess.run(["sh", "-c", script, PROGRAM], cwd=work, capture_output=True, timeout=60,
+                          env=quiet_env())
+    status, out, err = done.returncode, done.stdout, done.stderr
+    peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+    check(peak_mib < 40, "endless record: %d MiB held" % peak_mib)
+    check(status == 1, "endless record: status %d" % status)
+    check(out.count(b"batch/first.tif,1,,count\r\n") == 2, "endless record: the others %r" % out)
+    check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
+          b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
+
+    # A full disk under standard output: the program says so, ends with 1, and the file ends with
+    # a whole row in every format.
+    if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+        print("skip: a full file system: mounting a small tmpfs needs root")
+        return
+    full = os.path.join(work, "full")
+    os.makedirs(full)
+    rows = {"csv": rb"(path,pages,error,verified|batch/.*\.tif,1,,count)\r",
+            "json": rb'\{"path": "batch/.*\.tif", "pages": 1, "verified": "count"\}',
+            "text": rb"( +PAGES  VERIFIED  PATH| +1  count     batch/.*\.tif)"}
+    for form, row in rows.items():
+        script = ('mount -t tmpfs -o size=8k tmpfs "$1" && "$2" --report=files --format=%s batch '
+                  '> "$1/out"; echo "status $?"; cat "$1/out"' % form)
+        done = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", full, PROGRAM], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env())
+        status_line, _, written = done.stdout.partition(b"\n")
+        check(status_line == b"status 1", "full disk, %s: %r" % (form, status_line))
+        check(done.stderr == b"orvinta-count: write error: No space left on device\n",
+              "full disk, %s: %r" % (form, done.stderr))
+        lines = written.split(b"\n")
+        check(len(lines) > 10 and lines[-1] == b"", "full disk, %s: ends %r" % (form, written[-80:]))
+        check(all(re.fullmatch(row, line) for line in lines[:-1]),
+              "full disk, %s: every row whole: %r" % (form, lines[-3:]))
 
 
 if __name__ == "__main__":
