@@ -186,7 +186,8 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
 
-    const imaging::PageCount count = imaging::countPagesIn(folder, name, Check::Count);
+    const imaging::PageCount count =
+        imaging::countPagesIn(folder, QFile::encodeName(name), Check::Count);
     ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
     EXPECT_EQ(count.pages(), c.pages);
     EXPECT_EQ(count.checked(), Check::Count);
@@ -195,7 +196,8 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
         std::string(c.decodeReason) == "=" ? c.extentsReason : c.decodeReason;
     for (const auto& [check, reason] :
          {std::pair{Check::Extents, std::string(c.extentsReason)}, {Check::Decode, decodeReason}}) {
-        const imaging::PageCount checked = imaging::countPagesIn(folder, name, check);
+        const imaging::PageCount checked =
+            imaging::countPagesIn(folder, QFile::encodeName(name), check);
         SCOPED_TRACE(check == Check::Extents ? "extents" : "decode");
         if (reason.empty()) {
             EXPECT_TRUE(checked.ok()) << checked.failure()->toStdString();
@@ -236,7 +238,8 @@ TEST(PageCheckThreadsTest, ThreadsCheckingAtOnceGetWhatOneThreadGets) {
         std::vector<QString> result;
         for (const QString& name : names) {
             for (const Check check : {Check::Extents, Check::Decode}) {
-                const imaging::PageCount count = imaging::countPagesIn(folder, name, check);
+                const imaging::PageCount count =
+                    imaging::countPagesIn(folder, QFile::encodeName(name), check);
                 result.push_back(count.ok() ? QString::number(count.pages()) : *count.failure());
             }
         }
@@ -257,13 +260,11 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
     testing_support::writeTiff(path, 1, pattern(COMPRESSION_ADOBE_DEFLATE, 10'000, 7'000));
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    const imaging::PageCount whole =
-        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    const imaging::PageCount whole = imaging::countPagesIn(folder, "large.tif", Check::Decode);
     ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
 
     scrambleMiddle(0, 0)(path);
-    const imaging::PageCount damaged =
-        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    const imaging::PageCount damaged = imaging::countPagesIn(folder, "large.tif", Check::Decode);
     ASSERT_FALSE(damaged.ok());
     EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 1: ZIPDecode: .+"))
         << damaged.failure()->toStdString();
@@ -300,7 +301,7 @@ void writeOneStripPage(const QString& path, std::uint16_t compression) {
 }
 
 // The peak memory of a child that decodes name in folder, in MiB, and whether it was counted.
-std::pair<long, bool> peakOfDecodeInChild(const platform::Folder& folder, const QString& name) {
+std::pair<long, bool> peakOfDecodeInChild(const platform::Folder& folder, const QByteArray& name) {
     const pid_t child = fork();
     if (child == 0) {
         const imaging::PageCount count = imaging::countPagesIn(folder, name, Check::Decode);
@@ -323,12 +324,11 @@ TEST(PageCheckLargeStripTest, MemoryStaysBoundedWhateverTheStripClaims) {
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
 
-    const auto [peakMiB, counted] = peakOfDecodeInChild(folder, QStringLiteral("plain.tif"));
+    const auto [peakMiB, counted] = peakOfDecodeInChild(folder, "plain.tif");
     EXPECT_TRUE(counted);
     EXPECT_LT(peakMiB, 160) << "a decode of a 1 GiB strip held " << peakMiB << " MiB";
 
-    const imaging::PageCount packed =
-        imaging::countPagesIn(folder, QStringLiteral("packed.tif"), Check::Decode);
+    const imaging::PageCount packed = imaging::countPagesIn(folder, "packed.tif", Check::Decode);
     ASSERT_FALSE(packed.ok());
     EXPECT_EQ(*packed.failure(),
               QStringLiteral("page 1, strip 1: its 1,073,741,824 bytes of compressed data are "
@@ -344,7 +344,7 @@ TEST(PageCheckLargeStripTest, PageBeyondThePixelLimitIsNotDecoded) {
                                pattern(COMPRESSION_LZW, 100, 50));
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    const QString name = QStringLiteral("a.tif");
+    const QByteArray name = "a.tif";
     EXPECT_TRUE(imaging::countPagesIn(folder, name, Check::Decode, {5'000}).ok());
     const imaging::PageCount limited = imaging::countPagesIn(folder, name, Check::Decode, {4'999});
     ASSERT_FALSE(limited.ok());
