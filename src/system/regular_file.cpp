@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "system/descriptor_wait.h"
 #include "system/error.h"
 #include "system/folder.h"
 
@@ -31,10 +32,18 @@ FileIdentity identityOf(const struct stat& status) {
 int reopenForReading(int held, const Folder& folder, const QByteArray& name) {
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", held);
-    const int opened = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const int opened =
+        openWaitingForDescriptors([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (opened >= 0 || errno != ENOENT) return opened;
-    return ::openat(folder.descriptor(), name.constData(),
-                    O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    return openWaitingForDescriptors([&] {
+        return ::openat(folder.descriptor(), name.constData(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    });
+}
+
+void closeHeld(int held) {
+    ::close(held);
+    descriptorReleased();
 }
 
 }  // namespace
@@ -46,7 +55,10 @@ std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name)
 }
 
 RegularFile::~RegularFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptorReleased();
+    }
 }
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
@@ -70,7 +82,8 @@ std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QBy
     // a regular file is then opened for reading, through that very hold, so that nothing else is
     // ever opened, not even for a moment (a tape or a serial line can act on being opened). A
     // symbolic link is followed, as the look-up follows it.
-    const int held = ::openat(folder.descriptor(), name.constData(), O_PATH | O_CLOEXEC);
+    const int held = openWaitingForDescriptors(
+        [&] { return ::openat(folder.descriptor(), name.constData(), O_PATH | O_CLOEXEC); });
     if (held < 0) {
         openError_ = errno;
         return systemReason(openError_);
@@ -78,17 +91,17 @@ std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QBy
     struct stat status {};
     if (::fstat(held, &status) != 0) {
         openError_ = errno;
-        ::close(held);
+        closeHeld(held);
         return systemReason(openError_);
     }
     if (!S_ISREG(status.st_mode)) {
-        ::close(held);
+        closeHeld(held);
         return QStringLiteral("not a regular file");
     }
     const struct stat looked = status;
     descriptor_ = reopenForReading(held, folder, name);
     if (descriptor_ < 0) openError_ = errno;
-    ::close(held);
+    closeHeld(held);
     if (descriptor_ < 0) return systemReason(openError_);
     // The identity of the file the reads will read, so that a count never stands for a file it
     // did not read.
