@@ -394,6 +394,72 @@ def many_files(folder, count):
             f.write(data)
 
 
+def limited(resource_kind, value):
+    def apply():
+        resource.setrlimit(resource_kind, (value, value))
+    return apply
+
+
+def limited_open_files(work):
+    """A tree under a low limit of open files: no good file or folder fails, with the counts ahead
+    or without (-j 1); below what any count needs, one clear message at the start."""
+    tree = os.path.join(work, "tree")
+    data = open(os.path.join(work, "batch", "first.tif"), "rb").read()
+    for top in range(6):
+        for sub in range(5):
+            os.makedirs(os.path.join(tree, "t%d" % top, "s%d" % sub))
+            for i in range(12):
+                with open(os.path.join(tree, "t%d" % top, "s%d" % sub, "f%02d.tif" % i), "wb") as f:
+                    f.write(data)
+    deep = os.path.join(tree, "deep")
+    for level in range(30):  # a folder open for each level would take more than the limit
+        for side in ("a", "b"):
+            os.makedirs(os.path.join(deep, side))
+            with open(os.path.join(deep, side, "x.tif"), "wb") as f:
+                f.write(data)
+        deep = os.path.join(deep, "a")
+    total = 6 * 5 * 12 + 30 * 2
+    for limit in (9, 12, 16, 20, 28, 64):
+        for jobs in ([], ["-j", "1"]):
+            done = subprocess.run([PROGRAM, "-r"] + jobs + ["tree"], cwd=work, capture_output=True,
+                                  timeout=60, env=quiet_env(),
+                                  preexec_fn=limited(resource.RLIMIT_NOFILE, limit))
+            what = "open files %d %s" % (limit, " ".join(jobs))
+            check(done.returncode == 0 and done.stderr == b"",
+                  "%s: status %d, %r" % (what, done.returncode, done.stderr[:300]))
+            check(done.stdout.endswith(b"%10d  %10d  %10d  total\n" % (total, total, 0)),
+                  "%s: %r" % (what, done.stdout[-80:]))
+    done = subprocess.run([PROGRAM, "tree"], cwd=work, capture_output=True, timeout=60,
+                          env=quiet_env(), preexec_fn=limited(resource.RLIMIT_NOFILE, 5))
+    check(done.returncode == 1 and done.stdout == b"" and done.stderr ==
+          b"orvinta-count: only 2 more files may be open (ulimit -n), and a count needs 6\n",
+          "open files 5: status %d, %r" % (done.returncode, done.stderr))
+
+
+def limited_memory(work):
+    """Under a low limit of memory, threads that cannot be made are fewer or named: a count or a
+    clear message with status 1, never an abort."""
+    with open(PROGRAM, "rb") as f:
+        if b"__asan_init" in f.read() or b"__tsan_init" in open(PROGRAM, "rb").read():
+            print("skip: a limit of memory: a sanitizer's build reserves terabytes for itself")
+            return
+    outcomes = set()
+    for mib in range(48, 100, 4):
+        done = subprocess.run([PROGRAM, "-r", "--format=csv", "batch"], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env(),
+                              preexec_fn=limited(resource.RLIMIT_AS, mib << 20))
+        if done.returncode == 127:
+            continue  # too little for the program's libraries to be loaded at all
+        outcomes.add(done.returncode)
+        check(done.returncode in (0, 1), "memory %d MiB: status %d, %r"
+              % (mib, done.returncode, done.stderr[-300:]))
+        if done.returncode == 1:
+            check(done.stderr in (b"orvinta-count: cannot start a thread: Resource temporarily "
+                                  b"unavailable\n", b"orvinta-count: out of memory\n"),
+                  "memory %d MiB: %r" % (mib, done.stderr[-300:]))
+    check(outcomes == {0, 1}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
+
+
 def case_limits(work):
     many_files(os.path.join(work, "batch"), 400)
 
@@ -412,6 +478,9 @@ def case_limits(work):
     check(out.count(b"batch/first.tif,1,,count\r\n") == 2, "endless record: the others %r" % out)
     check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
           b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
+
+    limited_open_files(work)
+    limited_memory(work)
 
     # A full disk under standard output: the program says so, ends with 1, and the file ends with
     # a whole row in every format.
