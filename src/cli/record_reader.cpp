@@ -51,7 +51,7 @@ std::optional<Record> RecordReader::next(char separator, int& error) {
             skipping_ = true;
         }
         if (skipping_) {
-            buffer_.clear();
+            buffer_.resize(0);  // keeps its allocation for the next read
             start_ = 0;
         }
         if (atEnd_ || descriptor_ < 0) {

@@ -464,16 +464,26 @@ def case_limits(work):
     many_files(os.path.join(work, "batch"), 400)
 
     # An endless record (a list without line ends, /dev/zero) is one failure named by its first
-    # bytes, memory staying bounded, and the next record is counted. First, so that the peak of
-    # this child is the peak of all.
-    # The records come from a pipe, so that no copy of them counts in this process's children.
-    script = ('(echo batch/first.tif; head -c 67108864 /dev/zero | tr "\\0" x; echo; '
-              'echo batch/first.tif) | "$0" --files-from=- --report=files --format=csv')
-    done = subprocess.run(["sh", "-c", script, PROGRAM], cwd=work, capture_output=True, timeout=60,
-                          env=quiet_env())
-    status, out, err = done.returncode, done.stdout, done.stderr
-    peak_mib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
-    check(peak_mib < 40, "endless record: %d MiB held" % peak_mib)
+    # bytes, memory staying bounded, and the next record is counted. The peak of the program is
+    # measured against the same count with a short list, in a process of its own each time, so
+    # that neither the records nor an earlier child count in it.
+    def peak_of(records):
+        script = ('(echo batch/first.tif; %s; echo batch/first.tif) | "$0" --files-from=- '
+                  '--report=files --format=csv' % records)
+        measure = ("import resource, subprocess, sys; done = subprocess.run(sys.argv[1:], "
+                   "capture_output=True); sys.stdout.buffer.write(b'%d %d\\n' % (done.returncode, "
+                   "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss) + done.stdout); "
+                   "sys.stderr.buffer.write(done.stderr)")
+        done = subprocess.run([sys.executable, "-c", measure, "sh", "-c", script, PROGRAM],
+                              cwd=work, capture_output=True, timeout=60, env=quiet_env())
+        first, _, out = done.stdout.partition(b"\n")
+        status, kib = (int(x) for x in first.split())
+        return status, kib // 1024, out, done.stderr
+    _, short_mib, _, _ = peak_of("echo short.tif")
+    status, peak_mib, out, err = peak_of(
+        'head -c 67108864 /dev/zero | tr "\\0" x; echo')
+    check(peak_mib - short_mib < 32, "endless record: %d MiB held, %d with a short list"
+          % (peak_mib, short_mib))
     check(status == 1, "endless record: status %d" % status)
     check(out.count(b"batch/first.tif,1,,count\r\n") == 2, "endless record: the others %r" % out)
     check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
