@@ -108,6 +108,8 @@ def case_options(work):
          rb"Valid arguments are: 'text', 'csv', 'json'\.\nTry "),
         (["--report", "pages"], 2, rb"^$", rb"invalid argument 'pages' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
+        (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
+        (["--max-pixels", "2e9"], 2, rb"^$", rb"invalid number of pixels '2e9'"),
         (["-j", "0"], 2, rb"^$", rb"invalid number of jobs '0'"),
         (["-jx"], 2, rb"^$", rb"invalid number of jobs 'x'"),
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
