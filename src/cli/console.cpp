@@ -1,6 +1,7 @@
 #include "cli/console.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "cli/name_forms.h"
 #include "cli/terminal.h"
@@ -54,7 +55,11 @@ QByteArray progressLine(const Progress& progress, std::chrono::duration<double> 
 Console::Console(int descriptor, bool showProgress, std::function<Progress()> progress,
                  std::chrono::milliseconds delay, std::chrono::milliseconds interval)
     : descriptor_(descriptor), progress_(std::move(progress)), delay_(delay), interval_(interval) {
-    if (showProgress) drawer_ = std::thread([this] { draw(); });
+    try {
+        if (showProgress) drawer_ = std::thread([this] { draw(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the count goes on without its progress line.
+    }
 }
 
 Console::~Console() {

@@ -4,16 +4,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "cli/console.h"
+#include "cli/descriptor_budget.h"
 #include "cli/failure_sink.h"
+#include "cli/name_forms.h"
 #include "cli/report_sink.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
 #include "engine/walk_counter.h"
+#include "system/error.h"
+#include "system/process_limits.h"
 
 namespace cli {
 
@@ -60,8 +65,8 @@ struct CountCommand::Ending {
 // report and its failures to standard error and the log.
 class CountCommand::Run {
 public:
-    Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister,
-        Ending& ending)
+    Run(const Options& options, const DescriptorBudget& budget, Streams streams,
+        const std::atomic<int>& signal, TreeLister& lister, Ending& ending)
         : options_(options),
           ending_(ending),
           streams_(streams),
@@ -69,12 +74,14 @@ public:
           lister_(lister),
           walk_(lister),
           counter_(engine::WalkCounterOptions{.check = options.check,
-                                              .maxCounts = options.jobs,
+                                              .maxCounts = budget.maxCounts,
                                               .count = {},
                                               .systemNs = {},
                                               .opener = {},
                                               .onNetworkOrFuse = {},
-                                              .fixedMode = std::nullopt}) {}
+                                              .fixedMode = std::nullopt,
+                                              .maxAhead = budget.maxAhead,
+                                              .decodeLimits = options.decodeLimits}) {}
 
     int execute() {
         Console console(
@@ -237,9 +244,28 @@ CountCommand::~CountCommand() = default;
 int CountCommand::run() {
     std::vector<QString> paths = options_.paths;
     if (paths.empty() && !options_.filesFrom) paths.push_back(QStringLiteral("."));
-    TreeLister lister(
-        makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-        TreeOptions{.recursive = options_.recursive, .oneFileSystem = options_.oneFileSystem});
+    const std::size_t left = platform::descriptorsLeft();
+    const std::optional<DescriptorBudget> budget = shareDescriptors(left, options_.jobs);
+    if (!budget) {
+        return cannotCount(QStringLiteral("only %1 more files may be open (ulimit -n), and a count "
+                                          "needs %2")
+                               .arg(left)
+                               .arg(kDescriptorsToCount));
+    }
+    std::optional<TreeLister> started;
+    try {
+        started.emplace(
+            makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
+            TreeOptions{.recursive = options_.recursive,
+                        .oneFileSystem = options_.oneFileSystem,
+                        .threads = budget->listingThreads,
+                        .foldersAhead = budget->foldersAhead,
+                        .holdFolders = budget->holdFolders});
+    } catch (const std::system_error& error) {
+        return cannotCount(QStringLiteral("cannot start a thread: %1")
+                               .arg(platform::systemReason(error.code().value())));
+    }
+    TreeLister& lister = *started;
     {
         std::lock_guard lock(mutex_);
         lister_ = &lister;
@@ -247,7 +273,7 @@ int CountCommand::run() {
     }
     int status = kExitCounted;
     {
-        Run run(options_, streams_, signal_, lister, *ending_);
+        Run run(options_, *budget, streams_, signal_, lister, *ending_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }
@@ -257,23 +283,35 @@ int CountCommand::run() {
     return status;
 }
 
+int CountCommand::cannotCount(const QString& reason) const {
+    if (!options_.quiet) {
+        const QByteArray line = "orvinta-count: " + readableName(reason) + '\n';
+        cli::writeWhole(streams_.err, line.constData(), static_cast<std::size_t>(line.size()));
+    }
+    return kExitFailures;
+}
+
 void CountCommand::interrupt(int signal) {
     signal_ = signal;
     {
         std::lock_guard lock(mutex_);
         if (lister_) lister_->stop();
     }
-    std::thread([ending = ending_, err = streams_.err, quiet = options_.quiet, signal] {
-        std::this_thread::sleep_for(kStopGrace);
-        std::lock_guard lock(ending->mutex);
-        if (ending->ended) return;
-        // The rows written so far are whole: each went out in one write.
-        if (!quiet) {
-            const QByteArray line = interruptedLine(signal);
-            cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
-        }
-        std::_Exit(128 + signal);
-    }).detach();
+    try {
+        std::thread([ending = ending_, err = streams_.err, quiet = options_.quiet, signal] {
+            std::this_thread::sleep_for(kStopGrace);
+            std::lock_guard lock(ending->mutex);
+            if (ending->ended) return;
+            // The rows written so far are whole: each went out in one write.
+            if (!quiet) {
+                const QByteArray line = interruptedLine(signal);
+                cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+            }
+            std::_Exit(128 + signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to watch the end: the count still stops at its next file.
+    }
 }
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -42,10 +43,14 @@ int main(int argc, char* argv[]) {
 
     cli::CountCommand command(std::get<cli::Options>(parsed), {STDOUT_FILENO, STDERR_FILENO});
     int status = 0;
-    {
+    try {
         // Before any other thread, so that every thread leaves the two signals to this one.
         cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
+    } catch (const std::bad_alloc&) {
+        // Under a low limit of memory (ulimit -v): a message and a status, never an abort.
+        print(STDERR_FILENO, "orvinta-count: out of memory\n");
+        std::_Exit(cli::kExitFailures);
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.

@@ -1,6 +1,7 @@
 #include "cli/name_forms.h"
 
 #include "system/file_name.h"
+#include "system/text_controls.h"
 
 namespace cli {
 namespace {
@@ -31,7 +32,7 @@ QByteArray readableName(const QString& name) {
             length = 2;
         }
         const QByteArray utf8 = platform::encodeFileName(QStringView(name).mid(i, length));
-        if (platform::breaksOrHides(point)) {
+        if (platform::isTextControl(point)) {
             for (const char byte : utf8) appendHex(out, static_cast<unsigned char>(byte));
         } else if (point == u'\\') {
             out += "\\\\";
@@ -63,38 +64,45 @@ QByteArray csvField(const QByteArray& bytes) {
 }
 
 QByteArray jsonString(const QString& text) {
-    const QByteArray utf8 = platform::encodeFileName(platform::readableFileName(text));
+    const QString readable = platform::readableFileName(text);
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(readable.size() + 2);
     out += '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        switch (c) {
-            case '"':
+    for (qsizetype i = 0; i < readable.size(); ++i) {
+        const char16_t unit = readable[i].unicode();
+        switch (unit) {
+            case u'"':
                 out += "\\\"";
-                break;
-            case '\\':
+                continue;
+            case u'\\':
                 out += "\\\\";
-                break;
-            case '\n':
+                continue;
+            case u'\n':
                 out += "\\n";
-                break;
-            case '\r':
+                continue;
+            case u'\r':
                 out += "\\r";
-                break;
-            case '\t':
+                continue;
+            case u'\t':
                 out += "\\t";
-                break;
+                continue;
             default:
-                if (c < 0x20) {
-                    static constexpr char kDigits[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kDigits[c >> 4];
-                    out += kDigits[c & 0xF];
-                } else {
-                    out += byte;
-                }
+                break;
         }
+        if (platform::isTextControl(unit)) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+            continue;
+        }
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+            continue;
+        }
+        // A pair of surrogates is one character; readableFileName left no lone one.
+        const qsizetype length = QChar::isHighSurrogate(unit) && i + 1 < readable.size() ? 2 : 1;
+        out += QStringView(readable).mid(i, length).toUtf8();
+        i += length - 1;
     }
     out += '"';
     return out;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include <QStringList>
@@ -22,6 +23,7 @@ enum class Id {
     Report,
     Format,
     Verify,
+    MaxPixels,
     Log,
     Progress,
     NoProgress,
@@ -46,6 +48,7 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Report, "report", 0, Argument::Required},
     OptionDefinition{Id::Format, "format", 0, Argument::Required},
     OptionDefinition{Id::Verify, "verify", 0, Argument::Optional},
+    OptionDefinition{Id::MaxPixels, "max-pixels", 0, Argument::Required},
     OptionDefinition{Id::Log, "log", 0, Argument::Required},
     OptionDefinition{Id::Progress, "progress", 0, Argument::None},
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
@@ -220,6 +223,9 @@ private:
                     options_.check = *check;
                 }
                 break;
+            case Id::MaxPixels:
+                applyMaxPixels(*value);
+                break;
             case Id::Log:
                 options_.logFile = *value;
                 break;
@@ -255,6 +261,20 @@ private:
         options_.jobs = jobs;
     }
 
+    void applyMaxPixels(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        std::uint64_t pixels = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), pixels);
+        if (value.isEmpty() || failure != std::errc() ||
+            end != digits.constData() + digits.size() || pixels == 0) {
+            error_ =
+                QStringLiteral("invalid number of pixels '%1' (a whole number above 0)").arg(value);
+            return;
+        }
+        options_.decodeLimits.maxPixels = pixels;
+    }
+
     const std::vector<QByteArray>& arguments_;
     std::size_t next_ = 0;
     Options options_;
@@ -286,6 +306,9 @@ QString helpText() {
         "      --verify[=CHECK]   also check each page's data: 'extents' (the default:\n"
         "                           every strip or tile is there, inside the file) or\n"
         "                           'decode' (every strip or tile decodes)\n"
+        "      --max-pixels=N     with --verify=decode, report a page of more than N\n"
+        "                           pixels as too large to decode instead of decoding\n"
+        "                           it (default 2500000000, an A0 page at 1,200 dpi)\n"
         "\n"
         "The report:\n"
         "      --report=KIND      'folders' (the default): a row per folder, with its own\n"

@@ -26,6 +26,7 @@ struct Options {
     ReportKind report = ReportKind::Folders;
     ReportFormat format = ReportFormat::Text;
     imaging::Check check = imaging::Check::Count;
+    imaging::DecodeLimits decodeLimits;  // with Check::Decode
     std::optional<QString> logFile;
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;

@@ -53,8 +53,8 @@ void ReportSink::emit(const QByteArray& lines) {
     if (lines.isEmpty() || outputFailed_) return;
     // On the terminal that shows the progress line, the line is cleared before the rows.
     const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
-                                        : cli::writeWhole(out_, lines.constData(),
-                                                          static_cast<std::size_t>(lines.size()));
+                                        : cli::writeRows(out_, lines.constData(),
+                                                         static_cast<std::size_t>(lines.size()));
     if (failure == 0) return;
     outputFailed_ = true;
     // A reader that has gone (head, a closed pager) wants no more: the end is quiet.

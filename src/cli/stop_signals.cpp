@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -55,11 +56,17 @@ StopSignals::StopSignals(std::function<void(int signal)> onStop)
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     waiter_->onStop = std::move(onStop);
-    waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
+    try {
+        waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the signals end the program as they do by default.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 StopSignals::~StopSignals() {
     // The thread wakes for a signal sent to it alone, sees that it is to end and returns.
+    if (!waiter_->thread.joinable()) return;
     waiter_->ending = true;
     pthread_kill(waiter_->thread.native_handle(), SIGTERM);
     waiter_->thread.join();

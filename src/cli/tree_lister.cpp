@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -27,6 +28,38 @@ namespace {
 struct Node;
 using NodeList = std::list<std::shared_ptr<Node>>;
 
+// A folder listed, as the place its sub-folders are opened in. It stays open while they wait to
+// be listed, unless descriptors are short: then it is opened again when one of them needs it,
+// from its own parent (or its path, for a path given), never through a link, and must be the
+// very folder it was.
+struct FolderPlace {
+    std::shared_ptr<const platform::Folder> held;  // kept open, when descriptors allow
+    std::weak_ptr<const platform::Folder> open;    // open for as long as someone holds it
+    std::shared_ptr<const FolderPlace> parent;     // none for a path given
+    QString path;                                  // a path given's path
+    QByteArray name;                               // in its parent
+    platform::FolderIdentity identity;
+
+    // The folder, open; or the errno value why it cannot be opened again.
+    int reach(std::shared_ptr<const platform::Folder>& folder) const {
+        if ((folder = open.lock())) return 0;
+        auto again = std::make_shared<platform::Folder>();
+        std::shared_ptr<const platform::Folder> above;
+        int failed = 0;
+        if (!parent) {
+            failed = again->open(platform::encodeFileName(path));
+        } else if ((failed = parent->reach(above)) == 0) {
+            failed = again->openIn(*above, name);
+        }
+        if (failed != 0) return failed;
+        platform::FolderIdentity now;
+        if (const int unknown = platform::identify(*again, now)) return unknown;
+        if (!(now == identity)) return ENOENT;  // replaced since it was listed
+        folder = std::move(again);
+        return 0;
+    }
+};
+
 struct Node {
     enum class State { Pending, Listing, Done };
 
@@ -35,7 +68,7 @@ struct Node {
     int depth = 0;           // 0 for a path given
     QString path;
     // A sub-folder is opened by name in its parent's open folder, never through a link.
-    std::shared_ptr<const platform::Folder> parent;
+    std::shared_ptr<const FolderPlace> parent;
     QByteArray name;
     std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
     NodeList::iterator position;
@@ -87,8 +120,11 @@ Outcome list(const Node& node, const TreeOptions& options) {
     Outcome outcome;
     auto folder = std::make_shared<platform::Folder>();
     const bool given = !node.parent;
-    const int failed = given ? folder->open(platform::encodeFileName(node.path))
-                             : folder->openIn(*node.parent, node.name);
+    std::shared_ptr<const platform::Folder> parent;
+    int failed =
+        given ? folder->open(platform::encodeFileName(node.path)) : node.parent->reach(parent);
+    if (!given && failed == 0) failed = folder->openIn(*parent, node.name);
+    parent.reset();
     if (failed == ENOTDIR && given) {
         outcome.listing = fileListing(node.path, failed);
         return outcome;
@@ -113,12 +149,19 @@ Outcome list(const Node& node, const TreeOptions& options) {
             return outcome;
         }
         subFolders.sort();
+        auto place = std::make_shared<FolderPlace>();
+        if (options.holdFolders) place->held = folder;
+        place->open = folder;
+        place->parent = node.parent;
+        place->path = node.path;
+        place->name = node.name;
+        place->identity = outcome.identity;
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
             auto child = std::make_shared<Node>();
             const std::string_view name = subFolders.bytes(i);
             child->depth = node.depth + 1;
             child->path = joinPath(node.path, subFolders.name(i));
-            child->parent = folder;
+            child->parent = place;
             child->name = QByteArray(name.data(), static_cast<qsizetype>(name.size()));
             child->rootDevice = rootDevice;
             outcome.children.push_back(std::move(child));
@@ -157,22 +200,26 @@ struct TreeLister::Shared {
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
     std::vector<std::thread> threads;
 
-    // The first node to list, when the bounds allow one now.
+    // The first node to list, when the bounds allow one now. Every listing read and not yet
+    // taken counts, wherever it lies in the order (in a deep tree, the later siblings of each
+    // level are read before the folders below the first), since each holds its folder open.
     std::shared_ptr<Node> nextToList(bool& anyPending) {
         std::size_t ahead = 0;
         std::size_t names = 0;
+        std::shared_ptr<Node> first;
         anyPending = false;
         for (const std::shared_ptr<Node>& node : nodes) {
             if (node->state == Node::State::Pending) {
-                anyPending = true;
-                const bool first = node == nodes.front();
-                if (first || (ahead < options.foldersAhead && names < options.namesAhead))
-                    return node;
-                return nullptr;
+                if (!first) first = node;
+                continue;
             }
             ++ahead;
             if (node->state == Node::State::Done) names += node->listing.fileCount();
         }
+        if (!first) return nullptr;
+        anyPending = true;
+        if (first == nodes.front() || (ahead < options.foldersAhead && names < options.namesAhead))
+            return first;
         return nullptr;
     }
 
@@ -280,8 +327,13 @@ struct TreeLister::Shared {
 
 TreeLister::TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options)
     : shared_(std::make_shared<Shared>(std::move(paths), options)) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
-        shared_->threads.emplace_back([shared = shared_] { shared->work(); });
+    // Fewer threads when the system gives fewer (a low limit of processes or of memory).
+    try {
+        for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
+            shared_->threads.emplace_back([shared = shared_] { shared->work(); });
+    } catch (const std::system_error&) {
+        if (shared_->threads.empty()) throw;
+    }
 }
 
 TreeLister::~TreeLister() {

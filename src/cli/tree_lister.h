@@ -20,10 +20,15 @@ struct TreeOptions {
     std::size_t threads = 4;
     std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
     std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    // Whether a folder stays open while its sub-folders wait to be listed; when not (few
+    // descriptors), it is opened again for them.
+    bool holdFolders = true;
 };
 
 class TreeLister {
 public:
+    // Starts the listing threads, fewer when the system refuses more; throws std::system_error
+    // when it refuses every one.
     TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options);
     // Stops and joins the threads, unless abandon() let them go.
     ~TreeLister();

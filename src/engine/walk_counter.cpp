@@ -38,7 +38,7 @@ public:
         files_ = std::move(files);
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
         policy_ = CountPolicy(WalkShape{}, MachineShape{});
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         policyChosen_ = false;
         nextLoad_ = 0;
     }
@@ -81,7 +81,7 @@ private:
         if (ahead && ahead->outcome) {
             const bool holds = stillHolds(ahead->key, *ahead->outcome);
             policy_.countedAhead(ahead->took, holds);
-            readAhead_.reshape(policy_.shape());
+            readAhead_.reshape(shape());
             if (holds) return std::move(ahead->outcome->count);
         }
         std::optional<WalkFile> file = std::move(known);
@@ -99,7 +99,7 @@ private:
                              files_->holdsAtLeast(kLongWalk),
                              options_.check == imaging::Check::Decode};
         policy_ = CountPolicy(walk, machine(), options_.fixedMode);
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         policyChosen_ = true;
     }
 
@@ -111,14 +111,23 @@ private:
             };
         }
         if (!options.count) {
-            options.count = [check = options.check, now = options.systemNs,
+            options.count = [check = options.check, limits = options.decodeLimits,
+                             now = options.systemNs,
                              opener = options.opener](const WalkFile& file) {
                 const std::int64_t began = now();
-                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check, opener),
-                                   began};
+                return CountedFile{
+                    imaging::countPagesIn(*file.folder, file.name, check, limits, opener), began};
             };
         }
         return options;
+    }
+
+    // The policy's shape, handing out no more files ahead than the owner allows: each holds its
+    // folder open.
+    ReadAheadShape shape() const {
+        ReadAheadShape shape = policy_.shape();
+        shape.depth = std::min(shape.depth, std::max(options_.maxAhead, shape.workers));
+        return shape;
     }
 
     // The workers this walk may have: one count at once fewer than the owner allows (the load
@@ -145,7 +154,7 @@ private:
             policy_.ranOutOfDescriptors();
             counted = options_.count(file);
         }
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         return std::move(counted.count);
     }
 

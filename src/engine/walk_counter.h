@@ -41,6 +41,11 @@ struct WalkCounterOptions {
     std::function<bool(const platform::Folder& folder)> onNetworkOrFuse;
     // Tests: this mode for every walk, whatever the loads measure.
     std::optional<CountMode> fixedMode;
+    // At most this many files handed to the workers ahead of the loads (each keeps its folder
+    // open until it is loaded), however many the counter would hand out.
+    std::size_t maxAhead = SIZE_MAX;
+    // What a decode may take on, with Check::Decode.
+    imaging::DecodeLimits decodeLimits;
 };
 
 class WalkCounter {

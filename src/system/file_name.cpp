@@ -122,8 +122,4 @@ bool isEscapedByte(char16_t unit) {
     return unit >= kFirstEscape && unit <= kLastEscape;
 }
 
-bool breaksOrHides(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
 }  // namespace platform

@@ -25,10 +25,6 @@ QByteArray encodeFileName(QStringView text);
 // Whether unit stands for a byte that decodeFileName could not decode (U+DC80 to U+DCFF).
 bool isEscapedByte(char16_t unit);
 
-// Whether a text reader may end a line at c or show it as nothing: the C0 controls, DEL, the C1
-// controls, and the Unicode line and paragraph separators.
-bool breaksOrHides(char32_t c);
-
 // Returns the text with each byte that decodeFileName could not decode shown as U+FFFD: a form
 // for people to read, never to open.
 QString readableFileName(QString text);

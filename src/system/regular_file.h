@@ -28,8 +28,10 @@ public:
     ~RegularFile();
 
     // Looks name up in folder, following a symbolic link, and opens it for reading when it is a
-    // regular file. The type is checked before the open, which never happens for anything else:
-    // opening a FIFO waits for a writer, and a device may do anything. Never maps the file.
+    // regular file. The type is checked before the open, which never happens for anything else,
+    // even when the name is given to another file meanwhile: what the name names is held without
+    // being opened (O_PATH), and only a regular file is opened from that hold. Opening a FIFO
+    // waits for a writer, and a device may do anything. Never maps the file.
     // Returns why the file cannot be opened: "not a regular file", or the system's reason.
     std::optional<QString> open(const Folder& folder, const QByteArray& name);
 

@@ -1,13 +1,15 @@
 """orvinta-count run as a script or a person runs it: its options and exit statuses, a nested tree
 against the exact bytes of its reports and standard error, --files-from with find -print0, the
-progress line on a pseudo-terminal and never through a pipe, and SIGINT in the middle of a count.
+progress line on a pseudo-terminal and never through a pipe, SIGINT in the middle of a count, and
+the system's limits: an endless record, a full disk.
 
 Usage: orvinta_count_test.py PROGRAM CASE, CASE one of: options, tree, files_from, progress,
-interrupt."""
+interrupt, limits."""
 
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -106,6 +108,8 @@ def case_options(work):
          rb"Valid arguments are: 'text', 'csv', 'json'\.\nTry "),
         (["--report", "pages"], 2, rb"^$", rb"invalid argument 'pages' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
+        (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
+        (["--max-pixels", "2e9"], 2, rb"^$", rb"invalid number of pixels '2e9'"),
         (["-j", "0"], 2, rb"^$", rb"invalid number of jobs '0'"),
         (["-jx"], 2, rb"^$", rb"invalid number of jobs 'x'"),
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
@@ -393,6 +397,139 @@ def case_interrupt(work):
     out = child.stdout.read()
     check(all(re.fullmatch(text_row, line) for line in out.splitlines(keepends=True)[1:]),
           "SIGTERM while stuck: every line whole")
+
+
+def many_files(folder, count):
+    os.makedirs(folder)
+    tiff(os.path.join(folder, "first.tif"))
+    with open(os.path.join(folder, "first.tif"), "rb") as f:
+        data = f.read()
+    for i in range(count):
+        with open(os.path.join(folder, "scan-%05d-of-the-batch.tif" % i), "wb") as f:
+            f.write(data)
+
+
+def limited(resource_kind, value):
+    def apply():
+        resource.setrlimit(resource_kind, (value, value))
+    return apply
+
+
+def limited_open_files(work):
+    """A tree under a low limit of open files: no good file or folder fails, with the counts ahead
+    or without (-j 1); below what any count needs, one clear message at the start."""
+    tree = os.path.join(work, "tree")
+    data = open(os.path.join(work, "batch", "first.tif"), "rb").read()
+    for top in range(6):
+        for sub in range(5):
+            os.makedirs(os.path.join(tree, "t%d" % top, "s%d" % sub))
+            for i in range(12):
+                with open(os.path.join(tree, "t%d" % top, "s%d" % sub, "f%02d.tif" % i), "wb") as f:
+                    f.write(data)
+    deep = os.path.join(tree, "deep")
+    for level in range(30):  # a folder open for each level would take more than the limit
+        for side in ("a", "b"):
+            os.makedirs(os.path.join(deep, side))
+            with open(os.path.join(deep, side, "x.tif"), "wb") as f:
+                f.write(data)
+        deep = os.path.join(deep, "a")
+    total = 6 * 5 * 12 + 30 * 2
+    for limit in (9, 12, 16, 20, 28, 64):
+        for jobs in ([], ["-j", "1"]):
+            done = subprocess.run([PROGRAM, "-r"] + jobs + ["tree"], cwd=work, capture_output=True,
+                                  timeout=60, env=quiet_env(),
+                                  preexec_fn=limited(resource.RLIMIT_NOFILE, limit))
+            what = "open files %d %s" % (limit, " ".join(jobs))
+            check(done.returncode == 0 and done.stderr == b"",
+                  "%s: status %d, %r" % (what, done.returncode, done.stderr[:300]))
+            check(done.stdout.endswith(b"%10d  %10d  %10d  total\n" % (total, total, 0)),
+                  "%s: %r" % (what, done.stdout[-80:]))
+    done = subprocess.run([PROGRAM, "tree"], cwd=work, capture_output=True, timeout=60,
+                          env=quiet_env(), preexec_fn=limited(resource.RLIMIT_NOFILE, 5))
+    check(done.returncode == 1 and done.stdout == b"" and done.stderr ==
+          b"orvinta-count: only 2 more files may be open (ulimit -n), and a count needs 6\n",
+          "open files 5: status %d, %r" % (done.returncode, done.stderr))
+
+
+def limited_memory(work):
+    """Under a low limit of memory, threads that cannot be made are fewer or named: a count or a
+    clear message with status 1, never an abort."""
+    with open(PROGRAM, "rb") as f:
+        if b"__asan_init" in f.read() or b"__tsan_init" in open(PROGRAM, "rb").read():
+            print("skip: a limit of memory: a sanitizer's build reserves terabytes for itself")
+            return
+    outcomes = set()
+    for mib in range(48, 100, 4):
+        done = subprocess.run([PROGRAM, "-r", "--format=csv", "batch"], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env(),
+                              preexec_fn=limited(resource.RLIMIT_AS, mib << 20))
+        if done.returncode == 127:
+            continue  # too little for the program's libraries to be loaded at all
+        outcomes.add(done.returncode)
+        check(done.returncode in (0, 1), "memory %d MiB: status %d, %r"
+              % (mib, done.returncode, done.stderr[-300:]))
+        if done.returncode == 1:
+            check(done.stderr in (b"orvinta-count: cannot start a thread: Resource temporarily "
+                                  b"unavailable\n", b"orvinta-count: out of memory\n"),
+                  "memory %d MiB: %r" % (mib, done.stderr[-300:]))
+    check(outcomes == {0, 1}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
+
+
+def case_limits(work):
+    many_files(os.path.join(work, "batch"), 400)
+
+    # An endless record (a list without line ends, /dev/zero) is one failure named by its first
+    # bytes, memory staying bounded, and the next record is counted. The peak of the program is
+    # measured against the same count with a short list, in a process of its own each time, so
+    # that neither the records nor an earlier child count in it.
+    def peak_of(records):
+        script = ('(echo batch/first.tif; %s; echo batch/first.tif) | "$0" --files-from=- '
+                  '--report=files --format=csv' % records)
+        measure = ("import resource, subprocess, sys; done = subprocess.run(sys.argv[1:], "
+                   "capture_output=True); sys.stdout.buffer.write(b'%d %d\\n' % (done.returncode, "
+                   "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss) + done.stdout); "
+                   "sys.stderr.buffer.write(done.stderr)")
+        done = subprocess.run([sys.executable, "-c", measure, "sh", "-c", script, PROGRAM],
+                              cwd=work, capture_output=True, timeout=60, env=quiet_env())
+        first, _, out = done.stdout.partition(b"\n")
+        status, kib = (int(x) for x in first.split())
+        return status, kib // 1024, out, done.stderr
+    _, short_mib, _, _ = peak_of("echo short.tif")
+    status, peak_mib, out, err = peak_of(
+        'head -c 67108864 /dev/zero | tr "\\0" x; echo')
+    check(peak_mib - short_mib < 32, "endless record: %d MiB held, %d with a short list"
+          % (peak_mib, short_mib))
+    check(status == 1, "endless record: status %d" % status)
+    check(out.count(b"batch/first.tif,1,,count\r\n") == 2, "endless record: the others %r" % out)
+    check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
+          b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
+
+    limited_open_files(work)
+    limited_memory(work)
+
+    # A full disk under standard output: the program says so, ends with 1, and the file ends with
+    # a whole row in every format.
+    if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+        print("skip: a full file system: mounting a small tmpfs needs root")
+        return
+    full = os.path.join(work, "full")
+    os.makedirs(full)
+    rows = {"csv": rb"(path,pages,error,verified|batch/.*\.tif,1,,count)\r",
+            "json": rb'\{"path": "batch/.*\.tif", "pages": 1, "verified": "count"\}',
+            "text": rb"( +PAGES  VERIFIED  PATH| +1  count     batch/.*\.tif)"}
+    for form, row in rows.items():
+        script = ('mount -t tmpfs -o size=8k tmpfs "$1" && "$2" --report=files --format=%s batch '
+                  '> "$1/out"; echo "status $?"; cat "$1/out"' % form)
+        done = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", full, PROGRAM], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env())
+        status_line, _, written = done.stdout.partition(b"\n")
+        check(status_line == b"status 1", "full disk, %s: %r" % (form, status_line))
+        check(done.stderr == b"orvinta-count: write error: No space left on device\n",
+              "full disk, %s: %r" % (form, done.stderr))
+        lines = written.split(b"\n")
+        check(len(lines) > 10 and lines[-1] == b"", "full disk, %s: ends %r" % (form, written[-80:]))
+        check(all(re.fullmatch(row, line) for line in lines[:-1]),
+              "full disk, %s: every row whole: %r" % (form, lines[-3:]))
 
 
 if __name__ == "__main__":

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/name_forms.h"
+#include "error_log/error_log_line.h"
 #include "system/file_name.h"
+#include "system/text_controls.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
     EXPECT_TRUE(cli::hasUndecodableBytes(strange));
     EXPECT_FALSE(cli::hasUndecodableBytes(name("caf\xC3\xA9")));
     EXPECT_EQ(cli::jsonString(strange),
-              QByteArray("\"caf\xEF\xBF\xBD\\n\\t\x7F\xC2\x85\\\\,\\\"\xE2\x82\xAC.tif\""));
+              QByteArray("\"caf\xEF\xBF\xBD\\n\\t\\u007f\\u0085\\\\,\\\"\xE2\x82\xAC.tif\""));
     EXPECT_EQ(cli::jsonString(name("\x01\x1F")), QByteArray("\"\\u0001\\u001f\""));
     EXPECT_EQ(cli::csvField("plain"), QByteArray("plain"));
     EXPECT_EQ(cli::csvField("a,b"), QByteArray("\"a,b\""));
@@ -34,6 +36,47 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
     // A lone CR or LF breaks a record as well for many readers: quoted too.
     EXPECT_EQ(cli::csvField("lone\rcr"), QByteArray("\"lone\rcr\""));
     EXPECT_EQ(cli::csvField("lone\nlf"), QByteArray("\"lone\nlf\""));
+}
+
+// Characters a terminal acts on (CSI, U+009B, starts an escape sequence on many) or that show a
+// name reversed (the right-to-left override U+202E makes "evil\u202Efdp.tif" read "evilfit.pdf")
+// reach no report, nor the error log, as they are.
+TEST(NameFormsTest, TerminalAndBidirectionalControlsAreEscapedInEveryForm) {
+    struct Case {
+        const char* bytes;  // the name, UTF-8
+        const char* text;   // readableName
+        const char* json;   // jsonString, without the quotes
+    };
+    const Case cases[] = {
+        {"a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb", "a\\u009b2Jb"},
+        {"a\x7F"
+         "b",
+         "a\\x7Fb", "a\\u007fb"},
+        {"evil\xE2\x80\xAE"
+         "fdp.tif",
+         "evil\\xE2\\x80\\xAEfdp.tif", "evil\\u202efdp.tif"},
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a\\xE2\\x81\\xA6b\\xE2\\x81\\xA9", "a\\u2066b\\u2069"},
+        {"a\xE2\x80\x8F"
+         "b\xD8\x9C",
+         "a\\xE2\\x80\\x8Fb\\xD8\\x9C", "a\\u200fb\\u061c"},
+        // Right-to-left letters themselves are a name's own and stay.
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(cli::readableName(name(c.bytes)), QByteArray(c.text));
+        EXPECT_EQ(cli::jsonString(name(c.bytes)), '"' + QByteArray(c.json) + '"');
+        const QString logged = run::errorLogLine(name(c.bytes));
+        for (const QChar ch : logged) EXPECT_FALSE(platform::isTextControl(ch.unicode()));
+    }
+    EXPECT_EQ(run::errorLogLine(name("evil\xE2\x80\xAE"
+                                     "fdp.tif")),
+              QStringLiteral("Could not open file named: evil?fdp.tif"));
 }
 
 TEST(ReportWriterTest, FoldersInEachFormat) {

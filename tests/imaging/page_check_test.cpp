@@ -2,6 +2,11 @@
 // the check that can see it, with a reason that names the page and the strip or tile, while the
 // count alone still counts the file whose chain is whole; and libtiff's own tiffinfo -D agrees
 // with the decode on which files are damaged.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <functional>
 #include <future>
 #include <ostream>
@@ -385,6 +390,90 @@ TEST(PageCheckMemoryTest, TheDecodeStaysWithinItsBounds) {
     const imaging::PageCount whole = imaging::countPagesIn(folder, "large.tif", Check::Decode);
     ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
     EXPECT_LT(peakKiB() - before, 32 * 1024) << "KiB more at the peak";
+}
+
+// A page of one strip of 32,768 x 32,768 grey pixels, 1 GiB, whose data is a hole of the file:
+// a few KiB on disk, as a hostile file or a real large-format scan in one strip can be.
+void writeOneStripPage(const QString& path, std::uint16_t compression) {
+    constexpr std::uint32_t kSide = 32'768;
+    constexpr std::uint32_t kStrip = kSide * kSide;
+    struct Entry {
+        std::uint16_t tag, type;
+        std::uint32_t count, value;
+    };
+    const Entry entries[] = {{256, 4, 1, kSide},       {257, 4, 1, kSide}, {258, 3, 1, 8},
+                             {259, 3, 1, compression}, {262, 3, 1, 1},     {273, 4, 1, 0},
+                             {277, 3, 1, 1},           {278, 4, 1, kSide}, {279, 4, 1, kStrip}};
+    const auto count = static_cast<std::uint16_t>(std::size(entries));
+    const std::uint32_t dataOffset = 8 + 2 + 12 * count + 4;
+    QByteArray bytes("II*\0\x08\0\0\0", 8);
+    bytes.append(reinterpret_cast<const char*>(&count), 2);
+    for (Entry entry : entries) {
+        if (entry.tag == 273) entry.value = dataOffset;
+        bytes.append(reinterpret_cast<const char*>(&entry.tag), 2);
+        bytes.append(reinterpret_cast<const char*>(&entry.type), 2);
+        bytes.append(reinterpret_cast<const char*>(&entry.count), 4);
+        bytes.append(reinterpret_cast<const char*>(&entry.value), 4);
+    }
+    bytes.append(4, '\0');
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.resize(qint64{dataOffset} + kStrip));
+}
+
+// The peak memory of a child that decodes name in folder, in MiB, and whether it was counted.
+std::pair<long, bool> peakOfDecodeInChild(const platform::Folder& folder, const QByteArray& name) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const imaging::PageCount count = imaging::countPagesIn(folder, name, Check::Decode);
+        _exit(count.ok() && count.pages() == 1 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return {usage.ru_maxrss / 1024, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+}
+
+// Memory stays bounded whatever a strip claims: an uncompressed 1 GiB strip is read a part at a
+// time, and a compressed strip that libtiff would read whole is reported, not read.
+TEST(PageCheckLargeStripTest, MemoryStaysBoundedWhateverTheStripClaims) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    writeOneStripPage(dir.filePath(QStringLiteral("plain.tif")), COMPRESSION_NONE);
+    writeOneStripPage(dir.filePath(QStringLiteral("packed.tif")), COMPRESSION_PACKBITS);
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+
+    const auto [peakMiB, counted] = peakOfDecodeInChild(folder, "plain.tif");
+    EXPECT_TRUE(counted);
+    EXPECT_LT(peakMiB, 160) << "a decode of a 1 GiB strip held " << peakMiB << " MiB";
+
+    const imaging::PageCount packed = imaging::countPagesIn(folder, "packed.tif", Check::Decode);
+    ASSERT_FALSE(packed.ok());
+    EXPECT_EQ(*packed.failure(),
+              QStringLiteral("page 1, strip 1: its 1,073,741,824 bytes of compressed data are "
+                             "more than this check reads at once (268,435,456 bytes)"));
+}
+
+// A page of more pixels than the limit is reported as too large, not decoded; the count and the
+// other checks are not limited.
+TEST(PageCheckLargeStripTest, PageBeyondThePixelLimitIsNotDecoded) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    testing_support::writeTiff(dir.filePath(QStringLiteral("a.tif")), 2,
+                               pattern(COMPRESSION_LZW, 100, 50));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const QByteArray name = "a.tif";
+    EXPECT_TRUE(imaging::countPagesIn(folder, name, Check::Decode, {5'000}).ok());
+    const imaging::PageCount limited = imaging::countPagesIn(folder, name, Check::Decode, {4'999});
+    ASSERT_FALSE(limited.ok());
+    EXPECT_EQ(*limited.failure(),
+              QStringLiteral("page 1: too large to decode (100 x 50 pixels, beyond the limit of "
+                             "4,999)"));
+    EXPECT_TRUE(imaging::countPagesIn(folder, name, Check::Extents, {4'999}).ok());
 }
 
 }  // namespace
