@@ -1,5 +1,9 @@
 #include "cli/count_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -7,8 +11,13 @@
 #include <thread>
 
 #include "cli/console.h"
+#include "cli/excluded_names.h"
+#include "cli/folder_rows.h"
 #include "cli/name_forms.h"
+#include "cli/path_list.h"
+#include "cli/repeat_filter.h"
 #include "cli/report_writer.h"
+#include "cli/xlsx_report.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
@@ -16,6 +25,7 @@
 #include "engine/walk_counter.h"
 #include "error_log/error_log_line.h"
 #include "system/error.h"
+#include "system/file_name.h"
 #include "system/file_system_kind.h"
 #include "system/line_appender.h"
 
@@ -51,6 +61,61 @@ QByteArray interruptedLine(int signal) {
            "; the rows written are complete, the rest was not counted\n";
 }
 
+ReportShape shapeOf(const Options& options) {
+    return {.treeTotals = options.totals == TotalsKind::Tree,
+            .header = options.header,
+            .csvBom = options.csvBom};
+}
+
+std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
+    if (options.format == ReportFormat::Xlsx)
+        return makeXlsxReport(options.report, shapeOf(options), out);
+    return makeReportWriter(options.report, options.format, shapeOf(options));
+}
+
+// The depth at which rows hold their whole sub-trees: -s (with -r) is du -s, --max-depth=N.
+std::optional<int> foldDepth(const Options& options) {
+    if (options.summarize) return 0;
+    return options.maxDepth;
+}
+
+void complain(int err, const QString& file, int failure) {
+    const QByteArray line = "orvinta-count: " + readableName(file) + ": " +
+                            readableName(platform::systemReason(failure)) + '\n';
+    cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+}
+
+// The file that -o names, open for the count; standard output without one.
+class ReportOutput {
+public:
+    explicit ReportOutput(const std::optional<QString>& file) {
+        if (!file) return;
+        descriptor_ = ::open(platform::encodeFileName(*file).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ < 0) failure_ = errno;
+    }
+    ~ReportOutput() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ReportOutput(const ReportOutput&) = delete;
+    ReportOutput& operator=(const ReportOutput&) = delete;
+
+    int failure() const { return failure_; }
+    int descriptor(int standardOutput) const {
+        return descriptor_ >= 0 ? descriptor_ : standardOutput;
+    }
+
+private:
+    int descriptor_ = -1;
+    int failure_ = 0;
+};
+
+// A bare --verify before a FOLDER that is a check's name: the check was meant.
+bool meantACheck(const Options& options, const Listing& failure) {
+    return options.verifyWithoutCheck && failure.depth == 0 &&
+           (failure.path == QLatin1String("decode") || failure.path == QLatin1String("extents"));
+}
+
 }  // namespace
 
 // Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
@@ -70,7 +135,9 @@ public:
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(makeReportWriter(options.report, options.format)),
+          writer_(writerFor(options, streams.out)),
+          rows_(foldDepth(options), options.totals == TotalsKind::Tree,
+                [this](const FolderRow& row) { emitFolderRow(row); }),
           walk_(lister),
           counter_(engine::WalkCounterOptions{.check = options.check,
                                               .maxCounts = options.jobs,
@@ -89,8 +156,22 @@ public:
         emit(writer_->header());
         countAll();
         counter_.stop();
-        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_);
+        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_, 0);
+        // Rows held for their sub-trees are written only when those were counted to the end.
+        if (!stopped()) rows_.finish();
+        totals_.interrupted = signal_ != 0;
+        totals_.repeats =
+            static_cast<std::int64_t>(repeats_.repeats() + lister_.foldersReachedAgain());
         if (!outputFailed_) emit(writer_->total(totals_));
+        if (!outputFailed_) {
+            if (const QString failure = writer_->close(); !failure.isEmpty()) {
+                outputFailed_ = true;
+                if (!options_.quiet) console_->printLine("orvinta-count: " + readableName(failure));
+            }
+        }
+        if (totals_.repeats > 0 && !options_.quiet)
+            console_->printLine("orvinta-count: " + counted(totals_.repeats, "repeat", "repeats") +
+                                " left out: a file or folder reached again is counted once");
         console.finish();
         console_ = nullptr;
         return finish();
@@ -115,13 +196,23 @@ private:
                 started_ = true;
             }
             if (entry->kind != Listing::Kind::File && pendingNamed_) {
-                writeFolderRow(*pendingNamed_);
+                writeFolderRow(*pendingNamed_, 0);
                 pendingNamed_.reset();
             }
             switch (entry->kind) {
                 case Listing::Kind::Failure:
                     failed(entry->path, entry->reason);
-                    emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    if (meantACheck(options_, *entry) && !options_.quiet)
+                        console_->printLine("orvinta-count: did you mean --verify=" +
+                                            entry->path.toUtf8() + "?");
+                    if (options_.report == ReportKind::Files) {
+                        ++totals_.unreadFolders;
+                        emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    } else {
+                        rows_.add(FolderRow{.folder = entry->path, .read = false,
+                                            .error = entry->reason},
+                                  entry->depth);
+                    }
                     break;
                 case Listing::Kind::Folder:
                     countFolder(*entry, walk_.firstIndex(ordinal));
@@ -137,18 +228,24 @@ private:
     void countFolder(const Listing& entry, std::size_t first) {
         FolderRow row{entry.path};
         setCurrentFolder(entry.path);
+        repeats_.folderCounted(entry.identity);
         for (std::size_t i = 0; i < entry.fileCount(); ++i) {
             if (stopped()) return;  // a folder not counted to its end has no row
+            // A file named directly before is left out here, where it is reached again.
+            if (repeats_.anyNamed() &&
+                !repeats_.firstInFolder(entry.identity, nameBytes(entry.nameAt(i))))
+                continue;
             countFile(
                 row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
         }
-        writeFolderRow(row);
+        writeFolderRow(row, entry.depth);
     }
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
+        if (!repeats_.firstNamed(entry.identity, nameBytes(entry.fileName))) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
-            writeFolderRow(*pendingNamed_);
+            writeFolderRow(*pendingNamed_, 0);
             pendingNamed_.reset();
         }
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
@@ -179,10 +276,13 @@ private:
         if (fileRows) addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
     }
 
-    void writeFolderRow(const FolderRow& row) {
+    void writeFolderRow(const FolderRow& row, int depth) { rows_.add(row, depth); }
+
+    void emitFolderRow(const FolderRow& row) {
         emit(writer_->folderRow(row));
         if (options_.report == ReportKind::Folders) {
             addToTotals(row.files, row.pages, row.errors);
+            if (!row.read) ++totals_.unreadFolders;
         }
     }
 
@@ -261,6 +361,8 @@ private:
     const std::atomic<int>& signal_;
     TreeLister& lister_;
     const std::unique_ptr<ReportWriter> writer_;
+    FolderRows rows_;
+    RepeatFilter repeats_;
     RunWalk walk_;
     engine::WalkCounter counter_;
     Console* console_ = nullptr;
@@ -285,17 +387,45 @@ CountCommand::~CountCommand() = default;
 int CountCommand::run() {
     std::vector<QString> paths = options_.paths;
     if (paths.empty() && !options_.filesFrom) paths.push_back(QStringLiteral("."));
+    std::vector<QByteArray> excluded = options_.excluded;
+    for (const QString& file : options_.excludeFrom) {
+        if (const int failure = readGlobs(file, excluded)) {
+            complain(streams_.err, file, failure);
+            return kExitFailures;
+        }
+    }
+    ReportOutput output(options_.output);
+    if (output.failure() != 0) {
+        complain(streams_.err, *options_.output, output.failure());
+        return kExitFailures;
+    }
+    const Streams streams{output.descriptor(streams_.out), streams_.err};
     TreeLister lister(
         makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-        TreeOptions{.recursive = options_.recursive, .oneFileSystem = options_.oneFileSystem});
+        TreeOptions{.recursive = options_.recursive,
+                    .oneFileSystem = options_.oneFileSystem,
+                    .excluded = std::move(excluded)});
     {
         std::lock_guard lock(mutex_);
         lister_ = &lister;
         if (signal_ != 0) lister.stop();
     }
     int status = kExitCounted;
-    {
-        Run run(options_, streams_, signal_, lister, *ending_);
+    if (options_.list) {
+        const ListOutcome listed = listPaths(options_, streams.out, streams.err, signal_, lister);
+        std::lock_guard lock(ending_->mutex);
+        ending_->ended = true;
+        endedEarly_ = signal_ != 0 || listed.outputFailed;
+        status = listed.anyFailure || listed.outputFailed ? kExitFailures : kExitCounted;
+        if (signal_ != 0) {
+            if (!options_.quiet) {
+                const QByteArray line = interruptedLine(signal_);
+                cli::writeWhole(streams.err, line.constData(), static_cast<std::size_t>(line.size()));
+            }
+            status = 128 + signal_;
+        }
+    } else {
+        Run run(options_, streams, signal_, lister, *ending_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }

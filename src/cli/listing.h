@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "system/dir_enumeration.h"
+#include "system/sub_folders.h"
 
 namespace platform {
 class Folder;
@@ -35,6 +36,10 @@ struct Listing {
     // File: its bare name, and the path of its folder as a row of folders names it.
     QString fileName;
     QString parentPath;
+    // How many levels below the path given it lies (0: the path given).
+    int depth = 0;
+    // Folder: which folder it is; File: which its folder is (zero when that is not known).
+    platform::FolderIdentity identity;
 
     // How many files of the walk this entry holds.
     std::size_t fileCount() const {

@@ -28,6 +28,17 @@ enum class Id {
     Quiet,
     Help,
     Version,
+    VersionLetter,  // -v, the window's letter for the version
+    Output,
+    CsvBom,
+    NoHeader,
+    Summarize,
+    Totals,
+    MaxDepth,
+    Exclude,
+    ExcludeFrom,
+    List,
+    Print0,
 };
 
 struct OptionDefinition {
@@ -51,7 +62,18 @@ constexpr std::array kOptions{
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
     OptionDefinition{Id::Help, "help", 'h', Argument::None},
-    OptionDefinition{Id::Version, "version", 0, Argument::None},
+    OptionDefinition{Id::Version, "version", 'V', Argument::None},
+    OptionDefinition{Id::VersionLetter, nullptr, 'v', Argument::None},
+    OptionDefinition{Id::Output, "output", 'o', Argument::Required},
+    OptionDefinition{Id::CsvBom, "csv-bom", 0, Argument::None},
+    OptionDefinition{Id::NoHeader, "no-header", 0, Argument::None},
+    OptionDefinition{Id::Summarize, "summarize", 's', Argument::None},
+    OptionDefinition{Id::Totals, "totals", 0, Argument::Required},
+    OptionDefinition{Id::MaxDepth, "max-depth", 'd', Argument::Required},
+    OptionDefinition{Id::Exclude, "exclude", 0, Argument::Required},
+    OptionDefinition{Id::ExcludeFrom, "exclude-from", 0, Argument::Required},
+    OptionDefinition{Id::List, "list", 0, Argument::None},
+    OptionDefinition{Id::Print0, "print0", 'z', Argument::None},
 };
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
@@ -96,12 +118,41 @@ public:
                 parseShort(view.substr(1));
             }
         }
+        if (error_.isEmpty()) checkCombinations();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
         return options_;
     }
 
 private:
+    // Options that make no sense together, as du and GNU tools refuse them.
+    void checkCombinations() {
+        const bool rowsOfFolders = options_.summarize || options_.totals == TotalsKind::Tree ||
+                                   options_.maxDepth.has_value();
+        if (options_.summarize && options_.totals == TotalsKind::Tree) {
+            error_ = QStringLiteral("cannot both summarize and give tree totals");
+        } else if (options_.summarize && options_.maxDepth.value_or(0) != 0) {
+            error_ = QStringLiteral("cannot both summarize and give rows to a depth");
+        } else if (rowsOfFolders && options_.report != ReportKind::Folders) {
+            error_ = QStringLiteral("--summarize, --totals and --max-depth are for "
+                                    "--report=folders");
+        } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
+            error_ = QStringLiteral("--csv-bom is for --format=csv");
+        } else if (options_.listNullEnded && !options_.list) {
+            error_ = QStringLiteral("-z, --print0 is for --list (a list read with "
+                                    "--files-from ends its paths with NUL with -0)");
+        }
+    }
+
+    // A file name option given as "": never a file, and better refused before a count than
+    // failing after it.
+    bool nonEmpty(const OptionDefinition& definition, const QString& value) {
+        if (!value.isEmpty()) return true;
+        error_ = QStringLiteral("option '--%1' requires a file name, not ''")
+                     .arg(QLatin1String(definition.name));
+        return false;
+    }
+
     void parseLong(std::string_view body) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
@@ -133,6 +184,7 @@ private:
         const OptionDefinition* found = nullptr;
         int candidates = 0;
         for (const OptionDefinition& definition : kOptions) {
+            if (!definition.name) continue;
             const std::string_view full(definition.name);
             if (full == name) return &definition;
             if (!name.empty() && full.starts_with(name)) {
@@ -186,7 +238,7 @@ private:
                 options_.oneFileSystem = true;
                 break;
             case Id::FilesFrom:
-                options_.filesFrom = *value;
+                if (nonEmpty(definition, *value)) options_.filesFrom = *value;
                 break;
             case Id::Null:
                 options_.nullSeparated = true;
@@ -205,11 +257,13 @@ private:
                 if (auto format = keyword(*value, "format",
                                           std::array{std::pair{"text", ReportFormat::Text},
                                                      std::pair{"csv", ReportFormat::Csv},
-                                                     std::pair{"json", ReportFormat::Json}},
+                                                     std::pair{"json", ReportFormat::Json},
+                                                     std::pair{"xlsx", ReportFormat::Xlsx}},
                                           error_))
                     options_.format = *format;
                 break;
             case Id::Verify:
+                options_.verifyWithoutCheck = !value;
                 if (!value) {
                     options_.check = imaging::Check::Extents;
                 } else if (auto check =
@@ -221,7 +275,7 @@ private:
                 }
                 break;
             case Id::Log:
-                options_.logFile = *value;
+                if (nonEmpty(definition, *value)) options_.logFile = *value;
                 break;
             case Id::Progress:
                 options_.progress = ProgressChoice::Always;
@@ -236,9 +290,60 @@ private:
                 if (!request_) request_ = Request::Help;
                 break;
             case Id::Version:
+            case Id::VersionLetter:
                 if (!request_) request_ = Request::Version;
                 break;
+            case Id::Output:
+                if (nonEmpty(definition, *value)) options_.output = *value;
+                break;
+            case Id::CsvBom:
+                options_.csvBom = true;
+                break;
+            case Id::NoHeader:
+                options_.header = false;
+                break;
+            case Id::Summarize:
+                options_.summarize = true;
+                break;
+            case Id::Totals:
+                if (auto totals = keyword(*value, "totals",
+                                          std::array{std::pair{"own", TotalsKind::Own},
+                                                     std::pair{"tree", TotalsKind::Tree}},
+                                          error_))
+                    options_.totals = *totals;
+                break;
+            case Id::MaxDepth:
+                applyMaxDepth(*value);
+                break;
+            case Id::Exclude:
+                options_.excluded.push_back(platform::encodeFileName(*value));
+                break;
+            case Id::ExcludeFrom:
+                if (nonEmpty(definition, *value)) options_.excludeFrom.push_back(*value);
+                break;
+            case Id::List:
+                options_.list = true;
+                break;
+            case Id::Print0:
+                options_.listNullEnded = true;
+                break;
         }
+    }
+
+    // du's --max-depth: rows for the folders at most N levels below each FOLDER, so it walks
+    // the tree.
+    void applyMaxDepth(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        int depth = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), depth);
+        if (value.isEmpty() || failure != std::errc() ||
+            end != digits.constData() + digits.size() || depth < 0) {
+            error_ = QStringLiteral("invalid maximum depth '%1'").arg(value);
+            return;
+        }
+        options_.maxDepth = depth;
+        options_.recursive = true;
     }
 
     void applyJobs(const QString& value) {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QByteArray>
 
 #include "cli/listing.h"
 #include "cli/path_source.h"
@@ -20,6 +23,7 @@ struct TreeOptions {
     std::size_t threads = 4;
     std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
     std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    std::vector<QByteArray> excluded{};  // globs: sub-folders whose names match are left out
 };
 
 class TreeLister {
@@ -48,6 +52,9 @@ public:
 
     // Whether every path has been listed.
     bool complete() const;
+
+    // The folders left out so far because they had been reached before.
+    std::size_t foldersReachedAgain() const;
 
 private:
     struct Shared;
