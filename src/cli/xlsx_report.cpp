@@ -25,9 +25,45 @@ constexpr lxw_row_t kRowsPerSheet = LXW_ROW_MAX;
 constexpr double kNameWidth = 60;
 constexpr double kNumberWidth = 11;
 
-// The text of a name or reason in a cell: valid UTF-8, U+FFFD for each byte that is not.
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether "_xHHHH_" begins at i: how the xlsx format writes a character that XML cannot hold.
+bool escapeAt(const QByteArray& text, qsizetype i) {
+    if (i + 7 > text.size() || text[i] != '_' || text[i + 1] != 'x' || text[i + 6] != '_')
+        return false;
+    for (qsizetype k = i + 2; k < i + 6; ++k)
+        if (!isHexDigit(text[k])) return false;
+    return true;
+}
+
+// The text of a name or reason in a cell: valid UTF-8, U+FFFD for each byte that is not, and a
+// "_xHHHH_" of the name itself written with its "_" escaped, so that a spreadsheet shows it as
+// it is rather than as the character it would stand for. (libxlsxwriter writes the control
+// characters in that form.)
 QByteArray cellText(const QString& text) {
-    return platform::encodeFileName(platform::readableFileName(text));
+    const QByteArray utf8 = platform::encodeFileName(platform::readableFileName(text));
+    if (!utf8.contains("_x")) return utf8;
+    QByteArray escaped;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (escapeAt(utf8, i)) escaped += "_x005F";
+        escaped += utf8[i];
+    }
+    return escaped;
+}
+
+// Whether a reader may not get the name's exact text back from its cell: bytes that are not
+// UTF-8, control characters (written as "_xHHHH_"), or such a form in the name itself. Its
+// bytes column then holds them.
+bool needsItsBytes(const QString& name) {
+    if (hasUndecodableBytes(name)) return true;
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') return true;
+    const QByteArray utf8 = name.toUtf8();
+    for (qsizetype i = 0; i < utf8.size(); ++i)
+        if (escapeAt(utf8, i)) return true;
+    return false;
 }
 
 class XlsxReport : public ReportWriter {
@@ -65,6 +101,7 @@ public:
     QByteArray header() const override { return {}; }
 
     QByteArray folderRow(const FolderRow& row) const override {
+        if (kind_ != ReportKind::Folders) return {};
         Cells cells = nextRow();
         cells.text(row.folder);
         if (row.read) {
@@ -89,6 +126,7 @@ public:
     }
 
     QByteArray fileRow(const FileRow& row) const override {
+        if (kind_ != ReportKind::Files) return {};
         Cells cells = nextRow();
         cells.text(row.path);
         if (row.pages) {
@@ -150,7 +188,7 @@ private:
             ++column_;
         }
         void bytesOf(const QString& name) {
-            if (sheet_ && hasUndecodableBytes(name))
+            if (sheet_ && needsItsBytes(name))
                 worksheet_write_string(sheet_, row_, column_,
                                        nameBytes(name).toBase64().constData(), nullptr);
             ++column_;
