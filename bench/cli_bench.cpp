@@ -143,10 +143,10 @@ int main() {
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
-        const std::vector<std::string> csvReport = {program, "-r", "--report=files",
-                                                    "--format=csv", "-o", sheet + ".csv", tree};
-        const std::vector<std::string> xlsxReport = {program, "-r", "--report=files",
-                                                     "--format=xlsx", "-o", sheet + ".xlsx", tree};
+        const std::vector<std::string> csvReport = {
+            program, "-r", "--report=files", "--format=csv", "-o", sheet + ".csv", tree};
+        const std::vector<std::string> xlsxReport = {
+            program, "-r", "--report=files", "--format=xlsx", "-o", sheet + ".xlsx", tree};
         std::vector<double> xlsxRatios;
         for (int round = 0; round < kRounds; ++round) {
             const Finished csv = runProgram(csvReport);
@@ -194,9 +194,8 @@ int main() {
         const std::string millionRoot = QFile::encodeName(million.path()).toStdString();
         const Finished bigCsv = runProgram({program, "-r", "-q", "--report=files", "--format=csv",
                                             "-o", millionRoot + "/report.csv", millionRoot});
-        const Finished bigXlsx =
-            runProgram({program, "-r", "-q", "--report=files", "--format=xlsx", "-o",
-                        millionRoot + "/report.xlsx", millionRoot});
+        const Finished bigXlsx = runProgram({program, "-r", "-q", "--report=files", "--format=xlsx",
+                                             "-o", millionRoot + "/report.xlsx", millionRoot});
         if (bigCsv.status != 1 || bigXlsx.status != 1) {
             std::fprintf(stderr, "cli_bench: the million files' reports were not written\n");
             return 1;

@@ -17,11 +17,11 @@
 #include "cli/path_list.h"
 #include "cli/repeat_filter.h"
 #include "cli/report_writer.h"
-#include "cli/xlsx_report.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_report.h"
 #include "engine/walk_counter.h"
 #include "error_log/error_log_line.h"
 #include "system/error.h"
@@ -203,15 +203,15 @@ private:
                 case Listing::Kind::Failure:
                     failed(entry->path, entry->reason);
                     if (meantACheck(options_, *entry) && !options_.quiet)
-                        console_->printLine("orvinta-count: did you mean --verify=" +
-                                            entry->path.toUtf8() + "?");
+                        console_->printLine(
+                            "orvinta-count: did you mean --verify=" + entry->path.toUtf8() + "?");
                     if (options_.report == ReportKind::Files) {
                         ++totals_.unreadFolders;
                         emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
                     } else {
-                        rows_.add(FolderRow{.folder = entry->path, .read = false,
-                                            .error = entry->reason},
-                                  entry->depth);
+                        rows_.add(
+                            FolderRow{.folder = entry->path, .read = false, .error = entry->reason},
+                            entry->depth);
                     }
                     break;
                 case Listing::Kind::Folder:
@@ -400,11 +400,10 @@ int CountCommand::run() {
         return kExitFailures;
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
-    TreeLister lister(
-        makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-        TreeOptions{.recursive = options_.recursive,
-                    .oneFileSystem = options_.oneFileSystem,
-                    .excluded = std::move(excluded)});
+    TreeLister lister(makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
+                      TreeOptions{.recursive = options_.recursive,
+                                  .oneFileSystem = options_.oneFileSystem,
+                                  .excluded = std::move(excluded)});
     {
         std::lock_guard lock(mutex_);
         lister_ = &lister;
@@ -420,7 +419,8 @@ int CountCommand::run() {
         if (signal_ != 0) {
             if (!options_.quiet) {
                 const QByteArray line = interruptedLine(signal_);
-                cli::writeWhole(streams.err, line.constData(), static_cast<std::size_t>(line.size()));
+                cli::writeWhole(streams.err, line.constData(),
+                                static_cast<std::size_t>(line.size()));
             }
             status = 128 + signal_;
         }

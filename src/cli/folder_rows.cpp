@@ -57,8 +57,9 @@ void FolderRows::closeDownTo(int depth) {
             if (!open_.empty()) addTo(open_.back().below, tree);
         }
         if (done.unreadBelow > 0 && done.row.read && done.row.error.isEmpty())
-            done.row.error = QString::fromUtf8(counted(done.unreadBelow, "sub-folder", "sub-folders")) +
-                             QStringLiteral(" could not be read");
+            done.row.error =
+                QString::fromUtf8(counted(done.unreadBelow, "sub-folder", "sub-folders")) +
+                QStringLiteral(" could not be read");
         write_(done.row);
     }
 }

@@ -32,7 +32,7 @@ private:
     struct Open {
         FolderRow row;
         int depth = 0;
-        TreeCounts below;  // the trees of its sub-folders' rows written so far
+        TreeCounts below;              // the trees of its sub-folders' rows written so far
         std::int64_t unreadBelow = 0;  // folded sub-folders that could not be read
     };
 

@@ -134,13 +134,15 @@ private:
         } else if (options_.summarize && options_.maxDepth.value_or(0) != 0) {
             error_ = QStringLiteral("cannot both summarize and give rows to a depth");
         } else if (rowsOfFolders && options_.report != ReportKind::Folders) {
-            error_ = QStringLiteral("--summarize, --totals and --max-depth are for "
-                                    "--report=folders");
+            error_ = QStringLiteral(
+                "--summarize, --totals and --max-depth are for "
+                "--report=folders");
         } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
             error_ = QStringLiteral("--csv-bom is for --format=csv");
         } else if (options_.listNullEnded && !options_.list) {
-            error_ = QStringLiteral("-z, --print0 is for --list (a list read with "
-                                    "--files-from ends its paths with NUL with -0)");
+            error_ = QStringLiteral(
+                "-z, --print0 is for --list (a list read with "
+                "--files-from ends its paths with NUL with -0)");
         }
     }
 

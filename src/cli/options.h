@@ -36,12 +36,12 @@ struct Options {
     bool header = true;  // --no-header: false
     bool summarize = false;
     TotalsKind totals = TotalsKind::Own;
-    std::optional<int> maxDepth;  // rows at most this deep; deeper folders in their ancestor's
-    std::vector<QByteArray> excluded;     // --exclude: globs on sub-folders' names (bytes)
-    std::vector<QString> excludeFrom;     // --exclude-from: files of such globs
-    bool list = false;                    // print the paths to count instead of counting
-    bool listNullEnded = false;           // -z
-    bool verifyWithoutCheck = false;      // --verify given bare (a "decode" operand may be meant)
+    std::optional<int> maxDepth;       // rows at most this deep; deeper folders in their ancestor's
+    std::vector<QByteArray> excluded;  // --exclude: globs on sub-folders' names (bytes)
+    std::vector<QString> excludeFrom;  // --exclude-from: files of such globs
+    bool list = false;                 // print the paths to count instead of counting
+    bool listNullEnded = false;        // -z
+    bool verifyWithoutCheck = false;   // --verify given bare (a "decode" operand may be meant)
 };
 
 // What the command line asks for besides a count.

@@ -28,8 +28,7 @@ void RepeatFilter::folderCounted(const platform::FolderIdentity& folder) {
     if (known(folder)) folders_.insert({folder.device, folder.inode});
 }
 
-bool RepeatFilter::firstInFolder(const platform::FolderIdentity& folder,
-                                 const QByteArray& name) {
+bool RepeatFilter::firstInFolder(const platform::FolderIdentity& folder, const QByteArray& name) {
     if (named_.empty() || !known(folder)) return true;
     if (!named_.contains({{folder.device, folder.inode}, name.toStdString()})) return true;
     ++repeats_;

@@ -24,7 +24,8 @@ public:
     QByteArray header() const override {
         if (!shape_.header) return {};
         QByteArray line = column("FILES") + column("PAGES") + column("ERRORS");
-        if (shape_.treeTotals) line += column("ALL FILES") + column("ALL PAGES") + column("ALL ERRORS");
+        if (shape_.treeTotals)
+            line += column("ALL FILES") + column("ALL PAGES") + column("ALL ERRORS");
         return line + "FOLDER\n";
     }
     QByteArray folderRow(const FolderRow& row) const override {
@@ -33,7 +34,8 @@ public:
             return column("-").repeated(columns) + readableName(row.folder) + ": " +
                    readableName(row.error) + '\n';
         }
-        QByteArray line = column(number(row.files)) + column(number(row.pages)) + column(number(row.errors));
+        QByteArray line =
+            column(number(row.files)) + column(number(row.pages)) + column(number(row.errors));
         if (shape_.treeTotals && row.tree)
             line += column(number(row.tree->files)) + column(number(row.tree->pages)) +
                     column(number(row.tree->errors));
@@ -97,7 +99,8 @@ QByteArray csvHeader(ReportKind kind, const ReportShape& shape) {
     QByteArray line = shape.csvBom ? "\xEF\xBB\xBF" : "";
     if (!shape.header) return line;
     const std::vector<const char*> names = columnNames(kind, shape);
-    for (std::size_t i = 0; i < names.size(); ++i) line += (i == 0 ? "" : ",") + QByteArray(names[i]);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        line += (i == 0 ? "" : ",") + QByteArray(names[i]);
     return line + "\r\n";
 }
 
@@ -107,8 +110,10 @@ public:
     QByteArray header() const override { return csvHeader(ReportKind::Folders, shape_); }
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray line = csvName(row.folder) + ',';
-        if (row.read) line += number(row.files) + ',' + number(row.pages) + ',' + number(row.errors);
-        else line += ",,";
+        if (row.read)
+            line += number(row.files) + ',' + number(row.pages) + ',' + number(row.errors);
+        else
+            line += ",,";
         if (shape_.treeTotals) {
             if (row.read && row.tree)
                 line += ',' + number(row.tree->files) + ',' + number(row.tree->pages) + ',' +
@@ -163,8 +168,9 @@ public:
             line += ", \"files\": " + number(row.files) + ", \"pages\": " + number(row.pages) +
                     ", \"errors\": " + number(row.errors);
             if (row.tree)
-                line += ", \"tree_files\": " + number(row.tree->files) + ", \"tree_pages\": " +
-                        number(row.tree->pages) + ", \"tree_errors\": " + number(row.tree->errors);
+                line += ", \"tree_files\": " + number(row.tree->files) +
+                        ", \"tree_pages\": " + number(row.tree->pages) +
+                        ", \"tree_errors\": " + number(row.tree->errors);
         }
         if (!row.error.isEmpty()) line += ", \"error\": " + jsonString(row.error);
         return line + "}\n";

@@ -21,8 +21,8 @@ struct TreeOptions {
     bool recursive = false;
     bool oneFileSystem = false;  // stay on each path's own file system
     std::size_t threads = 4;
-    std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
-    std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    std::size_t foldersAhead = 16;       // listings read and not yet taken, at most
+    std::size_t namesAhead = 1 << 17;    // their files, at most (one more listing may pass it)
     std::vector<QByteArray> excluded{};  // globs: sub-folders whose names match are left out
 };
 

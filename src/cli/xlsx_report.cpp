@@ -145,7 +145,7 @@ public:
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};
         lxw_worksheet* sheet = workbook_add_worksheet(workbook_, "Totals");
-        const char* names[] = {"files", "pages", "errors", "unread_folders", "repeats_left_out",
+        const char* names[] = {"files",   "pages", "errors", "unread_folders", "repeats_left_out",
                                "complete"};
         for (lxw_col_t column = 0; column < 6; ++column)
             worksheet_write_string(sheet, 0, column, names[column], bold_);
@@ -178,8 +178,7 @@ private:
         void text(const QString& value) {
             // Always a string cell: a name that begins with "=" is the name, not a formula.
             if (sheet_ && !value.isEmpty())
-                worksheet_write_string(sheet_, row_, column_, cellText(value).constData(),
-                                       nullptr);
+                worksheet_write_string(sheet_, row_, column_, cellText(value).constData(), nullptr);
             ++column_;
         }
         void number(std::int64_t value) {
@@ -233,8 +232,9 @@ private:
 
     QString copyOut() {
         const int in = ::open(temporary_.constData(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return QStringLiteral("cannot read the xlsx report back: ") +
-                           platform::systemReason(errno);
+        if (in < 0)
+            return QStringLiteral("cannot read the xlsx report back: ") +
+                   platform::systemReason(errno);
         std::vector<char> buffer(1 << 20);
         QString failure;
         for (;;) {
@@ -246,7 +246,8 @@ private:
                 break;
             }
             if (got == 0) break;
-            if (const int error = cli::writeWhole(out_, buffer.data(), static_cast<std::size_t>(got))) {
+            if (const int error =
+                    cli::writeWhole(out_, buffer.data(), static_cast<std::size_t>(got))) {
                 // A reader that has gone wants no more, as with the other formats.
                 if (error != EPIPE)
                     failure = QStringLiteral("write error: ") + platform::systemReason(error);

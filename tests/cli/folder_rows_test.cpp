@@ -19,8 +19,11 @@ struct Counted {
 };
 
 // a(1) a/b(2) a/b/c(4) a/d(8, unreadable) e(16): files = pages, so each sum names its folders.
-const std::vector<Counted> kTree{{"a", 0, 1, 1},      {"a/b", 1, 2, 2},  {"a/b/c", 2, 4, 4},
-                                 {"a/d", 1, 0, 0, false}, {"e", 0, 16, 16}};
+const std::vector<Counted> kTree{{"a", 0, 1, 1},
+                                 {"a/b", 1, 2, 2},
+                                 {"a/b/c", 2, 4, 4},
+                                 {"a/d", 1, 0, 0, false},
+                                 {"e", 0, 16, 16}};
 
 // Each row as "folder files [tree files] (error)".
 std::vector<std::string> rowsOf(std::optional<int> foldDepth, bool tree) {
@@ -49,8 +52,8 @@ TEST(FolderRowsTest, AsTheyAreFoldedAndWithTreeTotals) {
     EXPECT_EQ(rowsOf(0, false), (Rows{"a 7 (1 sub-folder could not be read)", "e 16"}));
     EXPECT_EQ(rowsOf(1, false), (Rows{"a 1", "a/b 6", "a/d 0 (Permission denied)", "e 16"}));
     // Each row after its sub-folders', when its tree is known.
-    EXPECT_EQ(rowsOf(std::nullopt, true), (Rows{"a/b/c 4 4", "a/b 2 6", "a/d 0 0 (Permission denied)",
-                                                "a 1 7", "e 16 16"}));
+    EXPECT_EQ(rowsOf(std::nullopt, true),
+              (Rows{"a/b/c 4 4", "a/b 2 6", "a/d 0 0 (Permission denied)", "a 1 7", "e 16 16"}));
     EXPECT_EQ(rowsOf(1, true),
               (Rows{"a/b 6 6", "a/d 0 0 (Permission denied)", "a 1 7", "e 16 16"}));
 }

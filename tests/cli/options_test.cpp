@@ -51,9 +51,9 @@ TEST(OptionsTest, EveryOptionInItsForms) {
     EXPECT_EQ(defaults.check, imaging::Check::Count);
     EXPECT_EQ(defaults.progress, cli::ProgressChoice::Auto);
 
-    const Options office = parsed({"--format=xlsx", "-o", "r.xlsx", "-s", "--exclude=tmp*",
-                                   "--exclude", "old", "--exclude-from=x", "--no-header",
-                                   "--list", "-z"});
+    const Options office =
+        parsed({"--format=xlsx", "-o", "r.xlsx", "-s", "--exclude=tmp*", "--exclude", "old",
+                "--exclude-from=x", "--no-header", "--list", "-z"});
     EXPECT_EQ(office.format, cli::ReportFormat::Xlsx);
     EXPECT_EQ(office.output, QStringLiteral("r.xlsx"));
     EXPECT_TRUE(office.summarize);
@@ -127,10 +127,12 @@ TEST(OptionsTest, UsageErrors) {
          "invalid argument 'all' for '--totals'\nValid arguments are: 'own', 'tree'."},
         {{"-s", "--totals=tree"}, "cannot both summarize and give tree totals"},
         {{"-s", "--max-depth=2"}, "cannot both summarize and give rows to a depth"},
-        {{"-s", "--report=files"}, "--summarize, --totals and --max-depth are for --report=folders"},
+        {{"-s", "--report=files"},
+         "--summarize, --totals and --max-depth are for --report=folders"},
         {{"--csv-bom"}, "--csv-bom is for --format=csv"},
-        {{"-z"}, "-z, --print0 is for --list (a list read with --files-from ends its paths with "
-                 "NUL with -0)"},
+        {{"-z"},
+         "-z, --print0 is for --list (a list read with --files-from ends its paths with "
+         "NUL with -0)"},
     };
     for (const auto& test : cases) {
         std::vector<QByteArray> line;

@@ -46,7 +46,8 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
     EXPECT_EQ(text->folderRow(row), "         3  12345678901           1  box/caf\\xE9\n");
     EXPECT_EQ(text->total(one), "");
     EXPECT_EQ(text->total(two), "         5  12345678902           1  total\n");
-    EXPECT_EQ(text->folderRow(unread), "         -           -           -  a,b: Permission denied\n");
+    EXPECT_EQ(text->folderRow(unread),
+              "         -           -           -  a,b: Permission denied\n");
     cli::Totals stopped = one;
     stopped.interrupted = true;
     EXPECT_EQ(text->total(stopped), "         3  12345678901           1  total, interrupted\n");
@@ -86,8 +87,9 @@ TEST(ReportWriterTest, FilesInEachFormat) {
     EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,\r\n");
     EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,\r\n");
     // A byte order mark before the header, or alone without one.
-    EXPECT_EQ(cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv, {.csvBom = true})->header(),
-              "\xEF\xBB\xBFpath,pages,error,verified,path_bytes\r\n");
+    EXPECT_EQ(
+        cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv, {.csvBom = true})->header(),
+        "\xEF\xBB\xBFpath,pages,error,verified,path_bytes\r\n");
     EXPECT_EQ(cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv,
                                     {.header = false, .csvBom = true})
                   ->header(),
