@@ -12,22 +12,19 @@
 
 #include "cli/console.h"
 #include "cli/excluded_names.h"
+#include "cli/failure_sink.h"
 #include "cli/folder_rows.h"
 #include "cli/name_forms.h"
 #include "cli/path_list.h"
 #include "cli/repeat_filter.h"
-#include "cli/report_writer.h"
+#include "cli/report_sink.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
-#include "cli/xlsx_report.h"
 #include "engine/walk_counter.h"
-#include "error_log/error_log_line.h"
 #include "system/error.h"
 #include "system/file_name.h"
-#include "system/file_system_kind.h"
-#include "system/line_appender.h"
 
 namespace cli {
 
@@ -61,22 +58,16 @@ QByteArray interruptedLine(int signal) {
            "; the rows written are complete, the rest was not counted\n";
 }
 
-ReportShape shapeOf(const Options& options) {
-    return {.treeTotals = options.totals == TotalsKind::Tree,
-            .header = options.header,
-            .csvBom = options.csvBom};
-}
-
-std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
-    if (options.format == ReportFormat::Xlsx)
-        return makeXlsxReport(options.report, shapeOf(options), out);
-    return makeReportWriter(options.report, options.format, shapeOf(options));
-}
-
 // The depth at which rows hold their whole sub-trees: -s (with -r) is du -s, --max-depth=N.
 std::optional<int> foldDepth(const Options& options) {
     if (options.summarize) return 0;
     return options.maxDepth;
+}
+
+// A bare --verify before a FOLDER that is a check's name: the check was meant.
+bool meantACheck(const Options& options, const Listing& failure) {
+    return options.verifyWithoutCheck && failure.depth == 0 &&
+           (failure.path == QLatin1String("decode") || failure.path == QLatin1String("extents"));
 }
 
 void complain(int err, const QString& file, int failure) {
@@ -110,12 +101,6 @@ private:
     int failure_ = 0;
 };
 
-// A bare --verify before a FOLDER that is a check's name: the check was meant.
-bool meantACheck(const Options& options, const Listing& failure) {
-    return options.verifyWithoutCheck && failure.depth == 0 &&
-           (failure.path == QLatin1String("decode") || failure.path == QLatin1String("extents"));
-}
-
 }  // namespace
 
 // Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
@@ -125,7 +110,8 @@ struct CountCommand::Ending {
     bool ended = false;
 };
 
-// One run of the command: what it has counted and written so far.
+// One run of the command: the walk of every path given, counted by the engine, its rows to the
+// report and its failures to standard error and the log.
 class CountCommand::Run {
 public:
     Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister,
@@ -135,14 +121,15 @@ public:
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(writerFor(options, streams.out)),
           rows_(foldDepth(options), options.totals == TotalsKind::Tree,
-                [this](const FolderRow& row) { emitFolderRow(row); }),
+                [this](const FolderRow& row) { report_->folderRow(row); }),
           walk_(lister),
           counter_(engine::WalkCounterOptions{.check = options.check,
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
+                                              .opener = {},
+                                              .onNetworkOrFuse = {},
                                               .fixedMode = std::nullopt}) {}
 
     int execute() {
@@ -150,68 +137,67 @@ public:
             streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
                                                         : std::chrono::milliseconds(1000));
+        ReportSink report(options_, streams_.out,
+                          showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out),
+                          console);
+        FailureSink failures(options_, console);
+        report_ = &report;
+        failures_ = &failures;
         console_ = &console;
-        outputBesideProgress_ =
-            showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out);
-        emit(writer_->header());
+        report.header();
         countAll();
         counter_.stop();
-        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_, 0);
+        if (!stopped() && pendingNamed_) rows_.add(*pendingNamed_, 0);
         // Rows held for their sub-trees are written only when those were counted to the end.
         if (!stopped()) rows_.finish();
-        totals_.interrupted = signal_ != 0;
-        totals_.repeats =
+        const auto repeats =
             static_cast<std::int64_t>(repeats_.repeats() + lister_.foldersReachedAgain());
-        if (!outputFailed_) emit(writer_->total(totals_));
-        if (!outputFailed_) {
-            if (const QString failure = writer_->close(); !failure.isEmpty()) {
-                outputFailed_ = true;
-                if (!options_.quiet) console_->printLine("orvinta-count: " + readableName(failure));
-            }
-        }
-        if (totals_.repeats > 0 && !options_.quiet)
-            console_->printLine("orvinta-count: " + counted(totals_.repeats, "repeat", "repeats") +
-                                " left out: a file or folder reached again is counted once");
+        report.total(signal_ != 0, repeats);
+        report.close();
+        if (repeats > 0 && !options_.quiet)
+            console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
+                              " left out: a file or folder reached again is counted once");
         console.finish();
         console_ = nullptr;
-        return finish();
+        const int status = finish();
+        report_ = nullptr;
+        failures_ = nullptr;
+        return status;
     }
 
-    bool endedEarly() const { return stopped(); }
+    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
 
 private:
-    bool stopped() const { return signal_ != 0 || outputFailed_; }
+    bool stopped() const { return signal_ != 0 || (report_ && report_->outputFailed()); }
 
     void countAll() {
         for (std::size_t ordinal = 0; !stopped(); ++ordinal) {
             const Listing* entry = walk_.entry(ordinal);
             if (!entry) return;
             if (!started_) {
-                // One walk for every path, so that counting ahead crosses folders; a share is
-                // known from the first entry's folder.
-                const QString folder =
-                    entry->kind == Listing::Kind::File ? entry->parentPath : entry->path;
-                counter_.start(std::make_unique<RunWalkFiles>(walk_),
-                               platform::isOnNetworkOrFuse(folder));
+                // One walk for every path, so that counting ahead crosses folders; the engine
+                // knows a share from the folder of the first file.
+                counter_.start(std::make_unique<RunWalkFiles>(walk_));
                 started_ = true;
             }
             if (entry->kind != Listing::Kind::File && pendingNamed_) {
-                writeFolderRow(*pendingNamed_, 0);
+                rows_.add(*pendingNamed_, 0);
                 pendingNamed_.reset();
             }
             switch (entry->kind) {
                 case Listing::Kind::Failure:
-                    failed(entry->path, entry->reason);
+                    failures_->failed(entry->path, entry->reason);
                     if (meantACheck(options_, *entry) && !options_.quiet)
                         console_->printLine(
                             "orvinta-count: did you mean --verify=" + entry->path.toUtf8() + "?");
-                    if (options_.report == ReportKind::Files) {
-                        ++totals_.unreadFolders;
-                        emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    // A folder that cannot be read has its row in every report.
+                    if (options_.report == ReportKind::Folders) {
+                        FolderRow row{entry->path};
+                        row.read = false;
+                        row.error = entry->reason;
+                        rows_.add(row, entry->depth);
                     } else {
-                        rows_.add(
-                            FolderRow{.folder = entry->path, .read = false, .error = entry->reason},
-                            entry->depth);
+                        report_->failureRow({entry->path, std::nullopt, entry->reason});
                     }
                     break;
                 case Listing::Kind::Folder:
@@ -233,19 +219,19 @@ private:
             if (stopped()) return;  // a folder not counted to its end has no row
             // A file named directly before is left out here, where it is reached again.
             if (repeats_.anyNamed() &&
-                !repeats_.firstInFolder(entry.identity, nameBytes(entry.nameAt(i))))
+                !repeats_.firstInFolder(entry.identity, entry.files->name(i)))
                 continue;
             countFile(
                 row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
         }
-        writeFolderRow(row, entry.depth);
+        rows_.add(row, entry.depth);
     }
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
-        if (!repeats_.firstNamed(entry.identity, nameBytes(entry.fileName))) return;
+        if (!repeats_.firstNamed(entry.identity, entry.fileName)) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
-            writeFolderRow(*pendingNamed_, 0);
+            rows_.add(*pendingNamed_, 0);
             pendingNamed_.reset();
         }
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
@@ -264,64 +250,14 @@ private:
         if (count.ok()) {
             row.pages += count.pages();
             pages_ += count.pages();
-            if (fileRows)
-                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check}));
+            if (fileRows) report_->fileRow({path(), count.pages(), QString(), options_.check});
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
             const QString failedPath = path();
-            failed(failedPath, reason);
-            if (fileRows) emit(writer_->fileRow({failedPath, std::nullopt, reason}));
+            failures_->failed(failedPath, reason);
+            if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
         }
-        if (fileRows) addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
-    }
-
-    void writeFolderRow(const FolderRow& row, int depth) { rows_.add(row, depth); }
-
-    void emitFolderRow(const FolderRow& row) {
-        emit(writer_->folderRow(row));
-        if (options_.report == ReportKind::Folders) {
-            addToTotals(row.files, row.pages, row.errors);
-            if (!row.read) ++totals_.unreadFolders;
-        }
-    }
-
-    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
-        ++totals_.rows;
-        totals_.files += files;
-        totals_.pages += pages;
-        totals_.errors += errors;
-    }
-
-    void failed(const QString& path, const QString& reason) {
-        anyFailure_ = true;
-        if (!options_.quiet)
-            console_->printLine("orvinta-count: " + readableName(path) + ": " +
-                                readableName(reason));
-        if (!options_.logFile) return;
-        try {
-            platform::appendLine(*options_.logFile, run::errorLogLine(path));
-        } catch (const platform::Error& error) {
-            if (!logFailed_ && !options_.quiet)
-                console_->printLine("orvinta-count: " + readableName(error.reason()));
-            logFailed_ = true;
-        }
-    }
-
-    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
-    void emit(const QByteArray& lines) {
-        if (lines.isEmpty() || outputFailed_) return;
-        // On the terminal that shows the progress line, the line is cleared before the rows.
-        const int failure = outputBesideProgress_
-                                ? console_->writeBeside(streams_.out, lines)
-                                : cli::writeWhole(streams_.out, lines.constData(),
-                                                  static_cast<std::size_t>(lines.size()));
-        if (failure == 0) return;
-        outputFailed_ = true;
-        // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
-        if (failure != EPIPE && !options_.quiet)
-            console_->printLine("orvinta-count: write error: " +
-                                readableName(platform::systemReason(failure)));
     }
 
     void setCurrentFolder(const QString& folder) {
@@ -341,6 +277,7 @@ private:
     }
 
     int finish() {
+        endedEarly_ = stopped();
         std::lock_guard lock(ending_.mutex);
         ending_.ended = true;
         if (signal_ != 0) {
@@ -351,7 +288,8 @@ private:
             }
             return 128 + signal_;
         }
-        if (outputFailed_ || anyFailure_ || logFailed_) return kExitFailures;
+        if (report_->outputFailed() || failures_->anyFailure() || failures_->logFailed())
+            return kExitFailures;
         return kExitCounted;
     }
 
@@ -360,19 +298,17 @@ private:
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
-    const std::unique_ptr<ReportWriter> writer_;
     FolderRows rows_;
     RepeatFilter repeats_;
     RunWalk walk_;
     engine::WalkCounter counter_;
+    // While execute() lasts:
+    ReportSink* report_ = nullptr;
+    FailureSink* failures_ = nullptr;
     Console* console_ = nullptr;
-    bool outputBesideProgress_ = false;
+    bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
-    Totals totals_;
-    bool anyFailure_ = false;
-    bool logFailed_ = false;
-    bool outputFailed_ = false;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;

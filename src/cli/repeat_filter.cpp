@@ -1,7 +1,7 @@
 #include "cli/repeat_filter.h"
 
-#include "system/dir_enumeration.h"
-#include "system/file_name.h"
+#include "error_log/run_paths.h"
+#include "system/wildcard.h"
 
 namespace cli {
 namespace {
@@ -9,8 +9,7 @@ namespace {
 // Whether a folder's walk lists the name: the window's pattern, hidden names left out.
 bool listedWithItsFolder(const QByteArray& name) {
     return !name.startsWith('.') &&
-           platform::matchesWildcard(platform::decodeFileName(name.toStdString()),
-                                     QStringLiteral("*.tif"));
+           platform::nameMatchesWildcard(name.constData(), run::tiffWildcard());
 }
 
 }  // namespace
