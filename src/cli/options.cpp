@@ -78,6 +78,8 @@ constexpr std::array kOptions{
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
+// The largest --max-depth accepted: deeper than any tree a path can reach.
+constexpr std::size_t kMaxDepth = 1 << 20;
 
 QString text(std::string_view bytes) {
     return platform::decodeFileName(bytes);
@@ -335,31 +337,34 @@ private:
     // du's --max-depth: rows for the folders at most N levels below each FOLDER, so it walks
     // the tree.
     void applyMaxDepth(const QString& value) {
-        const QByteArray digits = value.toLatin1();
-        int depth = 0;
-        const auto [end, failure] =
-            std::from_chars(digits.constData(), digits.constData() + digits.size(), depth);
-        if (value.isEmpty() || failure != std::errc() ||
-            end != digits.constData() + digits.size() || depth < 0) {
+        const std::optional<std::size_t> depth = decimal(value);
+        if (!depth || *depth > kMaxDepth) {
             error_ = QStringLiteral("invalid maximum depth '%1'").arg(value);
             return;
         }
-        options_.maxDepth = depth;
+        options_.maxDepth = static_cast<int>(*depth);
         options_.recursive = true;
     }
 
     void applyJobs(const QString& value) {
-        const QByteArray digits = value.toLatin1();
-        std::size_t jobs = 0;
-        const auto [end, failure] =
-            std::from_chars(digits.constData(), digits.constData() + digits.size(), jobs);
-        if (value.isEmpty() || failure != std::errc() ||
-            end != digits.constData() + digits.size() || jobs == 0 || jobs > kMaxJobs) {
+        const std::optional<std::size_t> jobs = decimal(value);
+        if (!jobs || *jobs == 0 || *jobs > kMaxJobs) {
             error_ =
                 QStringLiteral("invalid number of jobs '%1' (1 to %2)").arg(value).arg(kMaxJobs);
             return;
         }
-        options_.jobs = jobs;
+        options_.jobs = *jobs;
+    }
+
+    // A number in plain decimal digits, nothing before or after them.
+    static std::optional<std::size_t> decimal(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        std::size_t number = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), number);
+        if (value.isEmpty() || failure != std::errc() || end != digits.constData() + digits.size())
+            return std::nullopt;
+        return number;
     }
 
     const std::vector<QByteArray>& arguments_;
