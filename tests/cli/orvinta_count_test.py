@@ -504,6 +504,16 @@ def case_batch(work):
         got, stdout, _ = run(["--format=csv", "-q"] + args, cwd=work)
         check(got == status and csv_rows(stdout) == rows,
               "%s: %d %r" % (" ".join(args), got, csv_rows(stdout)))
+    # A billing office's workbook: a summary per batch, a missing one with its reason.
+    import io
+    import openpyxl
+    got, book, _ = run(["-q", "-r", "-s", "--format=xlsx", "batch", "missing", "other"], cwd=work)
+    sheet = openpyxl.load_workbook(io.BytesIO(book))["Folders"]
+    rows = [[c.value for c in r] for r in sheet.iter_rows()]
+    check(got == 1 and rows == [["folder", "files", "pages", "errors", "error", "folder_bytes"],
+                                ["batch", 6, 8, 1, None, None],
+                                ["missing", None, None, None, "No such file or directory", None],
+                                ["other", 1, 4, 0, None, None]], "-s as xlsx: %r" % rows)
     # The text total counts each file once, whatever the tree columns hold.
     got, stdout, _ = run(["-r", "--totals=tree", "batch", "other"], cwd=work)
     check(re.search(rb"\n +7 +12 +1 +total\n$", stdout) is not None,
