@@ -41,7 +41,16 @@ int main(int argc, char* argv[]) {
         return cli::kExitCounted;
     }
 
-    cli::CountCommand command(std::get<cli::Options>(parsed), {STDOUT_FILENO, STDERR_FILENO});
+    const auto& options = std::get<cli::Options>(parsed);
+    // A workbook is no text for a terminal.
+    if (options.format == cli::ReportFormat::Xlsx && !options.output && !options.list &&
+        ::isatty(STDOUT_FILENO)) {
+        print(STDERR_FILENO,
+              "orvinta-count: --format=xlsx writes a file: name it with -o FILE, or redirect "
+              "standard output\nTry 'orvinta-count --help' for more information.\n");
+        return cli::kExitUsage;
+    }
+    cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     int status = 0;
     try {
         // Before any other thread, so that every thread leaves the two signals to this one.

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/excluded_names.h"
 #include "error_log/run_paths.h"
 #include "system/error.h"
 #include "system/file_name.h"
@@ -109,6 +110,8 @@ Listing fileListing(const QString& path, int notFolder) {
     listing.folder = std::move(folder);
     listing.fileName = platform::encodeFileName(parts.name);
     listing.parentPath = platform::withoutEndSeparators(parent);
+    // Unknown (zero) when it cannot be told: the file is then taken as one not seen before.
+    if (platform::identify(*listing.folder, listing.identity) != 0) listing.identity = {};
     return listing;
 }
 
@@ -157,12 +160,14 @@ Outcome list(const Node& node, const TreeOptions& options) {
         place->name = node.name;
         place->identity = outcome.identity;
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
-            auto child = std::make_shared<Node>();
             const std::string_view name = subFolders.bytes(i);
+            const QByteArray nameBytes(name.data(), static_cast<qsizetype>(name.size()));
+            if (isExcluded(options.excluded, nameBytes)) continue;
+            auto child = std::make_shared<Node>();
             child->depth = node.depth + 1;
             child->path = joinPath(node.path, subFolders.name(i));
             child->parent = place;
-            child->name = QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+            child->name = nameBytes;
             child->rootDevice = rootDevice;
             outcome.children.push_back(std::move(child));
         }
@@ -197,6 +202,7 @@ struct TreeLister::Shared {
     bool pathsDone = false;
     std::size_t listing = 0;  // nodes being listed now
     std::size_t filesFound = 0;
+    std::size_t reachedAgain = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
     std::vector<std::thread> threads;
 
@@ -275,6 +281,8 @@ struct TreeLister::Shared {
         node->skipped = outcome.skipped;
         node->identity = outcome.identity;
         node->state = Node::State::Done;
+        node->listing.depth = node->depth;
+        if (node->listing.kind == Listing::Kind::Folder) node->listing.identity = outcome.identity;
         filesFound += node->listing.fileCount();
         // Depth first: the sub-folders come right after their folder, before its next sibling.
         auto at = std::next(node->position);
@@ -316,6 +324,7 @@ struct TreeLister::Shared {
             }
             if (node->listing.kind == Listing::Kind::Folder &&
                 !seen.insert({node->identity.device, node->identity.inode}).second) {
+                ++reachedAgain;
                 dropFrontTree();
                 continue;
             }
@@ -360,6 +369,11 @@ void TreeLister::stop() {
 void TreeLister::abandon() {
     stop();
     abandoned_ = true;
+}
+
+std::size_t TreeLister::foldersReachedAgain() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->reachedAgain;
 }
 
 std::size_t TreeLister::filesFound() const {
