@@ -308,7 +308,9 @@ struct TreeLister::Shared {
         for (;;) {
             if (stopping) return std::nullopt;
             if (nodes.empty()) {
-                if (pathsDone && !pulling) return std::nullopt;
+                // A folder dropped with its tree may still be in a thread's hands: the walk ends
+                // when no thread lists any more, so that complete() holds once it has ended.
+                if (pathsDone && !pulling && listing == 0) return std::nullopt;
                 doneChanged.wait(lock);
                 continue;
             }
