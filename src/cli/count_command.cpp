@@ -10,6 +10,7 @@
 #include "cli/name_forms.h"
 #include "cli/report_writer.h"
 #include "cli/run_walk.h"
+#include "cli/shard_line.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
@@ -86,11 +87,17 @@ public:
         console_ = &console;
         outputBesideProgress_ =
             showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out);
-        emit(writer_->header());
+        emit(writer_->header(), false);
         countAll();
         counter_.stop();
         if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_);
-        if (!outputFailed_) emit(writer_->total(totals_));
+        if (!outputFailed_) emit(writer_->total(totals_), false);
+        // Only a count that ran to its end says which shard it holds: a merge takes a report
+        // without that line for one cut short.
+        if (options_.shard && !stopped())
+            emit(shardLine(options_.format,
+                           {*options_.shard, options_.report, rowsWritten_, options_.runKey}),
+                 false);
         console.finish();
         console_ = nullptr;
         return finish();
@@ -208,9 +215,11 @@ private:
         }
     }
 
-    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
-    void emit(const QByteArray& lines) {
+    // Writes whole lines to standard output, a row unless said otherwise; a closed pipe or a
+    // full disk ends the count.
+    void emit(const QByteArray& lines, bool row = true) {
         if (lines.isEmpty() || outputFailed_) return;
+        if (row) ++rowsWritten_;
         // On the terminal that shows the progress line, the line is cleared before the rows.
         const int failure = outputBesideProgress_
                                 ? console_->writeBeside(streams_.out, lines)
@@ -251,7 +260,8 @@ private:
             }
             return 128 + signal_;
         }
-        if (outputFailed_ || anyFailure_ || logFailed_) return kExitFailures;
+        if (outputFailed_) return kExitReportNotWritten;
+        if (anyFailure_ || logFailed_) return kExitFailures;
         return kExitCounted;
     }
 
@@ -268,6 +278,7 @@ private:
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
     Totals totals_;
+    std::int64_t rowsWritten_ = 0;
     bool anyFailure_ = false;
     bool logFailed_ = false;
     bool outputFailed_ = false;
@@ -285,9 +296,11 @@ CountCommand::~CountCommand() = default;
 int CountCommand::run() {
     std::vector<QString> paths = options_.paths;
     if (paths.empty() && !options_.filesFrom) paths.push_back(QStringLiteral("."));
-    TreeLister lister(
-        makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-        TreeOptions{.recursive = options_.recursive, .oneFileSystem = options_.oneFileSystem});
+    TreeLister lister(makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated,
+                                     options_.shard),
+                      TreeOptions{.recursive = options_.recursive,
+                                  .oneFileSystem = options_.oneFileSystem,
+                                  .shard = options_.shard});
     {
         std::lock_guard lock(mutex_);
         lister_ = &lister;

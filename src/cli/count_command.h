@@ -17,6 +17,8 @@ class TreeLister;
 inline constexpr int kExitCounted = 0;
 inline constexpr int kExitFailures = 1;
 inline constexpr int kExitUsage = 2;
+// Standard output failed (a full disk, a reader gone): the report is not whole.
+inline constexpr int kExitReportNotWritten = 3;
 
 class CountCommand {
 public:

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "cli/count_command.h"
+#include "cli/merge_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
 #include "cli/version.h"
@@ -39,7 +40,9 @@ int main(int argc, char* argv[]) {
         return cli::kExitCounted;
     }
 
-    cli::CountCommand command(std::get<cli::Options>(parsed), {STDOUT_FILENO, STDERR_FILENO});
+    const auto& options = std::get<cli::Options>(parsed);
+    if (options.merge) return cli::mergeReports(options, {STDOUT_FILENO, STDERR_FILENO});
+    cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     int status = 0;
     {
         // Before any other thread, so that every thread leaves the two signals to this one.

@@ -13,10 +13,11 @@ namespace {
 class CommandLinePaths : public PathSource {
 public:
     CommandLinePaths(std::vector<QString> operands, std::optional<QString> listFile,
-                     bool nullSeparated)
+                     bool nullSeparated, std::optional<Shard> shard)
         : operands_(std::move(operands)),
           listFile_(std::move(listFile)),
-          separator_(nullSeparated ? '\0' : '\n') {}
+          separator_(nullSeparated ? '\0' : '\n'),
+          shard_(shard) {}
 
     std::optional<SourcedPath> next() override {
         if (nextOperand_ < operands_.size()) return SourcedPath{operands_[nextOperand_++], {}};
@@ -36,11 +37,12 @@ public:
                 if (failure != 0) return SourcedPath{*listFile_, platform::systemReason(failure)};
                 return std::nullopt;
             }
-            if (!record->isEmpty()) {
+            if (!record->isEmpty() && (!shard_ || shard_->holds(*record))) {
                 return SourcedPath{
                     platform::decodeFileName(std::string_view(
                         record->constData(), static_cast<std::size_t>(record->size()))),
-                    {}};
+                    {},
+                    true};
             }
         }
     }
@@ -50,6 +52,7 @@ private:
     std::size_t nextOperand_ = 0;
     std::optional<QString> listFile_;
     char separator_;
+    std::optional<Shard> shard_;
     bool opened_ = false;
     bool listDone_ = false;
     cli::RecordReader reader_;
@@ -58,9 +61,10 @@ private:
 }  // namespace
 
 std::unique_ptr<PathSource> makePathSource(std::vector<QString> operands,
-                                           std::optional<QString> listFile, bool nullSeparated) {
+                                           std::optional<QString> listFile, bool nullSeparated,
+                                           std::optional<Shard> shard) {
     return std::make_unique<CommandLinePaths>(std::move(operands), std::move(listFile),
-                                              nullSeparated);
+                                              nullSeparated, shard);
 }
 
 }  // namespace cli

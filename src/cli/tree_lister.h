@@ -11,6 +11,7 @@
 
 #include "cli/listing.h"
 #include "cli/path_source.h"
+#include "cli/shard.h"
 
 namespace cli {
 
@@ -20,6 +21,10 @@ struct TreeOptions {
     std::size_t threads = 4;
     std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
     std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    // Only the folders that fall to this shard, by their path below the path given (the names'
+    // bytes joined by "/", empty for the path given itself), give entries; the others are listed
+    // for their sub-folders only. A path from a list of paths falls whole to its shard there.
+    std::optional<Shard> shard = std::nullopt;
 };
 
 class TreeLister {

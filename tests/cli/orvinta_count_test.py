@@ -142,7 +142,8 @@ def case_options(work):
     check(got == 0 and stdout == b"folder,files,pages,errors\r\n.,1,2,0\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
-    # A reader that goes away ends the program quietly, with a failure, not a crash.
+    # A reader that goes away ends the program quietly, with the status of a report not written
+    # whole (3), not a crash.
     many = os.path.join(work, "many")
     os.makedirs(many)
     with open(os.path.join(work, "good", "a.tif"), "rb") as f:
@@ -154,7 +155,7 @@ def case_options(work):
         ["bash", "-c", 'set -o pipefail; "$0" --report=files many | head -n 1 >/dev/null; '
          'echo "${PIPESTATUS[0]}"', PROGRAM],
         cwd=work, capture_output=True, timeout=60, env=quiet_env())
-    check(pipeline.stdout == b"1\n" and pipeline.stderr == b"",
+    check(pipeline.stdout == b"3\n" and pipeline.stderr == b"",
           "a closed pipe: status %r, stderr %r" % (pipeline.stdout, pipeline.stderr))
 
     # --log appends the window's line for each failure, CR LF, with line breaks replaced.
