@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cli/name_forms.h"
+#include "cli/report_writer.h"
 #include "cli/terminal.h"
 #include "cli/whole_write.h"
 
@@ -37,11 +38,13 @@ QByteArray progressLine(const Progress& progress, std::chrono::duration<double> 
                         int columns) {
     const double seconds = elapsed.count();
     const double rate = seconds > 0 ? static_cast<double>(progress.filesDone) / seconds : 0;
+    // "1/1 file", "2 pages": the noun agrees with the number before it.
+    const bool oneFile = progress.filesFound == 1 && progress.allFound;
     QByteArray line = QByteArray::number(static_cast<qlonglong>(progress.filesDone)) + '/' +
                       QByteArray::number(static_cast<qlonglong>(progress.filesFound)) +
-                      (progress.allFound ? "" : "+") + " files, " +
-                      QByteArray::number(static_cast<qlonglong>(progress.pages)) + " pages, " +
-                      QByteArray::number(std::llround(rate)) + " files/s, " + duration(seconds);
+                      (progress.allFound ? "" : "+") + (oneFile ? " file, " : " files, ") +
+                      counted(progress.pages, "page", "pages") + ", " +
+                      counted(std::llround(rate), "file/s", "files/s") + ", " + duration(seconds);
     if (progress.allFound && rate > 0) {
         const auto left = static_cast<double>(progress.filesFound - progress.filesDone) / rate;
         line += ", " + duration(left) + " left";

@@ -42,6 +42,14 @@ int main(int argc, char* argv[]) {
 
     const auto& options = std::get<cli::Options>(parsed);
     if (options.merge) return cli::mergeReports(options, {STDOUT_FILENO, STDERR_FILENO});
+    // A workbook is no text for a terminal.
+    if (options.format == cli::ReportFormat::Xlsx && !options.output && !options.list &&
+        ::isatty(STDOUT_FILENO)) {
+        print(STDERR_FILENO,
+              "orvinta-count: --format=xlsx writes a file: name it with -o FILE, or redirect "
+              "standard output\nTry 'orvinta-count --help' for more information.\n");
+        return cli::kExitUsage;
+    }
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     int status = 0;
     {

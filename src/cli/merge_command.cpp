@@ -67,23 +67,18 @@ private:
         ShardReport report;
         report.name = path;
         int error = 0;
+        // The first record tells the format; whether it is a CSV header is known at the end,
+        // from the rows that the shard line counts (--no-header writes none).
         std::optional<QByteArray> first = records.next(ReportFormat::Csv, error);
         if (first && first->startsWith('{')) report.format = ReportFormat::Json;
-        if (report.format == ReportFormat::Csv && first) {
-            report.header = *first;
-            if (first->startsWith('#')) report.header.clear();  // a shard line: no rows at all
-        }
-        std::optional<QByteArray> last;
-        if (first && report.header.isEmpty()) last = first;
-        std::int64_t rows = 0;
         const bool keep = path == QLatin1String("-");
+        std::optional<QByteArray> last = first;
+        std::int64_t recordsBeforeLast = 0;
         for (;;) {
             std::optional<QByteArray> record = records.next(report.format, error);
             if (!record) break;
-            if (last) {
-                ++rows;
-                if (keep) report.rows.push_back(std::move(*last));
-            }
+            ++recordsBeforeLast;
+            if (keep) report.rows.push_back(std::move(*last));
             last = std::move(record);
         }
         if (error != 0) {
@@ -97,15 +92,31 @@ private:
                                           "end with a shard line (orvinta-count --shard)"));
             return std::nullopt;
         }
-        if (line->rows != rows) {
+        const bool header =
+            report.format == ReportFormat::Csv && first && *first != *last && isHeader(*first);
+        if (header) {
+            report.header = *first;
+            if (keep) report.rows.erase(report.rows.begin());
+        }
+        if (recordsBeforeLast != line->rows + (header ? 1 : 0)) {
             complain(path, QStringLiteral("cut short or changed: %1 rows where its shard line "
                                           "says %2")
-                               .arg(rows)
+                               .arg(recordsBeforeLast - (header ? 1 : 0))
                                .arg(line->rows));
             return std::nullopt;
         }
         report.line = *line;
         return report;
+    }
+
+    // Whether a CSV record is a header: it names its columns where a row has a number, or
+    // nothing for a failure.
+    static bool isHeader(const QByteArray& record) {
+        const std::vector<QByteArray> fields = csvFields(record);
+        if (fields.size() < 2 || fields[1].isEmpty()) return false;
+        bool number = false;
+        fields[1].toLongLong(&number);
+        return !number;
     }
 
     // A shard is missing only when every report could be read: one that could not be may be it.
@@ -180,7 +191,7 @@ private:
             return false;
         }
         int error = 0;
-        if (report.format == ReportFormat::Csv) records.next(report.format, error);  // header
+        if (!report.header.isEmpty()) records.next(report.format, error);
         for (std::int64_t i = 0; i < report.line.rows; ++i) {
             const std::optional<QByteArray> row = records.next(report.format, error);
             if (!row) {
@@ -196,7 +207,8 @@ private:
         const ReportFormat format = reports.front().format;
         const char* end = format == ReportFormat::Csv ? "\r\n" : "\n";
         if (options_.format != ReportFormat::Text) {
-            if (format == ReportFormat::Csv && !emit(reports.front().header + end)) return false;
+            if (!reports.front().header.isEmpty() && !emit(reports.front().header + end))
+                return false;
             for (const ShardReport& report : reports) {
                 if (!forEachRow(report, [&](const QByteArray& row) { return emit(row + end); }))
                     return false;
@@ -261,6 +273,11 @@ private:
     static QByteArray folderRow(const ReportWriter& writer, const Fields& fields, Totals& totals) {
         FolderRow row{name(fields, "folder"), number(fields, "files"), number(fields, "pages"),
                       number(fields, "errors")};
+        const auto error = fields.find("error");
+        if (error != fields.end() && !error->second.isEmpty()) {
+            row.read = false;
+            row.error = error->second;
+        }
         ++totals.rows;
         totals.files += row.files;
         totals.pages += row.pages;

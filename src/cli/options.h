@@ -14,7 +14,9 @@
 namespace cli {
 
 enum class ReportKind { Folders, Files };
-enum class ReportFormat { Text, Csv, Json };
+enum class ReportFormat { Text, Csv, Json, Xlsx };
+// What a folder's row of a folders report counts: its own files, or also its sub-tree's.
+enum class TotalsKind { Own, Tree };
 enum class ProgressChoice { Auto, Always, Never };
 
 struct Options {
@@ -30,8 +32,19 @@ struct Options {
     std::optional<QString> logFile;
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;
-    std::optional<Shard> shard;  // count only this shard's folders and paths
-    bool merge = false;          // the paths are shards' reports, to check and merge
+    std::optional<QString> output;  // -o: the report's file instead of standard output
+    bool csvBom = false;
+    bool header = true;  // --no-header: false
+    bool summarize = false;
+    TotalsKind totals = TotalsKind::Own;
+    std::optional<int> maxDepth;       // rows at most this deep; deeper folders in their ancestor's
+    std::vector<QByteArray> excluded;  // --exclude: globs on sub-folders' names (bytes)
+    std::vector<QString> excludeFrom;  // --exclude-from: files of such globs
+    bool list = false;                 // print the paths to count instead of counting
+    bool listNullEnded = false;        // -z
+    bool verifyWithoutCheck = false;   // --verify given bare (a "decode" operand may be meant)
+    std::optional<Shard> shard;        // count only this shard's folders and paths
+    bool merge = false;                // the paths are shards' reports, to check and merge
     // What tells the reports of one split count from another's: a hash of the arguments that
     // decide the rows (all but --shard and those of progress, jobs and the log), as hex digits.
     QByteArray runKey;

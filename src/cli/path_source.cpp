@@ -31,12 +31,14 @@ public:
         }
         for (;;) {
             int failure = 0;
-            const std::optional<QByteArray> record = reader_.next(separator_, failure);
+            std::optional<QByteArray> record = reader_.next(separator_, failure);
             if (!record) {
                 listDone_ = true;
                 if (failure != 0) return SourcedPath{*listFile_, platform::systemReason(failure)};
                 return std::nullopt;
             }
+            // A list written on Windows ends its lines with CR LF: the CR is no part of a path.
+            if (separator_ == '\n' && record->endsWith('\r')) record->chop(1);
             if (!record->isEmpty() && (!shard_ || shard_->holds(*record))) {
                 return SourcedPath{
                     platform::decodeFileName(std::string_view(

@@ -35,6 +35,8 @@ QByteArray shardLine(ReportFormat format, const ShardLine& line) {
         case ReportFormat::Json:
             return "{\"shard\": \"" + shard + "\", \"report\": \"" + kind +
                    "\", \"rows\": " + rows + ", \"run\": \"" + line.runKey + "\"}\n";
+        case ReportFormat::Xlsx:
+            return {};  // a workbook of its own, which no merge reads
         case ReportFormat::Text:
             break;
     }

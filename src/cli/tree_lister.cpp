@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/excluded_names.h"
 #include "error_log/run_paths.h"
 #include "system/error.h"
 #include "system/file_name.h"
@@ -86,6 +87,8 @@ Listing fileListing(const QString& path, int notFolder) {
     listing.folder = std::move(folder);
     listing.fileName = platform::encodeFileName(parts.name);
     listing.parentPath = platform::withoutEndSeparators(parent);
+    // Unknown (zero) when it cannot be told: the file is then taken as one not seen before.
+    if (platform::identify(*listing.folder, listing.identity) != 0) listing.identity = {};
     return listing;
 }
 
@@ -131,12 +134,14 @@ Outcome list(const Node& node, const TreeOptions& options) {
         }
         subFolders.sort();
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
-            auto child = std::make_shared<Node>();
             const std::string_view name = subFolders.bytes(i);
+            const QByteArray nameBytes(name.data(), static_cast<qsizetype>(name.size()));
+            if (isExcluded(options.excluded, nameBytes)) continue;
+            auto child = std::make_shared<Node>();
             child->depth = node.depth + 1;
             child->path = joinPath(node.path, subFolders.name(i));
             child->parent = folder;
-            child->name = QByteArray(name.data(), static_cast<qsizetype>(name.size()));
+            child->name = nameBytes;
             child->rootDevice = rootDevice;
             child->below = node.below.isEmpty() ? child->name : node.below + '/' + child->name;
             child->wholeShard = node.wholeShard;
@@ -174,6 +179,7 @@ struct TreeLister::Shared {
     bool pathsDone = false;
     std::size_t listing = 0;  // nodes being listed now
     std::size_t filesFound = 0;
+    std::size_t reachedAgain = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
     std::vector<std::thread> threads;
 
@@ -251,6 +257,8 @@ struct TreeLister::Shared {
         node->identified = outcome.identified;
         node->identity = outcome.identity;
         node->state = Node::State::Done;
+        node->listing.depth = node->depth;
+        if (node->listing.kind == Listing::Kind::Folder) node->listing.identity = outcome.identity;
         filesFound += node->listing.fileCount();
         // Depth first: the sub-folders come right after their folder, before its next sibling.
         auto at = std::next(node->position);
@@ -293,6 +301,7 @@ struct TreeLister::Shared {
             // Every shard lists the whole tree, so that all agree on the folders reached twice.
             if (node->identified &&
                 !seen.insert({node->identity.device, node->identity.inode}).second) {
+                ++reachedAgain;
                 dropFrontTree();
                 continue;
             }
@@ -336,6 +345,11 @@ void TreeLister::stop() {
 void TreeLister::abandon() {
     stop();
     abandoned_ = true;
+}
+
+std::size_t TreeLister::foldersReachedAgain() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->reachedAgain;
 }
 
 std::size_t TreeLister::filesFound() const {

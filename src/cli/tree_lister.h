@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QByteArray>
 
 #include "cli/listing.h"
 #include "cli/path_source.h"
@@ -19,8 +22,9 @@ struct TreeOptions {
     bool recursive = false;
     bool oneFileSystem = false;  // stay on each path's own file system
     std::size_t threads = 4;
-    std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
-    std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    std::size_t foldersAhead = 16;       // listings read and not yet taken, at most
+    std::size_t namesAhead = 1 << 17;    // their files, at most (one more listing may pass it)
+    std::vector<QByteArray> excluded{};  // globs: sub-folders whose names match are left out
     // Only the folders that fall to this shard, by their path below the path given (the names'
     // bytes joined by "/", empty for the path given itself), give entries; the others are listed
     // for their sub-folders only. A path from a list of paths falls whole to its shard there.
@@ -53,6 +57,9 @@ public:
 
     // Whether every path has been listed.
     bool complete() const;
+
+    // The folders left out so far because they had been reached before.
+    std::size_t foldersReachedAgain() const;
 
 private:
     struct Shared;

@@ -3,6 +3,8 @@ runs them, GNU parallel on this machine and a Slurm job array on a private singl
 
 Usage: cluster_test.py PROGRAM RECIPES CASE, CASE one of: shards, merge, parallel, slurm."""
 
+import base64
+import csv
 import os
 import shutil
 import signal
@@ -123,7 +125,8 @@ def case_shards(work):
     for k in range(1, 6):
         _, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/5" % k, tree])
         for row in rows(out):
-            folder = row.rsplit(b",", 3)[0]
+            fields = next(csv.reader([row.decode()]))
+            folder = base64.b64decode(fields[-1]) if fields[-1] else fields[0].encode()
             below = os.path.relpath(folder, tree) if folder != tree else b""
             below = b"" if below == b"." else below
             check(fnv1a(below) % 5 + 1 == k, "%r below the tree fell to shard %d" % (below, k))
@@ -144,6 +147,10 @@ def case_shards(work):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
               % (bad, status, err))
+    # A row that sums a sub-tree would hold only the shard's part of it.
+    for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
+        status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
+        check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
     # Without --shard, no shard line; an interrupted or failed count writes none either.
     _, out, _ = run(["-q", "-r", "--format=csv", tree])
     check(b"#shard" not in out, "no shard line without --shard")
@@ -175,6 +182,17 @@ def case_merge(work):
     status, merged_again, _ = run(["--merge", "--format=csv", reports[3], "-", reports[0],
                                    reports[1]], stdin=third)
     check(status == 0 and merged_again == merged, "merge with - : %d" % status)
+    # Reports without their header merge into one without it.
+    bare = []
+    for k in range(1, 4):
+        path = os.path.join(folder, "bare-%d.csv" % k)
+        _, out, _ = run(["-q", "-r", "--format=csv", "--no-header", "--shard=%d/3" % k, tree])
+        with open(path, "wb") as f:
+            f.write(out)
+        bare.append(path)
+    status, merged_bare, err = run(["--merge", "--format=csv"] + bare)
+    check(status == 0 and sorted(merged_bare.split(b"\r\n")[:-1]) == rows(one),
+          "merged --no-header: %d %r" % (status, err))
     # JSON Lines the same way.
     json_reports = []
     for k in range(1, 3):

@@ -1,9 +1,11 @@
 """orvinta-count run as a script or a person runs it: its options and exit statuses, a nested tree
 against the exact bytes of its reports and standard error, --files-from with find -print0, the
-progress line on a pseudo-terminal and never through a pipe, and SIGINT in the middle of a count.
+progress line on a pseudo-terminal and never through a pipe, SIGINT in the middle of a count, and
+what an office does with it: strange names through CSV and xlsx read back, a batch's summaries and
+tree totals, each file once, and --list against a count.
 
 Usage: orvinta_count_test.py PROGRAM CASE, CASE one of: options, tree, files_from, progress,
-interrupt."""
+interrupt, names, batch, repeats, list."""
 
 import os
 import pty
@@ -41,6 +43,9 @@ def quiet_env():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["HOME"] = HOME
     return env
+
+
+HEAD = b"folder,files,pages,errors,error,folder_bytes\r\n"
 
 
 def tiff(path, pages=1):
@@ -99,11 +104,17 @@ def case_options(work):
         (["--vers"], 0, rb"^orvinta-count \(Orvinta\) ", rb"^$"),
         (["--frobnicate"], 2, rb"^$",
          rb"^orvinta-count: unrecognized option '--frobnicate'" + re.escape(try_help) + rb"$"),
-        (["-z"], 2, rb"^$", rb"^orvinta-count: invalid option -- 'z'\n"),
+        (["-k"], 2, rb"^$", rb"^orvinta-count: invalid option -- 'k'\n"),
+        (["-v"], 0, rb"^orvinta-count \(Orvinta\) " + VERSION + rb"\n$", rb"^$"),
+        (["--log=", "good"], 2, rb"^$", rb"^orvinta-count: option '--log' requires a file name"),
+        # A bare --verify takes no value from the next argument: the FOLDER meant a check.
+        (["--format=csv", "--verify", "decode", "good"], 1, rb"good,1,2,0",
+         rb"^orvinta-count: decode: No such file or directory\n"
+         rb"orvinta-count: did you mean --verify=decode\?\n$"),
         (["--n", "good"], 2, rb"^$", rb"^orvinta-count: option '--n' is ambiguous\n"),
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
-         rb"Valid arguments are: 'text', 'csv', 'json'\.\nTry "),
+         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx'\.\nTry "),
         (["--report", "pages"], 2, rb"^$", rb"invalid argument 'pages' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
         (["-j", "0"], 2, rb"^$", rb"invalid number of jobs '0'"),
@@ -111,21 +122,22 @@ def case_options(work):
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
         (["--recursive=yes"], 2, rb"^$", rb"option '--recursive' doesn't allow an argument"),
         (["--help", "--frobnicate"], 2, rb"^$", rb"unrecognized option"),
-        (["--format=csv", "good"], 0, rb"^folder,files,pages,errors\r\ngood,1,2,0\r\n$", rb"^$"),
+        (["--format=csv", "good"], 0, rb"^" + HEAD + rb"good,1,2,0,,\r\n$", rb"^$"),
         (["--format=csv", "good", "-j4", "--verify", "--rec", "--no-progress"], 0,
-         rb"^folder,files,pages,errors\r\ngood,1,2,0\r\n$", rb"^$"),
+         rb"^" + HEAD + rb"good,1,2,0,,\r\n$", rb"^$"),
         (["--format=csv", "--verify=decode", "--report=files", "--", "good"], 0,
-         rb"^path,pages,error,verified\r\ngood/a\.tif,2,,decode\r\n$", rb"^$"),
-        (["--format=csv", "empty"], 0, rb"^folder,files,pages,errors\r\nempty,0,0,0\r\n$",
-         rb"^$"),
-        (["--format=csv", "bad", "good"], 1,
-         rb"^folder,files,pages,errors\r\nbad,1,0,1\r\ngood,1,2,0\r\n$",
+         rb"^path,pages,error,verified,path_bytes\r\ngood/a\.tif,2,,decode,\r\n$", rb"^$"),
+        (["--format=csv", "empty"], 0, rb"^" + HEAD + rb"empty,0,0,0,,\r\n$", rb"^$"),
+        (["--format=csv", "bad", "good"], 1, rb"^" + HEAD + rb"bad,1,0,1,,\r\ngood,1,2,0,,\r\n$",
          rb"^orvinta-count: bad/x\.tif: not a TIFF file\n$"),
-        (["-q", "--format=csv", "bad"], 1, rb"^folder,files,pages,errors\r\nbad,1,0,1\r\n$",
-         rb"^$"),
+        (["-q", "--format=csv", "--no-header", "bad"], 1, rb"^bad,1,0,1,,\r\n$", rb"^$"),
+        # A FOLDER that cannot be read has its row, with the reason, in every report.
         (["--format=json", "missing", "good"], 1,
-         rb'^\{"folder": "good", "files": 1, "pages": 2, "errors": 0\}\n$',
+         rb'^\{"folder": "missing", "error": "No such file or directory"\}\n'
+         rb'\{"folder": "good", "files": 1, "pages": 2, "errors": 0\}\n$',
          rb"^orvinta-count: missing: No such file or directory\n$"),
+        (["missing", "good"], 1, rb"^ +FILES.*\n +- +- +-  missing: No such file or directory\n"
+         rb" +1 +2 +0  good\n +1 +2 +0  total\n$", rb"missing"),
         (["good/a.tif"], 0,
          rb"^     FILES       PAGES      ERRORS  FOLDER\n         1           2           0  good\n$",
          rb"^$"),
@@ -139,7 +151,7 @@ def case_options(work):
 
     # No FOLDER: the current one.
     got, stdout, _ = run(["--format=csv"], cwd=os.path.join(work, "good"))
-    check(got == 0 and stdout == b"folder,files,pages,errors\r\n.,1,2,0\r\n",
+    check(got == 0 and stdout == HEAD + b".,1,2,0,,\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
     # A reader that goes away ends the program quietly, with the status of a report not written
@@ -188,20 +200,23 @@ def case_tree(work):
            b"orvinta-count: box/sub/broken.tif: " + DAMAGED_REASON + b"\n"
            b"orvinta-count: box/sub/notes.tif: not a TIFF file\n")
     expected = {
-        ("--format=csv",): b"folder,files,pages,errors\r\n"
-                           b"box,2,3,0\r\n"
-                           b"box/sub,5,5,2\r\n",
-        ("--format=csv", "--report=files"): b"path,pages,error,verified\r\n"
-                                            b"box/a.tif,1,,count\r\n"
-                                            b"box/b.TIFF,2,,count\r\n"
-                                            b"box/locked,,Permission denied,\r\n"
+        ("--format=csv",): HEAD +
+                           b"box,2,3,0,,\r\n"
+                           b"box/locked,,,,Permission denied,\r\n"
+                           b"box/sub,5,5,2,,\r\n",
+        ("--format=csv", "--report=files"): b"path,pages,error,verified,path_bytes\r\n"
+                                            b"box/a.tif,1,,count,\r\n"
+                                            b"box/b.TIFF,2,,count,\r\n"
+                                            b"box/locked,,Permission denied,,\r\n"
                                             b"box/sub/broken.tif,,"
-                                            + DAMAGED_REASON + b",\r\n"
-                                            b"box/sub/caf\xe9.tif,1,,count\r\n"
-                                            b'"box/sub/d,""q"".tif",1,,count\r\n'
-                                            b'"box/sub/new\nline.tif",3,,count\r\n'
-                                            b"box/sub/notes.tif,,not a TIFF file,\r\n",
+                                            + DAMAGED_REASON + b",,\r\n"
+                                            b"box/sub/caf\xef\xbf\xbd.tif,1,,count,"
+                                            b"Ym94L3N1Yi9jYWbpLnRpZg==\r\n"
+                                            b'"box/sub/d,""q"".tif",1,,count,\r\n'
+                                            b'"box/sub/new\nline.tif",3,,count,\r\n'
+                                            b"box/sub/notes.tif,,not a TIFF file,,\r\n",
         ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0}\n'
+                            b'{"folder": "box/locked", "error": "Permission denied"}\n'
                             b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2}\n',
         ("--format=json", "--report=files"):
             b'{"path": "box/a.tif", "pages": 1, "verified": "count"}\n'
@@ -232,11 +247,12 @@ def case_tree(work):
                   "-r %s box: status %d\nstdout %r\nstderr %r" % (" ".join(args), got, stdout,
                                                                    stderr))
     # The folder reached twice is counted once; without -r the sub-folders are not counted.
-    got, stdout, _ = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
-    check(stdout == b"folder,files,pages,errors\r\nbox/sub,5,5,2\r\n",
-          "a folder given twice is counted once: %r" % stdout)
+    got, stdout, stderr = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
+    check(stdout == HEAD + b"box/sub,5,5,2,,\r\n" and stderr.endswith(
+        b"orvinta-count: 1 repeat left out: a file or folder reached again is counted once\n"),
+          "a folder given twice is counted once: %r %r" % (stdout, stderr))
     got, stdout, _ = run(["--format=csv", "box"], cwd=work, user=user)
-    check(got == 0 and stdout == b"folder,files,pages,errors\r\nbox,2,3,0\r\n",
+    check(got == 0 and stdout == HEAD + b"box,2,3,0,,\r\n",
           "without -r: %d %r" % (got, stdout))
     os.chmod(bpath(work, "box", "locked"), 0o755)
 
@@ -251,24 +267,24 @@ def case_files_from(work):
     got, stdout, stderr = run(["--files-from=-", "-0", "--format=csv", "--report=files"],
                               cwd=work, stdin=b"\0".join(paths) + b"\0")
     rows = {
-        b"box/locked/l.tif": b"box/locked/l.tif,1,,count",
-        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",",
-        b"box/sub/caf\xe9.tif": b"box/sub/caf\xe9.tif,1,,count",
-        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count',
-        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count',
-        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,",
+        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,",
+        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,",
+        b"box/sub/caf\xe9.tif": b"box/sub/caf\xef\xbf\xbd.tif,1,,count,Ym94L3N1Yi9jYWbpLnRpZg==",
+        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,',
+        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,',
+        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,",
         # Named directly, a file is counted whatever its name.
-        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,",
+        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,",
     }
-    want = b"path,pages,error,verified\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
+    want = b"path,pages,error,verified,path_bytes\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
     check(got == 1 and stdout == want, "--files-from=- -0: %d\n%r\n%r" % (got, stdout, want))
     # The folders' rows of files named directly: one for each run of files of a folder; a folder
-    # in the list is counted as a FOLDER.
+    # in the list is counted as a FOLDER. A list written on Windows (CR LF) reads the same.
     with open(os.path.join(work, "list"), "wb") as f:
-        f.write(b"box/a.tif\nbox/b.TIFF\nbox/sub\n\nbox/locked/l.tif\nmissing.tif\n")
+        f.write(b"box/a.tif\r\nbox/b.TIFF\nbox/sub\r\n\r\nbox/locked/l.tif\r\nmissing.tif\r\n")
     got, stdout, stderr = run(["--files-from", "list", "--format=csv"], cwd=work)
-    check(got == 1 and stdout == b"folder,files,pages,errors\r\nbox,2,3,0\r\nbox/sub,5,5,2\r\n"
-          b"box/locked,1,1,0\r\n" and stderr.endswith(
+    check(got == 1 and stdout == HEAD + b"box,2,3,0,,\r\nbox/sub,5,5,2,,\r\n"
+          b"box/locked,1,1,0,,\r\nmissing.tif,,,,No such file or directory,\r\n" and stderr.endswith(
               b"orvinta-count: missing.tif: No such file or directory\n"),
           "--files-from list: %d %r %r" % (got, stdout, stderr))
     got, stdout, stderr = run(["--files-from=nolist"], cwd=work)
@@ -324,8 +340,9 @@ def case_progress(work):
         return child.wait(timeout=20), out, err
 
     got, out, err = slow_count(True)
-    check(got == 0 and out == b"folder,files,pages,errors\r\nf,2,5,0\r\n", "on a terminal: %r" % out)
-    check(re.search(rb"\r1/1\+? files, 2 pages, \d+ files/s, 0:0\d  f\x1b\[K", err) is not None,
+    check(got == 0 and out == HEAD + b"f,2,5,0,,\r\n", "on a terminal: %r" % out)
+    check(re.search(rb"\r1/1\+? files?, 2 pages, (1 file|\d+ files)/s, 0:0\d  f\x1b\[K", err)
+          is not None,
           "the progress line on a terminal: %r" % err)
     check(err.endswith(b"\r\x1b[K"), "the progress line is cleared at the end: %r" % err[-40:])
     got, out, err = slow_count(True, ["--no-progress"])
@@ -344,8 +361,9 @@ def case_interrupt(work):
         with open(os.path.join(folder, "scan%05d.tif" % i), "wb") as f:
             f.write(data)
     # The text report ends with the total of the rows written.
-    text_row = rb" {9}2  count     large/scan\d{5}\.tif\n| +\d+ {12}total: \d+ files, 0 errors\n"
-    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count\r\n"),
+    text_row = (rb" {9}2  count     large/scan\d{5}\.tif\n"
+                rb"| +\d+ {12}total, interrupted: \d+ files?, 0 errors\n")
+    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count,\r\n"),
                        (["--report=files"], text_row)):
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,
@@ -381,6 +399,182 @@ def case_interrupt(work):
     out = child.stdout.read()
     check(all(re.fullmatch(text_row, line) for line in out.splitlines(keepends=True)[1:]),
           "SIGTERM while stuck: every line whole")
+
+
+# Names a spreadsheet or a decoder trips over: not UTF-8, a formula's first characters, a line
+# break, a comma and quotes, a control character and the xlsx form of one.
+OFFICE_NAMES = [b"caf\xe9.tif", b"=1+1.tif", b"+2.tif", b"-3.tif", b"@sum.tif", b"new\nline.tif",
+                b'd,"q".tif', "ünïcødé.tif".encode(), b"ctl\x01_x0041_.tif"]
+
+
+def name_of(text, encoded):
+    """The exact bytes of a report's name: its base64 when given, else its UTF-8 text."""
+    import base64
+    return base64.b64decode(encoded) if encoded else text.encode()
+
+
+def case_names(work):
+    import csv
+    import io
+    import openpyxl
+    os.makedirs(bpath(work, "scans"))
+    for i, name in enumerate(OFFICE_NAMES):
+        tiff(bpath(work, "scans", name), i % 3 + 1)
+    want = {b"scans/" + name: i % 3 + 1 for i, name in enumerate(OFFICE_NAMES)}
+
+    for bom in ([], ["--csv-bom"]):
+        got, stdout, _ = run(["--report=files", "--format=csv"] + bom + ["scans"], cwd=work)
+        check(stdout.startswith(b"\xef\xbb\xbf") == bool(bom), "--csv-bom: %r" % stdout[:8])
+        # Strictly UTF-8: a byte that is not would raise here.
+        rows = list(csv.DictReader(io.StringIO(stdout.decode("utf-8-sig", errors="strict"),
+                                               newline="")))
+        names = {name_of(r["path"], r["path_bytes"]): int(r["pages"]) for r in rows}
+        check(got == 0 and names == want, "csv names back: %r" % names)
+        check(any(r["path"] == "scans/caf\ufffd.tif" for r in rows), "U+FFFD in csv: %r" % rows)
+
+    # xlsx through a pipe and into a file: the same workbook.
+    got, piped, _ = run(["--report=files", "--format=xlsx", "scans"], cwd=work)
+    got_file, _, _ = run(["--report=files", "--format=xlsx", "-o", "r.xlsx", "scans"], cwd=work)
+    with open(os.path.join(work, "r.xlsx"), "rb") as f:
+        check(got == 0 and got_file == 0 and piped[:2] == b"PK" and f.read()[:2] == b"PK",
+              "xlsx written: %d %d" % (got, got_file))
+    book = openpyxl.load_workbook(io.BytesIO(piped))
+    check(book.sheetnames == ["Files", "Totals"], "sheets: %r" % book.sheetnames)
+    sheet = book["Files"]
+    header = [c.value for c in sheet[1]]
+    check(header == ["path", "pages", "error", "verified", "path_bytes"], "xlsx header %r" % header)
+    check(sheet.freeze_panes == "A2" and sheet.auto_filter.ref == "A1:E%d" % (len(want) + 1),
+          "frozen header and autofilter: %r %r" % (sheet.freeze_panes, sheet.auto_filter.ref))
+    names = {}
+    for row in sheet.iter_rows(min_row=2):
+        path, pages, _, _, encoded = row
+        check(path.data_type == "s" and pages.data_type == "n" and
+              isinstance(pages.value, int), "cell types %r %r" % (path.value, pages.value))
+        names[name_of(path.value, encoded.value)] = pages.value
+    check(names == want, "xlsx names back: %r" % names)
+    totals = [[c.value for c in r] for r in book["Totals"].iter_rows()]
+    check(totals == [["files", "pages", "errors", "unread_folders", "repeats_left_out", "complete"],
+                     [9, 18, 0, 0, 0, "yes"]], "totals sheet %r" % totals)
+
+    # A workbook is not written to a terminal.
+    master, slave = pty.openpty()
+    done = subprocess.run([PROGRAM, "--format=xlsx", "scans"], cwd=work, stdout=slave,
+                          stderr=subprocess.PIPE, timeout=60, env=quiet_env())
+    os.close(slave)
+    os.close(master)
+    check(done.returncode == 2 and b"-o FILE" in done.stderr, "xlsx to a terminal: %r" % done.stderr)
+
+
+def make_batch(work):
+    """batch/ 2 pages; batch/x/ 1 page and a damaged file; batch/x/y/ 3 pages; batch/z/ 1 page
+    and a hard link to it; other/ 4 pages."""
+    for folder in ("batch/x/y", "batch/z", "other"):
+        os.makedirs(os.path.join(work, folder))
+    tiff(os.path.join(work, "batch", "a.tif"), 2)
+    tiff(os.path.join(work, "batch", "x", "b.tif"), 1)
+    with open(os.path.join(work, "batch", "x", "damaged.tif"), "wb") as f:
+        f.write(DAMAGED)
+    tiff(os.path.join(work, "batch", "x", "y", "c.tif"), 3)
+    tiff(os.path.join(work, "batch", "z", "d.tif"), 1)
+    os.link(os.path.join(work, "batch", "z", "d.tif"), os.path.join(work, "batch", "z", "e.tif"))
+    tiff(os.path.join(work, "other", "o.tif"), 4)
+
+
+def csv_rows(stdout):
+    return stdout.decode("utf-8").split("\r\n")[1:-1]
+
+
+def case_batch(work):
+    make_batch(work)
+    # (arguments, status, rows): sums made by hand from make_batch.
+    table = [
+        (["-r", "-s", "batch", "other"], 1, ["batch,6,8,1,,", "other,1,4,0,,"]),
+        (["-s", "batch"], 0, ["batch,1,2,0,,"]),  # without -r: its own files
+        (["-r", "--totals=tree", "batch"], 1,
+         ["batch/x/y,1,3,0,1,3,0,,", "batch/x,2,1,1,3,4,1,,", "batch/z,2,2,0,2,2,0,,",
+          "batch,1,2,0,6,8,1,,"]),
+        (["--max-depth=1", "batch"], 1, ["batch,1,2,0,,", "batch/x,3,4,1,,", "batch/z,2,2,0,,"]),
+        (["-d", "0", "batch"], 1, ["batch,6,8,1,,"]),
+        (["-r", "--exclude=y", "--exclude", "[z]", "batch"], 1,
+         ["batch,1,2,0,,", "batch/x,2,1,1,,"]),
+        (["-r", "--exclude-from=globs", "batch"], 1, ["batch,1,2,0,,", "batch/x,2,1,1,,"]),
+    ]
+    with open(os.path.join(work, "globs"), "wb") as f:
+        f.write(b"y\r\n\r\nz\r\n")
+    for args, status, rows in table:
+        got, stdout, _ = run(["--format=csv", "-q"] + args, cwd=work)
+        check(got == status and csv_rows(stdout) == rows,
+              "%s: %d %r" % (" ".join(args), got, csv_rows(stdout)))
+    # A billing office's workbook: a summary per batch, a missing one with its reason.
+    import io
+    import openpyxl
+    got, book, _ = run(["-q", "-r", "-s", "--format=xlsx", "batch", "missing", "other"], cwd=work)
+    sheet = openpyxl.load_workbook(io.BytesIO(book))["Folders"]
+    rows = [[c.value for c in r] for r in sheet.iter_rows()]
+    check(got == 1 and rows == [["folder", "files", "pages", "errors", "error", "folder_bytes"],
+                                ["batch", 6, 8, 1, None, None],
+                                ["missing", None, None, None, "No such file or directory", None],
+                                ["other", 1, 4, 0, None, None]], "-s as xlsx: %r" % rows)
+    # The text total counts each file once, whatever the tree columns hold.
+    got, stdout, _ = run(["-r", "--totals=tree", "batch", "other"], cwd=work)
+    check(re.search(rb"\n +7 +12 +1 +total\n$", stdout) is not None,
+          "the text total with tree totals: %r" % stdout[-120:])
+    # A summary's tree with a folder that cannot be read says so in the summary's row.
+    if os.geteuid() != 0:
+        os.chmod(os.path.join(work, "batch", "z"), 0)
+        got, stdout, _ = run(["--format=csv", "-q", "-r", "-s", "batch"], cwd=work)
+        os.chmod(os.path.join(work, "batch", "z"), 0o755)
+        check(csv_rows(stdout) == ["batch,4,6,1,1 sub-folder could not be read,"],
+              "an unreadable sub-folder in a summary: %r" % stdout)
+
+
+def case_repeats(work):
+    make_batch(work)
+    # Files named before their folder: each counted once, at the first place it was reached; a
+    # second name of a file (the hard link e.tif) is a file of its own.
+    named = ["batch/x/b.tif", "batch/x/../x/b.tif", "batch/z/e.tif", "-r", "batch"]
+    got, stdout, _ = run(["--format=csv", "-q"] + named, cwd=work)
+    check(got == 1 and csv_rows(stdout) == ["batch/x,1,1,0,,", "batch/z,1,1,0,,", "batch,1,2,0,,",
+                                            "batch/x,1,0,1,,", "batch/x/y,1,3,0,,",
+                                            "batch/z,1,1,0,,"],
+          "files named before their folder: %r" % csv_rows(stdout))
+    _, _, stderr = run(["--format=csv"] + named, cwd=work)
+    check(stderr.endswith(b"orvinta-count: 3 repeats left out: a file or folder reached again "
+                          b"is counted once\n"), "the repeats' line: %r" % stderr)
+    # Named after their folder (operands come before the list), a folder given again too.
+    with open(os.path.join(work, "list"), "wb") as f:
+        f.write(b"batch/x/b.tif\nbatch/x/../x/b.tif\n./batch/x/b.tif\nbatch/z/e.tif\n")
+    got, stdout, stderr = run(["--files-from=list", "-s", "-r", "batch", "batch/x"], cwd=work)
+    check(re.fullmatch(rb" +FILES.*\n +6 +8 +1  batch\n", stdout) is not None and
+          stderr.endswith(b"orvinta-count: 5 repeats left out: a file or folder reached again "
+                          b"is counted once\n"),
+          "files and a folder named after their folder: %r %r" % (stdout, stderr))
+
+
+def case_list(work):
+    make_batch(work)
+    os.makedirs(bpath(work, "batch", "names"))
+    for name in OFFICE_NAMES:
+        tiff(bpath(work, "batch", "names", name))
+    tiff(bpath(work, "batch", "hidden.TIFF"))
+    with open(bpath(work, "batch", "notes.txt"), "wb") as f:
+        f.write(b"not listed")
+    os.mkfifo(bpath(work, "batch", "fifo.tif"))
+    tiff(bpath(work, "batch", ".h.tif"))
+    options = ["-r", "--exclude=y", "batch", "batch/z/d.tif"]
+    got, listed, stderr = run(["--list", "-z"] + options, cwd=work)
+    paths = listed.split(b"\0")[:-1]
+    _, counted, _ = run(["--report=files", "--format=csv"] + options, cwd=work)
+    _, from_list, _ = run(["--report=files", "--format=csv", "--files-from=-", "-0"], cwd=work,
+                          stdin=listed)
+    check(got == 0 and len(paths) == 15 and b"batch/names/new\nline.tif" in paths and
+          b"batch/x/y/c.tif" not in paths, "--list -z: %r" % paths)
+    check(from_list == counted and counted.count(b"\r\n") == 16,
+          "the list counts what a count counts:\n%r\n%r" % (from_list, counted))
+    check(stderr == b"orvinta-count: 1 repeat left out: a file or folder reached again is counted "
+          b"once\n", "--list repeats: %r" % stderr)
+    got, listed, _ = run(["--list", "batch/z"], cwd=work)
+    check(listed == b"batch/z/d.tif\nbatch/z/e.tif\n", "--list: %r" % listed)
 
 
 if __name__ == "__main__":

@@ -37,17 +37,27 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
     const cli::FolderRow row{name("box/caf\xE9"), 3, 12345678901, 1};
     const cli::Totals one{1, 3, 12345678901, 1};
     const cli::Totals two{2, 5, 12345678902, 1};
+    cli::FolderRow unread{name("a,b")};
+    unread.read = false;
+    unread.error = QStringLiteral("Permission denied");
 
     const auto text = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Text);
     EXPECT_EQ(text->header(), "     FILES       PAGES      ERRORS  FOLDER\n");
     EXPECT_EQ(text->folderRow(row), "         3  12345678901           1  box/caf\\xE9\n");
     EXPECT_EQ(text->total(one), "");
     EXPECT_EQ(text->total(two), "         5  12345678902           1  total\n");
+    EXPECT_EQ(text->folderRow(unread),
+              "         -           -           -  a,b: Permission denied\n");
+    cli::Totals stopped = one;
+    stopped.interrupted = true;
+    EXPECT_EQ(text->total(stopped), "         3  12345678901           1  total, interrupted\n");
 
+    // CSV is UTF-8 throughout; the bytes of a name that is not come in its last column.
     const auto csv = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "folder,files,pages,errors\r\n");
-    EXPECT_EQ(csv->folderRow(row), "box/caf\xE9,3,12345678901,1\r\n");
+    EXPECT_EQ(csv->header(), "folder,files,pages,errors,error,folder_bytes\r\n");
+    EXPECT_EQ(csv->folderRow(row), "box/caf\xEF\xBF\xBD,3,12345678901,1,,Ym94L2NhZuk=\r\n");
     EXPECT_EQ(csv->total(two), "");
+    EXPECT_EQ(csv->folderRow(unread), "\"a,b\",,,,Permission denied,\r\n");
 
     const auto json = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Json);
     EXPECT_EQ(json->header(), "");
@@ -55,6 +65,7 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
               "{\"folder\": \"box/caf\xEF\xBF\xBD\", \"folder_bytes\": \"Ym94L2NhZuk=\", "
               "\"files\": 3, \"pages\": 12345678901, \"errors\": 1}\n");
     EXPECT_EQ(json->total(two), "");
+    EXPECT_EQ(json->folderRow(unread), "{\"folder\": \"a,b\", \"error\": \"Permission denied\"}\n");
     // A report of folders has no rows of files.
     EXPECT_EQ(csv->fileRow({name("a.tif"), 1, {}, imaging::Check::Count}), "");
 }
@@ -68,12 +79,21 @@ TEST(ReportWriterTest, FilesInEachFormat) {
     EXPECT_EQ(text->header(), "     PAGES  VERIFIED  PATH\n");
     EXPECT_EQ(text->fileRow(counted), "         7  extents   a b.tif\n");
     EXPECT_EQ(text->fileRow(failed), "         -  -         x,y.tif: not a TIFF file\n");
-    EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 errors\n");
+    EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 error\n");
+    EXPECT_EQ(text->total({3, 1, 7, 2}), "         7            total: 1 file, 2 errors\n");
 
     const auto csv = cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "path,pages,error,verified\r\n");
-    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents\r\n");
-    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,\r\n");
+    EXPECT_EQ(csv->header(), "path,pages,error,verified,path_bytes\r\n");
+    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,\r\n");
+    // A byte order mark before the header, or alone without one.
+    EXPECT_EQ(
+        cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv, {.csvBom = true})->header(),
+        "\xEF\xBB\xBFpath,pages,error,verified,path_bytes\r\n");
+    EXPECT_EQ(cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv,
+                                    {.header = false, .csvBom = true})
+                  ->header(),
+              "\xEF\xBB\xBF");
 
     const auto json = cli::makeReportWriter(ReportKind::Files, ReportFormat::Json);
     EXPECT_EQ(json->fileRow(counted),
