@@ -1,6 +1,7 @@
 // orvinta-count as a script runs it, the whole program started once per count, on generated
 // files with a warm cache: 20,000 files in 100 folders against the reference reader over the
-// same files ("cli warm/reference"), 2,000 of them against exiftool's recursive CSV of PageCount
+// same files ("cli warm/reference"), the same tree as ten shards one after another against one
+// run ("cli shards/one"), 2,000 of them against exiftool's recursive CSV of PageCount
 // ("cli/exiftool", when exiftool is installed), the 20,000 files' report of files as an xlsx
 // workbook against the same as CSV ("xlsx/csv"), and a tree of 1,000,000 empty files in 1,000
 // folders, for the program's peak memory and time, with a CSV report and with an xlsx report of
@@ -140,6 +141,25 @@ int main() {
         std::printf("cli reference us per file = %.2f\n",
                     bench::median(referenceTimes) * 1e6 / static_cast<double>(paths.size()));
         std::printf("cli warm/reference = %.2f\n", bench::median(ratios));
+
+        // The same tree as ten shards one after another, their times summed: what the shards
+        // repeat is the listing of the whole tree.
+        constexpr int kShards = 10;
+        std::vector<double> shardRatios;
+        for (int round = 0; round < kRounds; ++round) {
+            double shards = 0;
+            for (int shard = 1; shard <= kShards; ++shard) {
+                const Finished part = runProgram(
+                    {program, "-r", "--format=csv",
+                     "--shard=" + std::to_string(shard) + "/" + std::to_string(kShards), tree});
+                if (part.status != 0) return 1;
+                shards += part.seconds;
+            }
+            const Finished one = runProgram(count);
+            if (one.status != 0) return 1;
+            shardRatios.push_back(shards / one.seconds);
+        }
+        std::printf("cli shards/one = %.2f\n", bench::median(shardRatios));
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";

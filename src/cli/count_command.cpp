@@ -21,6 +21,7 @@
 #include "cli/repeat_filter.h"
 #include "cli/report_sink.h"
 #include "cli/run_walk.h"
+#include "cli/shard_line.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
@@ -158,6 +159,9 @@ public:
         const auto repeats =
             static_cast<std::int64_t>(repeats_.repeats() + lister_.foldersReachedAgain());
         report.total(signal_ != 0, repeats);
+        // Only a count that ran to its end says which shard it holds: a merge takes a report
+        // without that line for one cut short.
+        if (options_.shard && !stopped()) report.shardLine(*options_.shard, options_.runKey);
         report.close();
         if (repeats > 0 && !options_.quiet)
             console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
@@ -293,8 +297,8 @@ private:
             }
             return 128 + signal_;
         }
-        if (report_->outputFailed() || failures_->anyFailure() || failures_->logFailed())
-            return kExitFailures;
+        if (report_->outputFailed()) return kExitReportIncomplete;
+        if (failures_->anyFailure() || failures_->logFailed()) return kExitFailures;
         return kExitCounted;
     }
 
@@ -332,13 +336,13 @@ int CountCommand::run() {
     for (const QString& file : options_.excludeFrom) {
         if (const int failure = readGlobs(file, excluded)) {
             complain(streams_.err, file, failure);
-            return kExitFailures;
+            return kExitReportIncomplete;
         }
     }
     ReportOutput output(options_.output);
     if (output.failure() != 0) {
         complain(streams_.err, *options_.output, output.failure());
-        return kExitFailures;
+        return kExitReportIncomplete;
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
@@ -351,14 +355,15 @@ int CountCommand::run() {
     }
     std::optional<TreeLister> started;
     try {
-        started.emplace(
-            makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-            TreeOptions{.recursive = options_.recursive,
-                        .oneFileSystem = options_.oneFileSystem,
-                        .threads = budget->listingThreads,
-                        .foldersAhead = budget->foldersAhead,
-                        .excluded = std::move(excluded),
-                        .holdFolders = budget->holdFolders});
+        started.emplace(makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated,
+                                       options_.shard),
+                        TreeOptions{.recursive = options_.recursive,
+                                    .oneFileSystem = options_.oneFileSystem,
+                                    .threads = budget->listingThreads,
+                                    .foldersAhead = budget->foldersAhead,
+                                    .excluded = std::move(excluded),
+                                    .holdFolders = budget->holdFolders,
+                                    .shard = options_.shard});
     } catch (const std::system_error& error) {
         return cannotCount(QStringLiteral("cannot start a thread: %1")
                                .arg(platform::systemReason(error.code().value())));
@@ -375,7 +380,9 @@ int CountCommand::run() {
         std::lock_guard lock(ending_->mutex);
         ending_->ended = true;
         endedEarly_ = signal_ != 0 || listed.outputFailed;
-        status = listed.anyFailure || listed.outputFailed ? kExitFailures : kExitCounted;
+        status = listed.outputFailed ? kExitReportIncomplete
+                 : listed.anyFailure ? kExitFailures
+                                     : kExitCounted;
         if (signal_ != 0) {
             if (!options_.quiet) {
                 const QByteArray line = interruptedLine(signal_);
@@ -400,7 +407,7 @@ int CountCommand::cannotCount(const QString& reason) const {
         const QByteArray line = "orvinta-count: " + readableName(reason) + '\n';
         cli::writeWhole(streams_.err, line.constData(), static_cast<std::size_t>(line.size()));
     }
-    return kExitFailures;
+    return kExitReportIncomplete;
 }
 
 void CountCommand::interrupt(int signal) {

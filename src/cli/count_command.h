@@ -17,6 +17,9 @@ class TreeLister;
 inline constexpr int kExitCounted = 0;
 inline constexpr int kExitFailures = 1;
 inline constexpr int kExitUsage = 2;
+// The report is not whole: standard output failed (a full disk, a reader gone), or nothing could
+// be counted at all (too few open files, no thread, no memory).
+inline constexpr int kExitReportIncomplete = 3;
 
 class CountCommand {
 public:

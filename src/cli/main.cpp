@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "cli/count_command.h"
+#include "cli/merge_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
 #include "cli/whole_write.h"
@@ -42,6 +43,7 @@ int main(int argc, char* argv[]) {
     }
 
     const auto& options = std::get<cli::Options>(parsed);
+    if (options.merge) return cli::mergeReports(options, {STDOUT_FILENO, STDERR_FILENO});
     // A workbook is no text for a terminal.
     if (options.format == cli::ReportFormat::Xlsx && !options.output && !options.list &&
         ::isatty(STDOUT_FILENO)) {
@@ -59,7 +61,7 @@ int main(int argc, char* argv[]) {
     } catch (const std::bad_alloc&) {
         // Under a low limit of memory (ulimit -v): a message and a status, never an abort.
         print(STDERR_FILENO, "orvinta-count: out of memory\n");
-        std::_Exit(cli::kExitFailures);
+        std::_Exit(cli::kExitReportIncomplete);
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.

@@ -1,5 +1,6 @@
 #include "cli/options.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -41,6 +42,8 @@ enum class Id {
     ExcludeFrom,
     List,
     Print0,
+    Shard,
+    Merge,
 };
 
 struct OptionDefinition {
@@ -77,7 +80,14 @@ constexpr std::array kOptions{
     OptionDefinition{Id::ExcludeFrom, "exclude-from", 0, Argument::Required},
     OptionDefinition{Id::List, "list", 0, Argument::None},
     OptionDefinition{Id::Print0, "print0", 'z', Argument::None},
+    OptionDefinition{Id::Shard, "shard", 0, Argument::Required},
+    OptionDefinition{Id::Merge, "merge", 0, Argument::None},
 };
+
+// The options that change how a count runs or is watched, not its rows: the shards of one split
+// count may differ in them.
+constexpr std::array kOptionsOutsideTheRunKey{Id::Jobs,  Id::Log,   Id::Progress, Id::NoProgress,
+                                              Id::Quiet, Id::Shard, Id::Output};
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
@@ -115,6 +125,7 @@ public:
                                         static_cast<std::size_t>(argument.size()));
             if (operandsOnly || view == "-" || !view.starts_with('-')) {
                 options_.paths.push_back(text(view));
+                runKey_ += argument + '\0';
             } else if (view == "--") {
                 operandsOnly = true;
             } else if (view.starts_with("--")) {
@@ -124,8 +135,11 @@ public:
             }
         }
         if (error_.isEmpty()) checkCombinations();
+        if (error_.isEmpty()) checkMerge();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
+        options_.runKey = QByteArray::number(static_cast<qulonglong>(shardHash(runKey_)), 16)
+                              .rightJustified(16, '0');
         return options_;
     }
 
@@ -237,6 +251,13 @@ private:
     }
 
     void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
+        if (std::find(kOptionsOutsideTheRunKey.begin(), kOptionsOutsideTheRunKey.end(),
+                      definition.id) == kOptionsOutsideTheRunKey.end()) {
+            runKey_ += definition.name ? QByteArray("--") + definition.name
+                                       : QByteArray("-") + definition.shortName;
+            if (value) runKey_ += '=' + platform::encodeFileName(*value);
+            runKey_ += '\0';
+        }
         switch (definition.id) {
             case Id::Recursive:
                 options_.recursive = true;
@@ -337,6 +358,38 @@ private:
             case Id::Print0:
                 options_.listNullEnded = true;
                 break;
+            case Id::Shard:
+                options_.shard = parseShard(*value);
+                if (!options_.shard)
+                    error_ =
+                        QStringLiteral("invalid shard '%1' (K/N, with 1 <= K <= N)").arg(*value);
+                break;
+            case Id::Merge:
+                options_.merge = true;
+                break;
+        }
+    }
+
+    // --merge reads reports: what would choose what to count has no place beside it.
+    void checkMerge() {
+        // A row that sums a sub-tree would sum only the shard's own folders below it.
+        if (options_.shard &&
+            (options_.summarize || options_.totals == TotalsKind::Tree || options_.maxDepth)) {
+            error_ = QStringLiteral(
+                "--shard gives each folder's own files: --summarize, --totals=tree and "
+                "--max-depth would sum a shard's part of a tree");
+            return;
+        }
+        if (!options_.merge) return;
+        if (options_.shard) {
+            error_ = QStringLiteral("--merge and --shard cannot be given together");
+        } else if (options_.recursive || options_.oneFileSystem || options_.filesFrom ||
+                   options_.check != imaging::Check::Count || options_.logFile) {
+            error_ = QStringLiteral(
+                "--merge reads the reports of a split count; the options of the count belong on "
+                "its shards");
+        } else if (options_.paths.empty()) {
+            error_ = QStringLiteral("--merge needs the reports to merge ('-': standard input)");
         }
     }
 
@@ -392,6 +445,7 @@ private:
     Options options_;
     std::optional<Request> request_;
     QString error_;
+    QByteArray runKey_;
 };
 
 }  // namespace
@@ -447,6 +501,12 @@ QString helpText() {
         "                           count has taken a second)\n"
         "      --no-progress      never show the progress\n"
         "  -q, --quiet            show no progress and no failures (the exit status tells)\n"
+        "\n"
+        "A count split over jobs:\n"
+        "      --shard=K/N        count only the folders (and listed paths) of shard K of N;\n"
+        "                           the N reports together hold every row once\n"
+        "      --merge REPORT...  check the CSV or JSON reports of shards 1 to N of one\n"
+        "                           split count ('-': standard input) and write them as one\n"
         "  -h, --help             display this help and exit\n"
         "  -V, -v, --version      output version information and exit\n"
         "\n"
@@ -454,8 +514,11 @@ QString helpText() {
         "hidden ones left out; Errors are the files that could not be counted, and Pages\n"
         "the pages of the others. Each failure is named on standard error.\n"
         "\n"
-        "Exit status: 0 if every file and folder was counted, 1 if something could not be,\n"
-        "2 for a wrong command line, 130 or 143 when interrupted by SIGINT or SIGTERM.\n"
+        "Exit status: 0 if every file and folder was counted, 1 if something could not be;\n"
+        "with either, the report is complete. 2 for a wrong command line, 3 when the report\n"
+        "could not be written, 130 or 143 when interrupted by SIGINT or SIGTERM. --merge:\n"
+        "0 when every shard's report is there and whole, 1 when one is missing, repeated,\n"
+        "cut short or of another count.\n"
         "\n"
         "Full documentation: man orvinta-count\n");
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "cli/shard.h"
 #include "imaging/check.h"
 
 namespace cli {
@@ -43,6 +44,11 @@ struct Options {
     bool list = false;                 // print the paths to count instead of counting
     bool listNullEnded = false;        // -z
     bool verifyWithoutCheck = false;   // --verify given bare (a "decode" operand may be meant)
+    std::optional<Shard> shard;        // count only this shard's folders and paths
+    bool merge = false;                // the paths are shards' reports, to check and merge
+    // What tells the reports of one split count from another's: a hash of the arguments that
+    // decide the rows (all but --shard and those of progress, jobs and the log), as hex digits.
+    QByteArray runKey;
 };
 
 // What the command line asks for besides a count.

@@ -14,10 +14,11 @@ namespace {
 class CommandLinePaths : public PathSource {
 public:
     CommandLinePaths(std::vector<QString> operands, std::optional<QString> listFile,
-                     bool nullSeparated)
+                     bool nullSeparated, std::optional<Shard> shard)
         : operands_(std::move(operands)),
           listFile_(std::move(listFile)),
-          separator_(nullSeparated ? '\0' : '\n') {}
+          separator_(nullSeparated ? '\0' : '\n'),
+          shard_(shard) {}
 
     std::optional<SourcedPath> next() override {
         if (nextOperand_ < operands_.size()) return SourcedPath{operands_[nextOperand_++], {}};
@@ -45,7 +46,9 @@ public:
                     QStringLiteral("longer than the longest path the system takes (%1 bytes)")
                         .arg(kLongestPath - 1)};
             }
-            if (!record->bytes.isEmpty()) return SourcedPath{name(record->bytes), {}};
+            // With a shard, a listed path falls to it whole, by its bytes as listed.
+            if (!record->bytes.isEmpty() && (!shard_ || shard_->holds(record->bytes)))
+                return SourcedPath{name(record->bytes), {}, true};
         }
     }
 
@@ -59,6 +62,7 @@ private:
     std::size_t nextOperand_ = 0;
     std::optional<QString> listFile_;
     char separator_;
+    std::optional<Shard> shard_;
     bool opened_ = false;
     bool listDone_ = false;
     // A path the system takes has fewer bytes than PATH_MAX, which counts its ending NUL.
@@ -69,9 +73,10 @@ private:
 }  // namespace
 
 std::unique_ptr<PathSource> makePathSource(std::vector<QString> operands,
-                                           std::optional<QString> listFile, bool nullSeparated) {
+                                           std::optional<QString> listFile, bool nullSeparated,
+                                           std::optional<Shard> shard) {
     return std::make_unique<CommandLinePaths>(std::move(operands), std::move(listFile),
-                                              nullSeparated);
+                                              nullSeparated, shard);
 }
 
 }  // namespace cli

@@ -8,12 +8,15 @@
 
 #include <QString>
 
+#include "cli/shard.h"
+
 namespace cli {
 
 // A path to count, or, for a list of paths that could not be read, the list and why.
 struct SourcedPath {
     QString path;
     std::optional<QString> failure;
+    bool listed = false;  // named in the list of paths, not on the command line
 };
 
 class PathSource {
@@ -25,8 +28,10 @@ public:
 };
 
 // The operands in their order, then (when listFile is set) the paths of that file ("-": standard
-// input), one a line or, with nullSeparated, each ended by NUL; empty records are left out.
+// input), one a line or, with nullSeparated, each ended by NUL; empty records are left out. With
+// a shard, only the listed paths that fall to it (by their bytes as listed) are given.
 std::unique_ptr<PathSource> makePathSource(std::vector<QString> operands,
-                                           std::optional<QString> listFile, bool nullSeparated);
+                                           std::optional<QString> listFile, bool nullSeparated,
+                                           std::optional<Shard> shard = std::nullopt);
 
 }  // namespace cli

@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/name_forms.h"
+#include "cli/shard_line.h"
 #include "cli/whole_write.h"
 #include "cli/xlsx_report.h"
 #include "system/error.h"
@@ -38,7 +39,7 @@ void ReportSink::header() {
 }
 
 void ReportSink::folderRow(const FolderRow& row) {
-    emit(writer_->folderRow(row));
+    emitRow(writer_->folderRow(row));
     if (options_.report == ReportKind::Folders) {
         addToTotals(row.files, row.pages, row.errors);
         if (!row.read) ++totals_.unreadFolders;
@@ -46,12 +47,12 @@ void ReportSink::folderRow(const FolderRow& row) {
 }
 
 void ReportSink::failureRow(const FileRow& row) {
-    emit(writer_->fileRow(row));
+    emitRow(writer_->fileRow(row));
     ++totals_.unreadFolders;
 }
 
 void ReportSink::fileRow(const FileRow& row) {
-    emit(writer_->fileRow(row));
+    emitRow(writer_->fileRow(row));
     if (options_.report == ReportKind::Files)
         addToTotals(1, row.pages.value_or(0), row.pages ? 0 : 1);
 }
@@ -60,6 +61,10 @@ void ReportSink::total(bool interrupted, std::int64_t repeats) {
     totals_.interrupted = interrupted;
     totals_.repeats = repeats;
     if (!outputFailed_) emit(writer_->total(totals_));
+}
+
+void ReportSink::shardLine(const Shard& shard, const QByteArray& runKey) {
+    emit(cli::shardLine(options_.format, {shard, options_.report, rowsWritten_, runKey}));
 }
 
 void ReportSink::close() {
@@ -75,6 +80,12 @@ void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_
     totals_.files += files;
     totals_.pages += pages;
     totals_.errors += errors;
+}
+
+void ReportSink::emitRow(const QByteArray& line) {
+    if (line.isEmpty() || outputFailed_) return;
+    ++rowsWritten_;
+    emit(line);
 }
 
 void ReportSink::emit(const QByteArray& lines) {

@@ -33,6 +33,8 @@ public:
     void total(bool interrupted, std::int64_t repeats);
     // Ends a report written to a file of its own (xlsx): writes it out, unless the output failed.
     void close();
+    // The line that ends the report of a shard, with the count of the rows written.
+    void shardLine(const Shard& shard, const QByteArray& runKey);
 
     // Whether a write failed (the report then ends).
     bool outputFailed() const { return outputFailed_; }
@@ -41,6 +43,7 @@ private:
     void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors);
     // Writes whole lines to standard output.
     void emit(const QByteArray& lines);
+    void emitRow(const QByteArray& line);
 
     const Options& options_;
     const int out_;
@@ -48,6 +51,7 @@ private:
     Console& console_;
     const std::unique_ptr<ReportWriter> writer_;
     Totals totals_;
+    std::int64_t rowsWritten_ = 0;
     bool outputFailed_ = false;
 };
 

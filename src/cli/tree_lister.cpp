@@ -72,20 +72,30 @@ struct Node {
     std::shared_ptr<const FolderPlace> parent;
     QByteArray name;
     std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
+    QByteArray below;              // the path below the path given, for the shard it falls to
+    bool wholeShard = false;       // below a listed path, whose shard holds all of it
     NodeList::iterator position;
 
     // Once listed:
     Listing listing;
-    bool skipped = false;  // on another file system under -x
+    bool skipped = false;     // on another file system under -x
+    bool otherShard = false;  // another shard's: its sub-folders only
+    bool identified = false;
     platform::FolderIdentity identity;
 };
 
 struct Outcome {
     Listing listing;
     bool skipped = false;
+    bool otherShard = false;
+    bool identified = false;
     platform::FolderIdentity identity;
     std::vector<std::shared_ptr<Node>> children;
 };
+
+bool ofThisShard(const Node& node, const TreeOptions& options) {
+    return !options.shard || node.wholeShard || options.shard->holds(node.below);
+}
 
 Listing failure(const QString& path, const QString& reason) {
     Listing listing;
@@ -121,6 +131,9 @@ Listing fileListing(const QString& path, int notFolder) {
 // place, and a folder however deep is read.
 Outcome list(const Node& node, const TreeOptions& options) {
     Outcome outcome;
+    // Another shard's folder is read for its sub-folders alone; what fails there is that
+    // shard's to report.
+    outcome.otherShard = !ofThisShard(node, options);
     auto folder = std::make_shared<platform::Folder>();
     const bool given = !node.parent;
     std::shared_ptr<const platform::Folder> parent;
@@ -128,6 +141,7 @@ Outcome list(const Node& node, const TreeOptions& options) {
         given ? folder->open(platform::encodeFileName(node.path)) : node.parent->reach(parent);
     if (!given && failed == 0) failed = folder->openIn(*parent, node.name);
     parent.reset();
+    if (outcome.otherShard && failed != 0) return outcome;
     if (failed == ENOTDIR && given) {
         outcome.listing = fileListing(node.path, failed);
         return outcome;
@@ -137,9 +151,11 @@ Outcome list(const Node& node, const TreeOptions& options) {
         return outcome;
     }
     if (const int unknown = platform::identify(*folder, outcome.identity)) {
+        if (outcome.otherShard) return outcome;
         outcome.listing = failure(node.path, platform::systemReason(unknown));
         return outcome;
     }
+    outcome.identified = true;
     const std::uint64_t rootDevice = given ? outcome.identity.device : node.rootDevice;
     if (options.oneFileSystem && outcome.identity.device != rootDevice) {
         outcome.skipped = true;
@@ -148,7 +164,8 @@ Outcome list(const Node& node, const TreeOptions& options) {
     if (options.recursive) {
         platform::NameList subFolders;
         if (const int unread = platform::readSubFolderNames(*folder, subFolders)) {
-            outcome.listing = failure(node.path, platform::systemReason(unread));
+            if (!outcome.otherShard)
+                outcome.listing = failure(node.path, platform::systemReason(unread));
             return outcome;
         }
         subFolders.sort();
@@ -169,9 +186,12 @@ Outcome list(const Node& node, const TreeOptions& options) {
             child->parent = place;
             child->name = nameBytes;
             child->rootDevice = rootDevice;
+            child->below = node.below.isEmpty() ? child->name : node.below + '/' + child->name;
+            child->wholeShard = node.wholeShard;
             outcome.children.push_back(std::move(child));
         }
     }
+    if (outcome.otherShard) return outcome;
     // The files as the window finds them: its pattern, its order.
     if (const int unread =
             platform::listFiles(folder, run::tiffWildcard(), outcome.listing.files)) {
@@ -259,6 +279,7 @@ struct TreeLister::Shared {
                 if (path) {
                     auto given = std::make_shared<Node>();
                     given->path = path->path;
+                    given->wholeShard = path->listed;
                     if (path->failure) {
                         given->listing = failure(path->path, *path->failure);
                         given->state = Node::State::Done;
@@ -279,6 +300,8 @@ struct TreeLister::Shared {
         if (node->cancelled) return;
         node->listing = std::move(outcome.listing);
         node->skipped = outcome.skipped;
+        node->otherShard = outcome.otherShard;
+        node->identified = outcome.identified;
         node->identity = outcome.identity;
         node->state = Node::State::Done;
         node->listing.depth = node->depth;
@@ -324,10 +347,15 @@ struct TreeLister::Shared {
                 dropFrontTree();
                 continue;
             }
-            if (node->listing.kind == Listing::Kind::Folder &&
+            // Every shard lists the whole tree, so that all agree on the folders reached twice.
+            if (node->identified &&
                 !seen.insert({node->identity.device, node->identity.inode}).second) {
-                ++reachedAgain;
+                if (!node->otherShard) ++reachedAgain;
                 dropFrontTree();
+                continue;
+            }
+            if (node->otherShard) {
+                nodes.pop_front();
                 continue;
             }
             nodes.pop_front();

@@ -14,6 +14,7 @@
 
 #include "cli/listing.h"
 #include "cli/path_source.h"
+#include "cli/shard.h"
 
 namespace cli {
 
@@ -27,6 +28,10 @@ struct TreeOptions {
     // Whether a folder stays open while its sub-folders wait to be listed; when not (few
     // descriptors), it is opened again for them.
     bool holdFolders = true;
+    // Only the folders that fall to this shard, by their path below the path given (the names'
+    // bytes joined by "/", empty for the path given itself), give entries; the others are listed
+    // for their sub-folders only. A path from a list of paths falls whole to its shard there.
+    std::optional<Shard> shard = std::nullopt;
 };
 
 class TreeLister {

@@ -158,7 +158,8 @@ def case_options(work):
     check(got == 0 and stdout == HEAD + b".,1,2,0,,\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
-    # A reader that goes away ends the program quietly, with a failure, not a crash.
+    # A reader that goes away ends the program quietly, with the status of a report not written
+    # whole (3), not a crash.
     many = os.path.join(work, "many")
     os.makedirs(many)
     with open(os.path.join(work, "good", "a.tif"), "rb") as f:
@@ -170,7 +171,7 @@ def case_options(work):
         ["bash", "-c", 'set -o pipefail; "$0" --report=files many | head -n 1 >/dev/null; '
          'echo "${PIPESTATUS[0]}"', PROGRAM],
         cwd=work, capture_output=True, timeout=60, env=quiet_env())
-    check(pipeline.stdout == b"1\n" and pipeline.stderr == b"",
+    check(pipeline.stdout == b"3\n" and pipeline.stderr == b"",
           "a closed pipe: status %r, stderr %r" % (pipeline.stdout, pipeline.stderr))
 
     # --log appends the window's line for each failure, CR LF, with line breaks replaced.
@@ -462,14 +463,14 @@ def limited_open_files(work):
                   "%s: %r" % (what, done.stdout[-80:]))
     done = subprocess.run([PROGRAM, "tree"], cwd=work, capture_output=True, timeout=60,
                           env=quiet_env(), preexec_fn=limited(resource.RLIMIT_NOFILE, 5))
-    check(done.returncode == 1 and done.stdout == b"" and done.stderr ==
+    check(done.returncode == 3 and done.stdout == b"" and done.stderr ==
           b"orvinta-count: only 2 more files may be open (ulimit -n), and a count needs 6\n",
           "open files 5: status %d, %r" % (done.returncode, done.stderr))
 
 
 def limited_memory(work):
     """Under a low limit of memory, threads that cannot be made are fewer or named: a count or a
-    clear message with status 1, never an abort."""
+    clear message with status 3 (no report), never an abort."""
     with open(PROGRAM, "rb") as f:
         if b"__asan_init" in f.read() or b"__tsan_init" in open(PROGRAM, "rb").read():
             print("skip: a limit of memory: a sanitizer's build reserves terabytes for itself")
@@ -482,13 +483,13 @@ def limited_memory(work):
         if done.returncode == 127:
             continue  # too little for the program's libraries to be loaded at all
         outcomes.add(done.returncode)
-        check(done.returncode in (0, 1), "memory %d MiB: status %d, %r"
+        check(done.returncode in (0, 3), "memory %d MiB: status %d, %r"
               % (mib, done.returncode, done.stderr[-300:]))
-        if done.returncode == 1:
+        if done.returncode == 3:
             check(done.stderr in (b"orvinta-count: cannot start a thread: Resource temporarily "
                                   b"unavailable\n", b"orvinta-count: out of memory\n"),
                   "memory %d MiB: %r" % (mib, done.stderr[-300:]))
-    check(outcomes == {0, 1}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
+    check(outcomes == {0, 3}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
 
 
 def case_limits(work):
@@ -542,7 +543,7 @@ def case_limits(work):
         done = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", full, PROGRAM], cwd=work,
                               capture_output=True, timeout=60, env=quiet_env())
         status_line, _, written = done.stdout.partition(b"\n")
-        check(status_line == b"status 1", "full disk, %s: %r" % (form, status_line))
+        check(status_line == b"status 3", "full disk, %s: %r" % (form, status_line))
         check(done.stderr == b"orvinta-count: write error: No space left on device\n",
               "full disk, %s: %r" % (form, done.stderr))
         lines = written.split(b"\n")

@@ -143,6 +143,7 @@ unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta ! -path ./bin/
     ! -path ./share/bash-completion/completions/orvinta-count \
     ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
     ! -path './share/man/man1/Orvinta.1*' ! -path "./share/metainfo/$(basename "$metainfo")" \
-    ! -path ./share/doc/orvinta/copyright ! -path ./share/doc/orvinta/changelog.gz)
+    ! -path ./share/doc/orvinta/copyright ! -path ./share/doc/orvinta/changelog.gz \
+    ! -path './share/doc/orvinta/cluster.md*' ! -path './share/doc/orvinta/cluster/*')
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 echo "ok: $mode puts bin/$exec_line, its desktop entry, icons, manual page and AppStream file, and bin/orvinta-count with its manual page and completion in place"

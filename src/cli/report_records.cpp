@@ -1,0 +1,178 @@
+#include "cli/report_records.h"
+
+namespace cli {
+
+std::optional<QByteArray> ReportRecords::line(int& error) {
+    std::optional<Record> record = reader_.next('\n', error);
+    if (!record) return std::nullopt;
+    if (record->tooLong) {
+        tooLong_ = true;
+        return std::nullopt;
+    }
+    return std::move(record->bytes);
+}
+
+std::optional<QByteArray> ReportRecords::next(ReportFormat format, int& error) {
+    if (tooLong_) return std::nullopt;
+    std::optional<QByteArray> record = line(error);
+    if (!record || format != ReportFormat::Csv) return record;
+    // A line break inside quotes belongs to the field: the record goes on to the next line.
+    while (record->count('"') % 2 != 0) {
+        const std::optional<QByteArray> more = line(error);
+        if (tooLong_) return std::nullopt;
+        if (!more) return error != 0 ? std::nullopt : record;
+        *record += '\n' + *more;
+    }
+    if (record->endsWith('\r')) record->chop(1);
+    return record;
+}
+
+std::vector<QByteArray> csvFields(QByteArrayView record) {
+    std::vector<QByteArray> fields(1);
+    bool quoted = false;
+    for (qsizetype i = 0; i < record.size(); ++i) {
+        const char c = record[i];
+        if (quoted) {
+            if (c != '"') {
+                fields.back() += c;
+            } else if (i + 1 < record.size() && record[i + 1] == '"') {
+                fields.back() += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+namespace {
+
+class JsonReader {
+public:
+    explicit JsonReader(QByteArrayView text) : text_(text) {}
+
+    std::optional<std::vector<JsonMember>> object() {
+        std::vector<JsonMember> members;
+        if (!take('{')) return std::nullopt;
+        if (take('}')) return atEnd() ? std::optional(members) : std::nullopt;
+        do {
+            JsonMember member;
+            std::optional<QString> key = string();
+            if (!key || !take(':')) return std::nullopt;
+            member.key = key->toUtf8();
+            skipSpace();
+            if (peek() == '"') {
+                std::optional<QString> value = string();
+                if (!value) return std::nullopt;
+                member.text = *value;
+                member.isString = true;
+            } else {
+                const qsizetype start = at_;
+                while (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '}') ++at_;
+                member.text = QString::fromUtf8(text_.sliced(start, at_ - start)).trimmed();
+                if (member.text.isEmpty()) return std::nullopt;
+            }
+            members.push_back(std::move(member));
+        } while (take(','));
+        if (!take('}') || !atEnd()) return std::nullopt;
+        return members;
+    }
+
+private:
+    void skipSpace() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    }
+    char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+    bool take(char c) {
+        skipSpace();
+        if (peek() != c) return false;
+        ++at_;
+        return true;
+    }
+    bool atEnd() {
+        skipSpace();
+        return at_ == text_.size();
+    }
+
+    std::optional<char16_t> hex4() {
+        if (at_ + 4 > text_.size()) return std::nullopt;
+        bool ok = false;
+        const uint value = QByteArray(text_.sliced(at_, 4).data(), 4).toUInt(&ok, 16);
+        if (!ok) return std::nullopt;
+        at_ += 4;
+        return static_cast<char16_t>(value);
+    }
+
+    std::optional<QString> string() {
+        if (!take('"')) return std::nullopt;
+        QByteArray utf8;
+        QString text;
+        const auto flush = [&] {
+            text += QString::fromUtf8(utf8);
+            utf8.clear();
+        };
+        while (at_ < text_.size()) {
+            const char c = text_[at_++];
+            if (c == '"') {
+                flush();
+                return text;
+            }
+            if (c != '\\') {
+                utf8 += c;
+                continue;
+            }
+            if (at_ >= text_.size()) return std::nullopt;
+            const char escape = text_[at_++];
+            switch (escape) {
+                case '"':
+                case '\\':
+                case '/':
+                    utf8 += escape;
+                    break;
+                case 'b':
+                    utf8 += '\b';
+                    break;
+                case 'f':
+                    utf8 += '\f';
+                    break;
+                case 'n':
+                    utf8 += '\n';
+                    break;
+                case 'r':
+                    utf8 += '\r';
+                    break;
+                case 't':
+                    utf8 += '\t';
+                    break;
+                case 'u': {
+                    const std::optional<char16_t> unit = hex4();
+                    if (!unit) return std::nullopt;
+                    flush();
+                    text += QChar(*unit);
+                    break;
+                }
+                default:
+                    return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+
+    QByteArrayView text_;
+    qsizetype at_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<JsonMember>> jsonObject(QByteArrayView record) {
+    return JsonReader(record).object();
+}
+
+}  // namespace cli

@@ -1,0 +1,430 @@
+"""A count split over jobs: --shard and --merge, and the recipes of docs/cluster run as a user
+runs them, GNU parallel on this machine and a Slurm job array on a private single-node Slurm.
+
+Usage: cluster_test.py PROGRAM RECIPES CASE, CASE one of: shards, merge, parallel, slurm."""
+
+import base64
+import csv
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+PROGRAM = os.path.abspath(sys.argv[1])
+RECIPES = os.path.abspath(sys.argv[2])
+# In CI a case that cannot run fails instead of being skipped.
+IN_CI = os.environ.get("ORVINTA_CI") == "1"
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL: " + what, file=sys.stderr)
+
+
+def skip(reason):
+    if IN_CI:
+        check(False, "cannot run in CI: " + reason)
+        finish()
+    print("SKIP: " + reason)
+    sys.exit(0)
+
+
+def finish():
+    sys.exit(1 if failures else 0)
+
+
+def run(args, stdin=None, cwd=None):
+    done = subprocess.run([PROGRAM] + args, input=stdin, capture_output=True, timeout=120,
+                          cwd=cwd, env=environment())
+    return done.returncode, done.stdout, done.stderr
+
+
+def environment():
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["HOME"] = HOME
+    env["ORVINTA_COUNT"] = PROGRAM
+    return env
+
+
+def tiff(path, pages=1):
+    images = [Image.new("L", (8, 8), 40 * i) for i in range(pages)]
+    images[0].save(path, format="TIFF", save_all=True, append_images=images[1:])
+
+
+def make_tree(root):
+    """40 folders on three levels with 1 to 3 files each, a damaged file, a name that is not
+    UTF-8, a folder with a space and a quote, a hidden folder and a link back up: every folder
+    falls to some shard."""
+    for a in range(4):
+        for b in range(3):
+            for c in range(3):
+                folder = os.path.join(root, b"vol%d" % a, b"box %d" % b, b"f'%d" % c)
+                os.makedirs(folder)
+                for n in range(1 + (a + b + c) % 3):
+                    tiff(os.path.join(folder, b"p%d.tif" % n), 1 + n)
+    tiff(os.path.join(root, b"vol0", b"top.tif"), 2)
+    tiff(os.path.join(root, b"vol1", b"caf\xe9.tif"))
+    with open(os.path.join(root, b"vol2", b"broken.tif"), "wb") as f:
+        f.write(b"II*\x00" + (1000).to_bytes(4, "little") + bytes(8))
+    os.makedirs(os.path.join(root, b"vol3", b".hidden"))
+    tiff(os.path.join(root, b"vol3", b".hidden", b"h.tif"))
+    os.symlink(b"..", os.path.join(root, b"vol3", b"up"))
+
+
+def fnv1a(data):
+    value = 14695981039346656037
+    for byte in data:
+        value = ((value ^ byte) * 1099511628211) % (1 << 64)
+    return value
+
+
+def rows(report):
+    """The rows of a CSV report: its lines but the header and a shard line."""
+    lines = report.split(b"\r\n")
+    return sorted(line for line in lines[1:] if line and not line.startswith(b"#shard,"))
+
+
+def shard_reports(tree, n, extra, folder):
+    paths = []
+    for k in range(1, n + 1):
+        path = os.path.join(folder, "shard-%d.csv" % k)
+        status, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/%d" % (k, n)] + extra +
+                             [tree])
+        check(status in (0, 1), "shard %d/%d: status %d" % (k, n, status))
+        with open(path, "wb") as f:
+            f.write(out)
+        paths.append(path)
+    return paths
+
+
+def case_shards(work):
+    tree = os.path.join(work, b"tree")
+    make_tree(tree)
+    for extra in ([], ["--report=files"]):
+        _, one, _ = run(["-q", "-r", "--format=csv"] + extra + [tree])
+        merged = []
+        for k in range(1, 8):
+            status, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/7" % k] + extra + [tree])
+            check(status in (0, 1), "shard %d/7 %s: status %d" % (k, extra, status))
+            check(out.startswith(one.split(b"\r\n")[0] + b"\r\n"), "shard %d/7: header" % k)
+            last = out.rstrip(b"\r\n").split(b"\r\n")[-1]
+            check(last.startswith(b"#shard,%d/7," % k), "shard %d/7: its line: %r" % (k, last))
+            merged += rows(out)
+        check(sorted(merged) == rows(one), "7 shards %s: the rows of one run\n%r\n%r"
+              % (extra, sorted(merged), rows(one)))
+    # Each folder falls to the shard of the FNV-1a hash of its path below the FOLDER, as the
+    # manual page tells it, so that a user can reproduce the split.
+    for k in range(1, 6):
+        _, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/5" % k, tree])
+        for row in rows(out):
+            fields = next(csv.reader([row.decode()]))
+            folder = base64.b64decode(fields[-1]) if fields[-1] else fields[0].encode()
+            below = os.path.relpath(folder, tree) if folder != tree else b""
+            below = b"" if below == b"." else below
+            check(fnv1a(below) % 5 + 1 == k, "%r below the tree fell to shard %d" % (below, k))
+    # A list of paths: each path as listed falls whole to one shard.
+    listed = b"".join(os.path.join(tree, b"vol%d" % a, b"box 1") + b"\0" for a in range(4))
+    union = []
+    for k in range(1, 4):
+        _, out, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0", "--shard=%d/3" % k],
+                        stdin=listed)
+        got = rows(out)
+        for row in got:
+            start = [p for p in listed.split(b"\0") if p and row.startswith(p)]
+            check(len(start) == 1 and fnv1a(start[0]) % 3 + 1 == k, "listed %r in %d" % (row, k))
+        union += got
+    _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
+    check(sorted(union) == rows(one), "listed paths: the shards hold the rows of one run")
+    for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
+        status, out, err = run(["--shard=" + bad, tree])
+        check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
+              % (bad, status, err))
+    # A row that sums a sub-tree would hold only the shard's part of it.
+    for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
+        status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
+        check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
+    # Without --shard, no shard line; an interrupted or failed count writes none either.
+    _, out, _ = run(["-q", "-r", "--format=csv", tree])
+    check(b"#shard" not in out, "no shard line without --shard")
+    _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
+    check(out.splitlines()[-1].startswith(b'{"shard": "2/2", "report": "folders", "rows": '),
+          "JSON shard line: %r" % out.splitlines()[-1])
+
+
+def case_merge(work):
+    tree = os.path.join(work, b"tree")
+    make_tree(tree)
+    folder = os.path.join(work, b"shards").decode()
+    os.makedirs(folder)
+    reports = shard_reports(tree, 4, [], folder)
+    _, one, _ = run(["-q", "-r", "--format=csv", tree])
+    status, merged, err = run(["--merge", "--format=csv"] + reports)
+    check(status == 0 and err == b"", "merge: %d %r" % (status, err))
+    check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
+          "merged CSV: the rows of one run")
+    # Text: the rows and the total of one run, in the shards' order.
+    _, text_one, _ = run(["-q", "-r", tree])
+    status, text, _ = run(["--merge"] + reports)
+    check(status == 0 and text.splitlines()[-1] == text_one.splitlines()[-1] and
+          sorted(text.splitlines()) == sorted(text_one.splitlines()),
+          "merged text: the total of one run\n%r\n%r" % (text, text_one))
+    # Standard input as one of them, in any order.
+    with open(reports[2], "rb") as f:
+        third = f.read()
+    status, merged_again, _ = run(["--merge", "--format=csv", reports[3], "-", reports[0],
+                                   reports[1]], stdin=third)
+    check(status == 0 and merged_again == merged, "merge with - : %d" % status)
+    # Reports without their header merge into one without it.
+    bare = []
+    for k in range(1, 4):
+        path = os.path.join(folder, "bare-%d.csv" % k)
+        _, out, _ = run(["-q", "-r", "--format=csv", "--no-header", "--shard=%d/3" % k, tree])
+        with open(path, "wb") as f:
+            f.write(out)
+        bare.append(path)
+    status, merged_bare, err = run(["--merge", "--format=csv"] + bare)
+    check(status == 0 and sorted(merged_bare.split(b"\r\n")[:-1]) == rows(one),
+          "merged --no-header: %d %r" % (status, err))
+    # JSON Lines the same way.
+    json_reports = []
+    for k in range(1, 3):
+        path = os.path.join(folder, "shard-%d.json" % k)
+        _, out, _ = run(["-q", "-r", "--format=json", "--report=files", "--shard=%d/2" % k, tree])
+        with open(path, "wb") as f:
+            f.write(out)
+        json_reports.append(path)
+    _, json_one, _ = run(["-q", "-r", "--format=json", "--report=files", tree])
+    status, json_merged, _ = run(["--merge", "--format=json"] + json_reports)
+    check(status == 0 and sorted(json_merged.splitlines()) == sorted(json_one.splitlines()),
+          "merged JSON: the rows of one run")
+    _, files_text_one, _ = run(["-q", "-r", "--report=files", tree])
+    status, files_text, _ = run(["--merge"] + json_reports)
+    check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
+          "merged files text: its total %r" % files_text.splitlines()[-1:])
+    status, out, err = run(["--merge", "--format=csv"] + json_reports)
+    check(status == 2 and out == b"", "JSON merged as CSV: %d %r" % (status, err))
+
+    # What the merge refuses, each named on standard error, with nothing on standard output.
+    cut = os.path.join(folder, "cut.csv")
+    with open(reports[1], "rb") as f:
+        whole = f.read()
+    with open(cut, "wb") as f:
+        f.write(whole[:len(whole) // 2])
+    less = os.path.join(folder, "less.csv")
+    with open(less, "wb") as f:
+        lines = whole.split(b"\r\n")
+        f.write(b"\r\n".join(lines[:1] + lines[2:]))
+    foreign = os.path.join(folder, "foreign.csv")
+    _, out, _ = run(["-q", "--format=csv", "--shard=2/4", tree])  # not -r: another count
+    with open(foreign, "wb") as f:
+        f.write(out)
+    files = os.path.join(folder, "files.csv")
+    _, out, _ = run(["-q", "-r", "--format=csv", "--shard=2/4", "--report=files", tree])
+    with open(files, "wb") as f:
+        f.write(out)
+    plain = os.path.join(folder, "plain.csv")
+    with open(plain, "wb") as f:
+        f.write(one)
+    refused = [
+        ("missing", reports[:1] + reports[2:], b"orvinta-count: shard 2/4 is missing\n"),
+        ("repeated", reports + reports[1:2],
+         ("orvinta-count: %s: shard 2/4 again (also in %s)\n" % (reports[1], reports[1])).encode()),
+        ("cut", [reports[0], cut] + reports[2:], (cut + ": cut short").encode()),
+        ("a row less", [reports[0], less] + reports[2:], (less + ": cut short or changed: ").encode()),
+        ("another count", [reports[0], foreign] + reports[2:],
+         (foreign + ": the report of another count").encode()),
+        ("another kind", [reports[0], files] + reports[2:], (files + ": a files report").encode()),
+        ("no shard line", [plain] + reports[1:], (plain + ": cut short").encode()),
+        ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
+         b"none.csv: No such file or directory"),
+    ]
+    for name, given, said in refused:
+        status, out, err = run(["--merge", "--format=csv"] + given)
+        check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    for args in (["--merge"], ["--merge", "--shard=1/2", reports[0]], ["--merge", "-r", reports[0]]):
+        status, _, _ = run(args)
+        check(status == 2, "%s: status %d" % (args, status))
+
+
+def compare_with_one_run(tree, out, what):
+    _, one, _ = run(["-q", "-r", "--format=csv", tree])
+    try:
+        with open(os.path.join(out, "report.csv"), "rb") as f:
+            merged = f.read()
+    except OSError as error:
+        check(False, "%s: no merged report: %s" % (what, error))
+        return
+    check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
+          "%s: the merged report holds the rows of one run" % what)
+
+
+def case_parallel(work):
+    if not shutil.which("parallel"):
+        skip("GNU parallel is not installed")
+    tree = os.path.join(work, b"tree")
+    make_tree(tree)
+    out = os.path.join(work, b"out").decode()
+    done = subprocess.run([os.path.join(RECIPES, "parallel-count"), "10", out, "-r", tree],
+                          capture_output=True, timeout=300, env=environment())
+    check(done.returncode == 0, "parallel-count: %d %r" % (done.returncode, done.stderr))
+    compare_with_one_run(tree, out, "GNU parallel, 10 shards")
+    check(len([n for n in os.listdir(out) if n.startswith("shard-")]) == 10, "ten shard reports")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class PrivateSlurm:
+    """munge, slurmctld and slurmd of their own, on free localhost ports, with their state and
+    sockets in a temporary folder; stopped by their process ids."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.pids = []
+        self.env = environment()
+
+    def start(self):
+        for tool in ("munged", "slurmctld", "slurmd", "sbatch", "sinfo"):
+            if not shutil.which(tool) and not os.path.exists("/usr/sbin/" + tool):
+                return "%s is not installed" % tool
+        if os.geteuid() != 0:
+            return "a private Slurm needs root here (slurmd starts its jobs as their user)"
+        d = self.folder
+        for sub in ("state", "spool", "munge"):
+            os.makedirs(os.path.join(d, sub))
+        key = os.path.join(d, "munge", "munge.key")
+        with open(key, "wb") as f:
+            f.write(os.urandom(1024))
+        os.chmod(key, 0o600)
+        socket_path = os.path.join(d, "munge", "munge.sock")
+        munged = shutil.which("munged") or "/usr/sbin/munged"
+        subprocess.run([munged, "--key-file=" + key, "--socket=" + socket_path, "--force",
+                        "--pid-file=" + os.path.join(d, "munge", "munged.pid"),
+                        "--log-file=" + os.path.join(d, "munge", "munged.log"),
+                        "--seed-file=" + os.path.join(d, "munge", "seed")],
+                       check=False, timeout=30)
+        self.remember(os.path.join(d, "munge", "munged.pid"))
+        host = socket.gethostname()
+        conf = os.path.join(d, "slurm.conf")
+        with open(conf, "w") as f:
+            f.write("\n".join([
+                "ClusterName=orvinta-test",
+                "SlurmctldHost=%s(127.0.0.1)" % host,
+                "SlurmctldPort=%d" % free_port(),
+                "SlurmdPort=%d" % free_port(),
+                "SlurmUser=root", "SlurmdUser=root",
+                "AuthType=auth/munge", "CredType=cred/munge",
+                "AuthInfo=socket=" + socket_path,
+                "StateSaveLocation=" + os.path.join(d, "state"),
+                "SlurmdSpoolDir=" + os.path.join(d, "spool"),
+                "SlurmctldPidFile=" + os.path.join(d, "slurmctld.pid"),
+                "SlurmdPidFile=" + os.path.join(d, "slurmd.pid"),
+                "SlurmctldLogFile=" + os.path.join(d, "slurmctld.log"),
+                "SlurmdLogFile=" + os.path.join(d, "slurmd.log"),
+                "ProctrackType=proctrack/linuxproc", "TaskPlugin=task/none", "MpiDefault=none",
+                "ReturnToService=2", "SchedulerType=sched/builtin",
+                "SelectType=select/cons_tres", "SelectTypeParameters=CR_Core",
+                "JobCompType=jobcomp/none", "AccountingStorageType=accounting_storage/none",
+                "NodeName=%s NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN" % host,
+                "PartitionName=orvinta Nodes=ALL Default=YES MaxTime=10 State=UP", ""]))
+        self.env["SLURM_CONF"] = conf
+        slurmctld = shutil.which("slurmctld") or "/usr/sbin/slurmctld"
+        slurmd = shutil.which("slurmd") or "/usr/sbin/slurmd"
+        subprocess.run([slurmctld, "-f", conf], env=self.env, check=False, timeout=30)
+        self.remember(os.path.join(d, "slurmctld.pid"))
+        subprocess.run([slurmd, "-f", conf, "-N", host], env=self.env, check=False, timeout=30)
+        self.remember(os.path.join(d, "slurmd.pid"))
+        for _ in range(60):
+            state = subprocess.run(["sinfo", "-h", "-o", "%T"], env=self.env, capture_output=True,
+                                   timeout=30).stdout.strip()
+            if state in (b"idle", b"mixed"):
+                return None
+            time.sleep(0.5)
+        return "Slurm did not come up: " + self.logs()
+
+    def remember(self, pid_file):
+        for _ in range(50):
+            try:
+                with open(pid_file) as f:
+                    self.pids.append(int(f.read().strip()))
+                return
+            except (OSError, ValueError):
+                time.sleep(0.1)
+
+    def logs(self):
+        text = ""
+        for name in ("slurmctld.log", "slurmd.log", "munge/munged.log"):
+            try:
+                with open(os.path.join(self.folder, name)) as f:
+                    text += "\n--- %s\n%s" % (name, f.read()[-2000:])
+            except OSError:
+                pass
+        return text
+
+    def stop(self):
+        for pid in reversed(self.pids):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        for pid in self.pids:
+            for _ in range(100):
+                try:
+                    os.kill(pid, 0)
+                except ProcessLookupError:
+                    break
+                time.sleep(0.1)
+            else:
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+
+
+def case_slurm(work):
+    tree = os.path.join(work, b"tree")
+    make_tree(tree)
+    slurm = PrivateSlurm(os.path.join(work, b"slurm").decode())
+    try:
+        reason = slurm.start()
+        if reason:
+            slurm.stop()
+            skip(reason)
+        out = os.path.join(work, b"out").decode()
+        done = subprocess.run([os.path.join(RECIPES, "slurm-count"), "10", out, "-r", tree],
+                              capture_output=True, timeout=60, env=slurm.env)
+        check(done.returncode == 0, "slurm-count: %d %r" % (done.returncode, done.stderr))
+        merge_job = done.stdout.strip().decode()
+        for _ in range(240):
+            queue = subprocess.run(["squeue", "-h", "-j", merge_job], env=slurm.env,
+                                   capture_output=True, timeout=30)
+            if os.path.exists(os.path.join(out, "report.csv")) or not queue.stdout.strip():
+                break
+            time.sleep(0.5)
+        time.sleep(0.5)
+        compare_with_one_run(tree, out, "Slurm job array, 10 tasks")
+        if failures:
+            print(slurm.logs(), file=sys.stderr)
+    finally:
+        slurm.stop()
+
+
+CASES = {"shards": case_shards, "merge": case_merge, "parallel": case_parallel,
+         "slurm": case_slurm}
+
+if __name__ == "__main__":
+    with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as work:
+        HOME = home
+        CASES[sys.argv[3]](work.encode())
+    finish()
