@@ -49,6 +49,7 @@ public:
 
     int timesCounted(std::size_t index) const { return counted_[index].load(); }
     int mostInFlight() const { return mostInFlight_.load(); }
+    int inFlight() const { return inFlight_.load(); }
     void forgetMostInFlight() { mostInFlight_ = 0; }
 
     std::size_t throwsAt = SIZE_MAX;
@@ -110,7 +111,9 @@ TEST_F(ReadAheadTest, ReadsTheWalkAsFarAsItsDepthAndCountsWithItsWorkersAtMost) 
     // Fewer at once from here on, though eight threads are there, and none: the files are then
     // counted at their loads.
     readAhead_.reshape({1, 8, 1});
-    load(201);  // the counts begun before the shrink end
+    load(201);
+    // The counts begun before the shrink end; no new one begins while one is still counting.
+    for (int i = 0; i < 2000 && walk_.inFlight() > 1; ++i) std::this_thread::sleep_for(1ms);
     walk_.forgetMostInFlight();
     for (std::size_t index = 202; index < 400; ++index) ASSERT_EQ(load(index), index * 3);
     EXPECT_LE(walk_.mostInFlight(), 1 + 1);
