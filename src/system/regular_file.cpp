@@ -29,12 +29,15 @@ FileIdentity identityOf(const struct stat& status) {
 // in /proc, which opens that very file whatever name in folder names now. Where /proc is not
 // mounted, by the name again, without waiting (O_NONBLOCK) and never as a controlling terminal;
 // the caller's check of the opened file then still refuses any other.
-int reopenForReading(int held, const Folder& folder, const QByteArray& name) {
+// throughHold: whether it was opened through the hold, so that it is the held file itself.
+int reopenForReading(int held, const Folder& folder, const QByteArray& name, bool& throughHold) {
+    throughHold = true;
     char path[32];
     std::snprintf(path, sizeof path, "/proc/self/fd/%d", held);
     const int opened =
         openWaitingForDescriptors([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (opened >= 0 || errno != ENOENT) return opened;
+    throughHold = false;
     return openWaitingForDescriptors([&] {
         return ::openat(folder.descriptor(), name.constData(),
                         O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -99,10 +102,16 @@ std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QBy
         return QStringLiteral("not a regular file");
     }
     const struct stat looked = status;
-    descriptor_ = reopenForReading(held, folder, name);
+    bool throughHold = false;
+    descriptor_ = reopenForReading(held, folder, name, throughHold);
     if (descriptor_ < 0) openError_ = errno;
     closeHeld(held);
     if (descriptor_ < 0) return systemReason(openError_);
+    if (throughHold) {
+        // The very file held: the hold's status is the identity of the file the reads read.
+        identity_ = identityOf(looked);
+        return std::nullopt;
+    }
     // The identity of the file the reads will read, so that a count never stands for a file it
     // did not read.
     if (::fstat(descriptor_, &status) != 0) {
