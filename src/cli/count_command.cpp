@@ -13,6 +13,7 @@
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
+#include "engine/trace.h"
 #include "engine/walk_counter.h"
 #include "error_log/error_log_line.h"
 #include "system/error.h"
@@ -46,6 +47,12 @@ bool showsProgress(const Options& options, int err) {
 // does not read, or on a file that does not answer, is ended after it.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
 
+// The engine's choices on standard error, as --trace (or ORVINTA_TRACE=1) asks.
+engine::CountPolicy::Trace traceFor(const Options& options) {
+    if (!options.trace && !engine::traceAsked()) return {};
+    return engine::traceToStandardError("orvinta-count");
+}
+
 QByteArray interruptedLine(int signal) {
     return "orvinta-count: interrupted by " + signalName(signal) +
            "; the rows written are complete, the rest was not counted\n";
@@ -76,7 +83,8 @@ public:
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
-                                              .fixedMode = std::nullopt}) {}
+                                              .fixedMode = std::nullopt,
+                                              .trace = traceFor(options)}) {}
 
     int execute() {
         Console console(

@@ -26,6 +26,7 @@ enum class Id {
     Progress,
     NoProgress,
     Quiet,
+    Trace,
     Help,
     Version,
 };
@@ -50,6 +51,7 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Progress, "progress", 0, Argument::None},
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
+    OptionDefinition{Id::Trace, "trace", 0, Argument::None},
     OptionDefinition{Id::Help, "help", 'h', Argument::None},
     OptionDefinition{Id::Version, "version", 0, Argument::None},
 };
@@ -232,6 +234,9 @@ private:
             case Id::Quiet:
                 options_.quiet = true;
                 break;
+            case Id::Trace:
+                options_.trace = true;
+                break;
             case Id::Help:
                 if (!request_) request_ = Request::Help;
                 break;
@@ -298,6 +303,8 @@ QString helpText() {
         "                           count has taken a second)\n"
         "      --no-progress      never show the progress\n"
         "  -q, --quiet            show no progress and no failures (the exit status tells)\n"
+        "      --trace            tell on standard error how the files are counted (in\n"
+        "                           place, deep or spread over the cores) and why\n"
         "  -h, --help             display this help and exit\n"
         "      --version          output version information and exit\n"
         "\n"

@@ -29,6 +29,7 @@ struct Options {
     std::optional<QString> logFile;
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;
+    bool trace = false;  // what the engine chooses, and why, on standard error
 };
 
 // What the command line asks for besides a count.

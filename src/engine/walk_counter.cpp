@@ -5,6 +5,7 @@
 
 #include "engine/count_policy.h"
 #include "engine/count_rule.h"
+#include "engine/count_stopwatch.h"
 #include "engine/read_ahead.h"
 #include "system/process_limits.h"
 
@@ -31,14 +32,14 @@ class Engine {
 public:
     explicit Engine(WalkCounterOptions options)
         : options_(withDefaults(std::move(options))),
-          readAhead_([this](const WalkFile& file) { return options_.count(file); }) {}
+          readAhead_([this](const WalkFile& file) { return timedCount(file); }) {}
 
     void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
         files_ = std::move(files);
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
         const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
                              options_.check == imaging::Check::Decode};
-        policy_ = CountPolicy(walk, machine(), options_.fixedMode);
+        policy_ = CountPolicy(walk, machine(), options_.fixedMode, options_.trace);
         readAhead_.reshape(policy_.shape());
         nextLoad_ = 0;
     }
@@ -73,7 +74,7 @@ private:
         readAhead_.topUp(index + 1);
         if (ahead && ahead->outcome) {
             const bool holds = stillHolds(ahead->key, *ahead->outcome);
-            policy_.countedAhead(ahead->took, holds);
+            policy_.countedAhead(ahead->outcome->took, holds);
             readAhead_.reshape(policy_.shape());
             if (holds) return std::move(ahead->outcome->count);
         }
@@ -92,7 +93,8 @@ private:
         if (!options.count) {
             options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
                 const std::int64_t began = now();
-                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check), began};
+                return CountedFile{
+                    imaging::countPagesIn(*file.folder, file.name, check), began, {}};
             };
         }
         return options;
@@ -109,10 +111,16 @@ private:
         return {platform::usableCores(), workers};
     }
 
-    imaging::PageCount countInPlace(const WalkFile& file) {
-        const auto begin = std::chrono::steady_clock::now();
+    CountedFile timedCount(const WalkFile& file) const {
+        const CountStopwatch watch;
         CountedFile counted = options_.count(file);
-        policy_.countedInPlace(std::chrono::steady_clock::now() - begin);
+        counted.took = watch.elapsed();
+        return counted;
+    }
+
+    imaging::PageCount countInPlace(const WalkFile& file) {
+        CountedFile counted = timedCount(file);
+        policy_.countedInPlace(counted.took);
         if (platform::isOutOfDescriptors(counted.count.systemError()) && readAhead_.threads() > 0) {
             // The workers' files took the descriptors this count needed: it is no failure of the
             // file's, so it is counted again once they have let theirs go, and fewer of them
@@ -163,7 +171,7 @@ std::size_t WalkCounter::readUpTo() const {
 }
 
 CountedFile countNow(const WalkFile& file, imaging::Check check) {
-    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow()};
+    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow(), {}};
 }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "engine/count_mode.h"
+#include "engine/count_policy.h"
+#include "engine/count_time.h"
 #include "engine/walk_files.h"
 #include "imaging/check.h"
 #include "imaging/page_count.h"
@@ -23,6 +25,7 @@ class Engine;
 struct CountedFile {
     imaging::PageCount count;
     std::int64_t beganNs = 0;
+    CountTime took;  // set by the walk counter, on the thread that counted
 };
 
 // What a walk counter may be told beyond its defaults; tests replace the rest.
@@ -38,6 +41,8 @@ struct WalkCounterOptions {
     std::function<std::int64_t()> systemNs;
     // Tests: this mode for every walk, whatever the loads measure.
     std::optional<CountMode> fixedMode;
+    // Told each mode the walks enter, with the reason; nothing by default.
+    CountPolicy::Trace trace;
 };
 
 class WalkCounter {

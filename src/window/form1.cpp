@@ -20,6 +20,7 @@
 #include "controls/qt_shell.h"
 #include "controls/screen_placement.h"
 #include "controls/twips.h"
+#include "engine/trace.h"
 #include "folder/folder_chooser.h"
 #include "imaging/img_admin.h"
 #include "run/count_run.h"
@@ -42,6 +43,13 @@ QFont timesNewRoman(double pointSize) {
 // Fills in the real component, boxes, shell and program wherever a seam was left empty. The
 // component finds a run's files in the folder that the run's walk holds open, and counts them
 // through the walk counter, which may have counted them ahead already.
+// ORVINTA_TRACE=1 writes what the engine chooses for each walk, and why, to standard error.
+engine::WalkCounterOptions withTrace(engine::WalkCounterOptions counting) {
+    if (!counting.trace && engine::traceAsked())
+        counting.trace = engine::traceToStandardError("Orvinta");
+    return counting;
+}
+
 Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir,
                         engine::WalkCounter& walkCounter) {
     if (!seams.imgAdmin) {
@@ -79,7 +87,7 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : walkCounter_(std::move(seams.counting)),
+    : walkCounter_(withTrace(std::move(seams.counting))),
       dir_(walkCounter_, [this] { return lblPath_.caption(); }),
       seams_(withDefaults(std::move(seams), this, dir_, walkCounter_)),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),

@@ -78,8 +78,8 @@ protected:
                 const std::lock_guard lock(mutex_);
                 ++counted_[file.name];
             }
-            return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name),
-                                       longAfterNow()};
+            return engine::CountedFile{
+                imaging::countPagesIn(*file.folder, file.name), longAfterNow(), {}};
         };
         return options;
     }
@@ -257,7 +257,9 @@ TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgain) {
     counting.count = [inner = counting.count, &refused, loading](const engine::WalkFile& file) {
         if (std::this_thread::get_id() == loading && file.name == name(0) && refused++ == 0) {
             return engine::CountedFile{
-                imaging::PageCount::failed(QStringLiteral("Too many open files"), {}, EMFILE), 0};
+                imaging::PageCount::failed(QStringLiteral("Too many open files"), {}, EMFILE),
+                0,
+                {}};
         }
         return inner(file);
     };
