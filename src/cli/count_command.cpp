@@ -14,6 +14,7 @@
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
 #include "engine/trace.h"
+#include "engine/ordered_counter.h"
 #include "engine/walk_counter.h"
 #include "error_log/error_log_line.h"
 #include "system/error.h"
@@ -270,7 +271,7 @@ private:
     TreeLister& lister_;
     const std::unique_ptr<ReportWriter> writer_;
     RunWalk walk_;
-    engine::WalkCounter counter_;
+    engine::OrderedCounter counter_;
     Console* console_ = nullptr;
     bool outputBesideProgress_ = false;
     bool started_ = false;

@@ -1,37 +1,19 @@
 #include "engine/walk_counter.h"
 
-#include <chrono>
 #include <utility>
 
 #include "engine/count_policy.h"
 #include "engine/count_rule.h"
-#include "engine/count_stopwatch.h"
+#include "engine/counting_setup.h"
 #include "engine/read_ahead.h"
 #include "system/process_limits.h"
 
 namespace engine {
 
-namespace {
-
-// Walks shorter than this count their fast files in place: starting the workers costs about as
-// much as counting a few dozen files.
-constexpr std::size_t kLongWalk = 1024;
-// Descriptors left for the program itself while workers hold theirs: the load's own count, the
-// error log's line, the command line's folder listings, the window system's connection.
-constexpr std::size_t kDescriptorsForTheProgram = 8;
-
-std::int64_t systemNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 class Engine {
 public:
     explicit Engine(WalkCounterOptions options)
-        : options_(withDefaults(std::move(options))),
+        : options_(withCountDefaults(std::move(options))),
           readAhead_([this](const WalkFile& file) { return timedCount(file); }) {}
 
     void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
@@ -39,7 +21,8 @@ public:
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
         const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
                              options_.check == imaging::Check::Decode};
-        policy_ = CountPolicy(walk, machine(), options_.fixedMode, options_.trace);
+        policy_ = CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode,
+                              options_.trace);
         readAhead_.reshape(policy_.shape());
         nextLoad_ = 0;
     }
@@ -88,34 +71,8 @@ private:
         return countInPlace(*file);
     }
 
-    static WalkCounterOptions withDefaults(WalkCounterOptions options) {
-        if (!options.systemNs) options.systemNs = systemNow;
-        if (!options.count) {
-            options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
-                const std::int64_t began = now();
-                return CountedFile{
-                    imaging::countPagesIn(*file.folder, file.name, check), began, {}};
-            };
-        }
-        return options;
-    }
-
-    // The workers this walk may have: one count at once fewer than the owner allows (the load
-    // counts too), and no more than the open files left allow.
-    MachineShape machine() const {
-        std::size_t workers = options_.maxCounts == 0 ? SIZE_MAX : options_.maxCounts - 1;
-        const std::size_t left = platform::descriptorsLeft();
-        workers =
-            std::min(workers, left > kDescriptorsForTheProgram ? left - kDescriptorsForTheProgram
-                                                               : std::size_t{0});
-        return {platform::usableCores(), workers};
-    }
-
     CountedFile timedCount(const WalkFile& file) const {
-        const CountStopwatch watch;
-        CountedFile counted = options_.count(file);
-        counted.took = watch.elapsed();
-        return counted;
+        return engine::timedCount(options_, file);
     }
 
     imaging::PageCount countInPlace(const WalkFile& file) {
@@ -168,10 +125,6 @@ CountMode WalkCounter::mode() const {
 
 std::size_t WalkCounter::readUpTo() const {
     return engine_->readUpTo();
-}
-
-CountedFile countNow(const WalkFile& file, imaging::Check check) {
-    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow(), {}};
 }
 
 }  // namespace engine
