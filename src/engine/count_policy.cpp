@@ -96,10 +96,14 @@ CountPolicy::CountPolicy(const WalkShape& walk, const MachineShape& machine,
       fixed_(fixedMode.has_value()),
       trace_(std::move(trace)),
       mode_(CountMode::InPlace),
-      spreadingPays_(machine.cores >= coresToSpread(walk) && walk.longWalk) {
+      spreadingPays_(machine.cores >= coresToSpread(walk) && walk.longWalk &&
+                     machine.maxWorkers > 0) {
     if (fixedMode) {
         mode_ = *fixedMode;
         traceMode("fixed by the owner");
+    } else if (machine.maxWorkers == 0) {
+        fixed_ = true;  // nothing to measure for
+        traceMode("one count at once is allowed");
     } else if (walk.onNetworkOrFuse) {
         mode_ = CountMode::Deep;
         traceMode("the folder is on a network or FUSE file system");

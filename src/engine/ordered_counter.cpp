@@ -23,8 +23,8 @@ public:
                              .longWalk = files_->holdsAtLeast(kLongWalk),
                              .processorBound = options_.check == imaging::Check::Decode,
                              .countsTakenAsMade = true};
-        policy_ = CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode,
-                              options_.trace);
+        policy_ =
+            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
         window_.reshape(policy_.shape());
     }
 

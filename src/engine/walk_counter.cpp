@@ -21,8 +21,8 @@ public:
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
         const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
                              options_.check == imaging::Check::Decode};
-        policy_ = CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode,
-                              options_.trace);
+        policy_ =
+            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
         readAhead_.reshape(policy_.shape());
         nextLoad_ = 0;
     }

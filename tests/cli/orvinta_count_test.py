@@ -362,6 +362,9 @@ def case_interrupt(work):
         check(1 < len(lines) < 20000, "SIGINT mid-count: %d lines" % len(lines))
         check(all(re.fullmatch(rows, line) for line in lines[1:]),
               "SIGINT: every line whole: %r" % lines[-3:])
+        # Counted in many workers at once, the rows still come in the folder's order.
+        numbers = [int(m.group(1)) for m in (re.search(rb"scan(\d{5})", l) for l in lines) if m]
+        check(numbers == list(range(len(numbers))), "SIGINT: the rows in order")
         check(err == b"orvinta-count: interrupted by SIGINT; the rows written are complete, "
               b"the rest was not counted\n", "SIGINT: stderr %r" % err)
 
