@@ -8,10 +8,10 @@
 namespace bench {
 
 struct Finished {
-    int status = -1;                // the exit status, -1 when it did not exit
-    double seconds = 0;             // wall time, start to end
-    double processorSeconds = 0;    // user and system time of the process
-    double peakMebibytes = 0;       // its largest resident set
+    int status = -1;              // the exit status, -1 when it did not exit
+    double seconds = 0;           // wall time, start to end
+    double processorSeconds = 0;  // user and system time of the process
+    double peakMebibytes = 0;     // its largest resident set
 };
 
 // Runs argv (looked up on PATH) with standard output and standard error to /dev/null and

@@ -176,13 +176,15 @@ int main() {
         std::printf("cli reference us per file = %.2f\n", perFile(referenceTimes, files));
         std::printf("cli warm/reference = %.2f\n",
                     bench::median(ratios(counts.seconds, referenceTimes)));
-        printFigure("cli warm/parallel", bench::median(ratios(counts.seconds, parallelReads.seconds)),
+        printFigure("cli warm/parallel",
+                    bench::median(ratios(counts.seconds, parallelReads.seconds)),
                     "<= 1.5 on all cores");
         std::printf("cli warm processor us per file = %.2f\n",
                     perFile(counts.processorSeconds, files));
         std::printf("parallel reader processor us per file = %.2f\n",
                     perFile(parallelReads.processorSeconds, files));
-        printFigure("cli warm/inplace", bench::median(ratios(counts.seconds, inPlaceCounts.seconds)),
+        printFigure("cli warm/inplace",
+                    bench::median(ratios(counts.seconds, inPlaceCounts.seconds)),
                     "<= 1.0 on 1 and 2 cores");
         std::printf("cli warm in place processor us per file = %.2f\n",
                     perFile(inPlaceCounts.processorSeconds, files));

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
         // One pass of each warms the cache and shows that all three count every page.
         window.count();
         inPlaceWindow.count();
-        if (!countedAll(window, files) || !countedAll(inPlaceWindow, files) || componentPass(admin, files.paths) != files.pages ||
+        if (!countedAll(window, files) || !countedAll(inPlaceWindow, files) ||
+            componentPass(admin, files.paths) != files.pages ||
             referencePass(encodedPaths) != files.pages) {
             std::fprintf(stderr, "run_bench: the run, the component or the reader miscounted\n");
             return 1;
@@ -128,13 +129,12 @@ int main(int argc, char** argv) {
         const auto referenceLoop = [&](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(referencePass(encodedPaths));
         };
-        bench::registerAlternatingRounds(
-            15,
-            {{"run", runLoop},
-             {"inplace", inPlaceLoop},
-             {"component", componentLoop},
-             {"reference", referenceLoop}},
-            benchmark::kMillisecond, bench::Clock::Real);
+        bench::registerAlternatingRounds(15,
+                                         {{"run", runLoop},
+                                          {"inplace", inPlaceLoop},
+                                          {"component", componentLoop},
+                                          {"reference", referenceLoop}},
+                                         benchmark::kMillisecond, bench::Clock::Real);
         benchmark::Initialize(&argc, argv);
         bench::CollectingReporter reporter(bench::Clock::Real);
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -320,7 +320,8 @@ int main(int argc, char** argv) {
     std::printf("verify decode/tiffinfo goal = %.3f\n", 1.0 / (0.6 * cores));
 
     if (!compareWithParallelTiffinfo(tiffinfo.toStdString(), "grey deflate",
-                                     bench::ScanKind::GreyDeflate, QStringLiteral("-grey-deflate")) ||
+                                     bench::ScanKind::GreyDeflate,
+                                     QStringLiteral("-grey-deflate")) ||
         !compareWithParallelTiffinfo(tiffinfo.toStdString(), "g4", bench::ScanKind::Group4,
                                      QStringLiteral("-group4"))) {
         return 1;

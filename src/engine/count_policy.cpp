@@ -60,8 +60,8 @@ constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
 // On two cores the one worker that spreading leaves the loads takes the core the loading thread
 // needs: a warm count in orvinta-count was 1.64 times slower spread than in place. A loading
-// thread that takes the counts as the workers made them does little for each file, so there
-// every core counts, and two are enough.
+// thread that takes the counts as the workers made them does little for each file and counts
+// files itself while it would wait, so there every core counts, and two are enough.
 constexpr std::size_t kCoresToSpreadLoads = 3;
 constexpr std::size_t kCoresToSpreadCounts = 2;
 
@@ -129,6 +129,14 @@ ReadAheadShape CountPolicy::shape() const {
             return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
         }
         case CountMode::Spread: {
+            if (walk_.countsTakenAsMade) {
+                // The loading thread counts too while it would wait for a worker: a worker on
+                // every other core, fast files or decoding alike.
+                const std::size_t workers = std::min(machine_.cores - 1, machine_.maxWorkers);
+                const bool deep = walk_.processorBound;
+                return {workers, deep ? kDeepDepthPerWorker * workers : kSpreadDepth,
+                        deep ? std::max<std::size_t>(workers, 1) : kSpreadBatch};
+            }
             if (walk_.processorBound) {
                 // Decoding: a worker on every core, the loading thread's included, since it only
                 // waits for them, with a few files ready for each worker.
@@ -136,9 +144,7 @@ ReadAheadShape CountPolicy::shape() const {
                 return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
             }
             const std::size_t workers =
-                walk_.countsTakenAsMade
-                    ? std::min(machine_.cores, machine_.maxWorkers)
-                    : std::min({kSpreadWorkers, machine_.cores - 1, machine_.maxWorkers});
+                std::min({kSpreadWorkers, machine_.cores - 1, machine_.maxWorkers});
             return {workers, kSpreadDepth, kSpreadBatch};
         }
     }

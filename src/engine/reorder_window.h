@@ -4,8 +4,8 @@
 // the walk, and what comes out is the same whatever the workers' order.
 //
 // The walk's keys are read on the owner's thread, a batch at a time, and so are the counts;
-// the owner counts a file itself when no worker had begun it. The standard library only, so
-// that the owner decides what a key and a count are.
+// the owner counts files too, where it would otherwise wait for a worker. The standard library
+// only, so that the owner decides what a key and a count are.
 #pragma once
 
 #include <algorithm>
@@ -68,8 +68,10 @@ public:
         workToDo_.notify_all();
     }
 
-    // The walk's next file and its count, in the walk's order: the count a worker made (waiting
-    // while it makes it), or one made here when no worker had begun it. None at the walk's end.
+    // The walk's next file and its count, in the walk's order: the count a worker made, or one
+    // made here when no worker had begun it. While a worker counts it, the owner counts the next
+    // file that no worker has begun, and waits only when there is none: so the owner's core
+    // counts too, and seldom sleeps. None at the walk's end.
     std::optional<Counted> next() {
         topUp();
         std::unique_lock lock(mutex_);
@@ -77,7 +79,11 @@ public:
             lock.unlock();
             return countHere();
         }
-        if (slots_.front().state == State::Counting) {
+        while (slots_.front().state == State::Counting) {
+            if (nextQueued_ < firstSeq_ + slots_.size()) {
+                countQueued(lock);
+                continue;
+            }
             awaited_ = firstSeq_;
             counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
         }
@@ -129,6 +135,25 @@ private:
         ++nextIndex_;
         Outcome outcome = count_(*key);
         return Counted{std::move(*key), std::move(outcome), false};
+    }
+
+    // Under mutex_ (held by lock): counts the first file that no worker has begun, as a worker
+    // would, without the lock while it counts.
+    void countQueued(std::unique_lock<std::mutex>& lock) {
+        const std::uint64_t seq = nextQueued_++;
+        Slot& slot = slots_[seq - firstSeq_];
+        slot.state = State::Counting;
+        const Key key = slot.key;
+        lock.unlock();
+        std::optional<Outcome> outcome;
+        try {
+            outcome.emplace(count_(key));
+        } catch (...) {
+        }
+        lock.lock();
+        Slot& done = slots_[seq - firstSeq_];  // only the owner drops slots
+        done.state = State::Counted;
+        done.outcome = std::move(outcome);
     }
 
     // The key at index, none at the walk's end or when the walk's keys fail.

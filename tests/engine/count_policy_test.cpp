@@ -253,13 +253,19 @@ TEST(CountPolicyShapeTest, FitsTheMachine) {
     CountPolicy taken({.longWalk = true, .countsTakenAsMade = true},
                       {.cores = 2, .maxWorkers = 64});
     for (int i = 0; i < 16; ++i) taken.countedInPlace(warm(15us));
-    EXPECT_EQ(taken.shape().workers, 2u) << "the loading thread waits: every core counts";
-    // Decoding: a worker on every core, the loading thread's too, since it waits for them.
+    EXPECT_EQ(taken.shape().workers, 1u) << "the loading thread counts on the other core";
+    // Decoding: every core busy. Where the loading thread only waits for the workers, one on
+    // every core; where it counts too, one on every other core.
     for (const std::size_t cores : {2u, 8u}) {
         EXPECT_EQ(CountPolicy({.processorBound = true}, {.cores = cores, .maxWorkers = 64})
                       .shape()
                       .workers,
                   cores);
+        EXPECT_EQ(CountPolicy({.processorBound = true, .countsTakenAsMade = true},
+                              {.cores = cores, .maxWorkers = 64})
+                      .shape()
+                      .workers,
+                  cores - 1);
     }
 
     CountPolicy cold(kShortLocal, {.cores = 8, .maxWorkers = 64});
