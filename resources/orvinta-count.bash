@@ -36,7 +36,7 @@ _orvinta_count()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --one-file-system --files-from= --null --jobs=
             --report= --format= --verify --verify= --log= --progress --no-progress --quiet
-            --help --version -r -x -0 -j -q -h' -- "$cur"))
+            --trace --help --version -r -x -0 -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
