@@ -144,6 +144,12 @@ private:
         Slot& slot = slots_[seq - firstSeq_];
         slot.state = State::Counting;
         const Key key = slot.key;
+        countUnlocked(lock, seq, key);
+    }
+
+    // Under mutex_ (held by lock): counts key without the lock and puts the outcome in the slot
+    // of seq, unless the slot was dropped meanwhile; none when the count threw.
+    void countUnlocked(std::unique_lock<std::mutex>& lock, std::uint64_t seq, const Key& key) {
         lock.unlock();
         std::optional<Outcome> outcome;
         try {
@@ -151,9 +157,14 @@ private:
         } catch (...) {
         }
         lock.lock();
-        Slot& done = slots_[seq - firstSeq_];  // only the owner drops slots
+        if (seq < firstSeq_) return;  // dropped meanwhile
+        Slot& done = slots_[seq - firstSeq_];
         done.state = State::Counted;
         done.outcome = std::move(outcome);
+        if (awaited_ == seq) {
+            awaited_.reset();
+            counted_.notify_one();
+        }
     }
 
     // The key at index, none at the walk's end or when the walk's keys fail.
@@ -242,21 +253,7 @@ private:
             ++busy_;
             for (auto& [seq, key] : taken) {
                 if (stopping_ || seq < firstSeq_) continue;  // dropped before it was begun
-                lock.unlock();
-                std::optional<Outcome> outcome;
-                try {
-                    outcome.emplace(count_(key));
-                } catch (...) {
-                }
-                lock.lock();
-                if (seq < firstSeq_) continue;  // dropped meanwhile
-                Slot& done = slots_[seq - firstSeq_];
-                done.state = State::Counted;
-                done.outcome = std::move(outcome);
-                if (awaited_ == seq) {
-                    awaited_.reset();
-                    counted_.notify_one();
-                }
+                countUnlocked(lock, seq, key);
             }
             --busy_;
         }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/in_flight.h"
 #include "support/thread_count.h"
 
 namespace {
@@ -36,27 +37,23 @@ public:
 
     std::size_t count(const std::string& key) {
         const std::size_t index = std::stoul(key.substr(4));
-        const int now = ++inFlight_;
-        int seen = mostInFlight_.load();
-        while (now > seen && !mostInFlight_.compare_exchange_weak(seen, now)) {
-        }
+        inFlight_.enter();
         std::this_thread::sleep_for(std::chrono::microseconds(index * 37 % 300));
         ++counted_[index];
-        --inFlight_;
+        inFlight_.leave();
         if (index == throwsAt) throw std::runtime_error("lost");
         return index * 3;
     }
 
     int timesCounted(std::size_t index) const { return counted_[index].load(); }
-    int mostInFlight() const { return mostInFlight_.load(); }
+    int mostInFlight() const { return inFlight_.most(); }
 
     std::size_t throwsAt = SIZE_MAX;
 
 private:
     std::size_t files_;
     std::vector<std::atomic<int>> counted_;
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> mostInFlight_{0};
+    testing_support::InFlight inFlight_;
 };
 
 using FakeReadAhead = engine::ReadAhead<std::string, std::size_t>;

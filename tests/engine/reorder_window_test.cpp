@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/in_flight.h"
 #include "support/thread_count.h"
 
 namespace {
@@ -36,13 +37,10 @@ public:
     }
 
     std::size_t count(std::size_t index) {
-        const int now = ++inFlight_;
-        int seen = mostInFlight_.load();
-        while (now > seen && !mostInFlight_.compare_exchange_weak(seen, now)) {
-        }
+        inFlight_.enter();
         std::this_thread::sleep_for(std::chrono::microseconds(index * 37 % 200));
         ++counted_[index];
-        --inFlight_;
+        inFlight_.leave();
         if (index == throwsAt && std::this_thread::get_id() != owner)
             throw std::runtime_error("lost");
         return index * 3;
@@ -50,7 +48,7 @@ public:
 
     void given(std::size_t index) { given_ = index + 1; }
     int timesCounted(std::size_t index) const { return counted_[index].load(); }
-    int mostInFlight() const { return mostInFlight_.load(); }
+    int mostInFlight() const { return inFlight_.most(); }
     std::size_t mostAhead() const { return mostAhead_; }
 
     std::size_t throwsAt = SIZE_MAX;
@@ -61,8 +59,7 @@ private:
     std::vector<std::atomic<int>> counted_;
     std::atomic<std::size_t> given_{0};
     std::size_t mostAhead_ = 0;  // the owner's thread only
-    std::atomic<int> inFlight_{0};
-    std::atomic<int> mostInFlight_{0};
+    testing_support::InFlight inFlight_;
 };
 
 struct Shape {
