@@ -81,7 +81,7 @@ void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
     platform::Folder folder;
     if (folder.open(QFile::encodeName(info.absolutePath())) != 0) std::abort();
     const imaging::PageCount extents =
-        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Extents);
+        imaging::countPagesIn(folder, QFile::encodeName(info.fileName()), imaging::Check::Extents);
     if (!extents.ok() && (!extents.failure() || extents.failure()->isEmpty())) std::abort();
     if (extents.ok() && (!loaded || extents.pages() != pages)) {
         std::fprintf(stderr, "the extents passed %d pages, the load %s\n", extents.pages(),
@@ -90,7 +90,7 @@ void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
     }
     if (!loaded || !smallWhenDecoded(inputName)) return;
     const imaging::PageCount decode =
-        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Decode);
+        imaging::countPagesIn(folder, QFile::encodeName(info.fileName()), imaging::Check::Decode);
     if (decode.ok() ? !extents.ok() || decode.pages() != pages
                     : !extents.ok() && *decode.failure() != *extents.failure()) {
         std::fprintf(stderr, "the decode %s, the extents %s\n",

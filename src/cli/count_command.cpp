@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "cli/console.h"
-#include "cli/name_forms.h"
-#include "cli/report_writer.h"
+#include "cli/failure_sink.h"
+#include "cli/report_sink.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
@@ -16,10 +16,6 @@
 #include "engine/ordered_counter.h"
 #include "engine/trace.h"
 #include "engine/walk_counter.h"
-#include "error_log/error_log_line.h"
-#include "system/error.h"
-#include "system/file_system_kind.h"
-#include "system/line_appender.h"
 
 namespace cli {
 
@@ -68,7 +64,8 @@ struct CountCommand::Ending {
     bool ended = false;
 };
 
-// One run of the command: what it has counted and written so far.
+// One run of the command: the walk of every path given, counted by the engine, its rows to the
+// report and its failures to standard error and the log.
 class CountCommand::Run {
 public:
     Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister,
@@ -78,12 +75,13 @@ public:
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(makeReportWriter(options.report, options.format)),
           walk_(lister),
           counter_(engine::WalkCounterOptions{.check = options.check,
                                               .maxCounts = options.jobs,
                                               .count = {},
                                               .systemNs = {},
+                                              .opener = {},
+                                              .onNetworkOrFuse = {},
                                               .fixedMode = std::nullopt,
                                               .trace = traceFor(options)}) {}
 
@@ -92,45 +90,47 @@ public:
             streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
                                                         : std::chrono::milliseconds(1000));
-        console_ = &console;
-        outputBesideProgress_ =
-            showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out);
-        emit(writer_->header());
+        ReportSink report(options_, streams_.out,
+                          showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out),
+                          console);
+        FailureSink failures(options_, console);
+        report_ = &report;
+        failures_ = &failures;
+        report.header();
         countAll();
         counter_.stop();
-        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_);
-        if (!outputFailed_) emit(writer_->total(totals_));
+        if (!stopped() && pendingNamed_) report.folderRow(*pendingNamed_);
+        report.total();
         console.finish();
-        console_ = nullptr;
-        return finish();
+        const int status = finish();
+        report_ = nullptr;
+        failures_ = nullptr;
+        return status;
     }
 
-    bool endedEarly() const { return stopped(); }
+    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
 
 private:
-    bool stopped() const { return signal_ != 0 || outputFailed_; }
+    bool stopped() const { return signal_ != 0 || (report_ && report_->outputFailed()); }
 
     void countAll() {
         for (std::size_t ordinal = 0; !stopped(); ++ordinal) {
             const Listing* entry = walk_.entry(ordinal);
             if (!entry) return;
             if (!started_) {
-                // One walk for every path, so that counting ahead crosses folders; a share is
-                // known from the first entry's folder.
-                const QString folder =
-                    entry->kind == Listing::Kind::File ? entry->parentPath : entry->path;
-                counter_.start(std::make_unique<RunWalkFiles>(walk_),
-                               platform::isOnNetworkOrFuse(folder));
+                // One walk for every path, so that counting ahead crosses folders; the engine
+                // knows a share from the folder of the first file.
+                counter_.start(std::make_unique<RunWalkFiles>(walk_));
                 started_ = true;
             }
             if (entry->kind != Listing::Kind::File && pendingNamed_) {
-                writeFolderRow(*pendingNamed_);
+                report_->folderRow(*pendingNamed_);
                 pendingNamed_.reset();
             }
             switch (entry->kind) {
                 case Listing::Kind::Failure:
-                    failed(entry->path, entry->reason);
-                    emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    failures_->failed(entry->path, entry->reason);
+                    report_->failureRow({entry->path, std::nullopt, entry->reason});
                     break;
                 case Listing::Kind::Folder:
                     countFolder(*entry, walk_.firstIndex(ordinal));
@@ -151,13 +151,13 @@ private:
             countFile(
                 row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
         }
-        writeFolderRow(row);
+        report_->folderRow(row);
     }
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
-            writeFolderRow(*pendingNamed_);
+            report_->folderRow(*pendingNamed_);
             pendingNamed_.reset();
         }
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
@@ -176,61 +176,14 @@ private:
         if (count.ok()) {
             row.pages += count.pages();
             pages_ += count.pages();
-            if (fileRows)
-                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check}));
+            if (fileRows) report_->fileRow({path(), count.pages(), QString(), options_.check});
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
             const QString failedPath = path();
-            failed(failedPath, reason);
-            if (fileRows) emit(writer_->fileRow({failedPath, std::nullopt, reason}));
+            failures_->failed(failedPath, reason);
+            if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
         }
-        if (fileRows) addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
-    }
-
-    void writeFolderRow(const FolderRow& row) {
-        emit(writer_->folderRow(row));
-        if (options_.report == ReportKind::Folders) {
-            addToTotals(row.files, row.pages, row.errors);
-        }
-    }
-
-    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
-        ++totals_.rows;
-        totals_.files += files;
-        totals_.pages += pages;
-        totals_.errors += errors;
-    }
-
-    void failed(const QString& path, const QString& reason) {
-        anyFailure_ = true;
-        if (!options_.quiet)
-            console_->printLine("orvinta-count: " + readableName(path) + ": " +
-                                readableName(reason));
-        if (!options_.logFile) return;
-        try {
-            platform::appendLine(*options_.logFile, run::errorLogLine(path));
-        } catch (const platform::Error& error) {
-            if (!logFailed_ && !options_.quiet)
-                console_->printLine("orvinta-count: " + readableName(error.reason()));
-            logFailed_ = true;
-        }
-    }
-
-    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
-    void emit(const QByteArray& lines) {
-        if (lines.isEmpty() || outputFailed_) return;
-        // On the terminal that shows the progress line, the line is cleared before the rows.
-        const int failure = outputBesideProgress_
-                                ? console_->writeBeside(streams_.out, lines)
-                                : cli::writeWhole(streams_.out, lines.constData(),
-                                                  static_cast<std::size_t>(lines.size()));
-        if (failure == 0) return;
-        outputFailed_ = true;
-        // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
-        if (failure != EPIPE && !options_.quiet)
-            console_->printLine("orvinta-count: write error: " +
-                                readableName(platform::systemReason(failure)));
     }
 
     void setCurrentFolder(const QString& folder) {
@@ -250,6 +203,7 @@ private:
     }
 
     int finish() {
+        endedEarly_ = stopped();
         std::lock_guard lock(ending_.mutex);
         ending_.ended = true;
         if (signal_ != 0) {
@@ -260,7 +214,8 @@ private:
             }
             return 128 + signal_;
         }
-        if (outputFailed_ || anyFailure_ || logFailed_) return kExitFailures;
+        if (report_->outputFailed() || failures_->anyFailure() || failures_->logFailed())
+            return kExitFailures;
         return kExitCounted;
     }
 
@@ -269,17 +224,14 @@ private:
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
-    const std::unique_ptr<ReportWriter> writer_;
     RunWalk walk_;
     engine::OrderedCounter counter_;
-    Console* console_ = nullptr;
-    bool outputBesideProgress_ = false;
+    // While execute() lasts:
+    ReportSink* report_ = nullptr;
+    FailureSink* failures_ = nullptr;
+    bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
-    Totals totals_;
-    bool anyFailure_ = false;
-    bool logFailed_ = false;
-    bool outputFailed_ = false;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;

@@ -49,11 +49,12 @@ std::optional<QByteArray> RecordReader::next(char separator, int& error) {
         buffer_.resize(had + kChunk);
         // A pipe gives what has been written so far: the records come as they are written.
         const ssize_t got = ::read(descriptor_, buffer_.data() + had, kChunk);
+        const int readError = got < 0 ? errno : 0;  // before anything else can change it
         buffer_.resize(had + (got > 0 ? got : 0));
         if (got == 0) atEnd_ = true;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
+            if (readError == EINTR) continue;
+            error = readError;
             atEnd_ = true;
             return std::nullopt;
         }

@@ -43,7 +43,6 @@ struct StopSignals::Waiter {
 
 StopSignals::StopSignals(std::function<void(int signal)> onStop)
     : waiter_(std::make_unique<Waiter>()) {
-    signal(SIGPIPE, SIG_IGN);
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     waiter_->onStop = std::move(onStop);

@@ -13,8 +13,8 @@ public:
     // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts from now
     // on (make this before any other thread), and starts the thread that waits for them. The first
     // one calls onStop with its number, in that thread; a second one ends the program at once
-    // with the status 128 + its number, for a stop that takes too long. Also ignores SIGPIPE, so
-    // that a write to a closed pipe fails with EPIPE instead of ending the program.
+    // with the status 128 + its number, for a stop that takes too long. SIGPIPE is left as it is:
+    // the writes that may meet a closed pipe keep it from their own thread (writeWhole).
     explicit StopSignals(std::function<void(int signal)> onStop);
     // Ends the waiting thread and unblocks the two signals in the calling thread.
     ~StopSignals();

@@ -7,6 +7,7 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "system/error.h"
 #include "system/file_name.h"
 #include "system/folder.h"
+#include "system/folder_listing.h"
+#include "system/path_text.h"
 #include "system/sub_folders.h"
 
 namespace cli {
@@ -58,26 +61,28 @@ Listing failure(const QString& path, const QString& reason) {
     return listing;
 }
 
-// A path given that is no folder: a file in the folder before its last "/".
+// A path given that is no folder: a file in the folder before its last separator.
 Listing fileListing(const QString& path, int notFolder) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    QString parent = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
+    const platform::PathParts parts = platform::splitPath(path);
     // "a.tif/" names a folder, and "a/b.tif/x" is below a file: neither is a file to count.
-    if (name.isEmpty()) return failure(path, platform::systemReason(notFolder));
+    if (parts.name.isEmpty()) return failure(path, platform::systemReason(notFolder));
+    const QString parent = parts.folder.isEmpty() ? QStringLiteral(".") : parts.folder;
     auto folder = std::make_shared<platform::Folder>();
     if (const int failed = folder->open(platform::encodeFileName(parent)))
         return failure(path, platform::systemReason(failed));
-    while (parent.size() > 1 && parent.endsWith(QLatin1Char('/'))) parent.chop(1);
     Listing listing;
     listing.kind = Listing::Kind::File;
     listing.path = path;
     listing.folder = std::move(folder);
-    listing.fileName = name;
-    listing.parentPath = parent;
+    listing.fileName = platform::encodeFileName(parts.name);
+    listing.parentPath = platform::withoutEndSeparators(parent);
     return listing;
 }
 
+// Lists the folder of node: opened by its path when given, otherwise by its name in its parent's
+// open folder, never through a link. Its identity, its sub-folders and its files all come from
+// that one open folder, so a folder replaced meanwhile (by a link, say) is never read in its
+// place, and a folder however deep is read.
 Outcome list(const Node& node, const TreeOptions& options) {
     Outcome outcome;
     auto folder = std::make_shared<platform::Folder>();
@@ -110,35 +115,24 @@ Outcome list(const Node& node, const TreeOptions& options) {
         subFolders.sort();
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
             auto child = std::make_shared<Node>();
-            const QString name = subFolders.name(i);
+            const std::string_view name = subFolders.bytes(i);
             child->depth = node.depth + 1;
-            child->path = joinPath(node.path, name);
+            child->path = joinPath(node.path, subFolders.name(i));
             child->parent = folder;
-            child->name = platform::encodeFileName(name);
+            child->name = QByteArray(name.data(), static_cast<qsizetype>(name.size()));
             child->rootDevice = rootDevice;
             outcome.children.push_back(std::move(child));
         }
     }
-    // The files as the window finds them: its pattern, its enumeration, its order.
-    auto names = std::make_shared<platform::DirEnumeration>();
-    try {
-        names->dir(run::searchPatternIn(node.path), platform::kNormalFiles);
-    } catch (const platform::Error& error) {
-        // The enumeration names the folder before the system's reason; the line names it once.
-        QString reason = error.reason();
-        QString folderText = node.path;
-        while (folderText.size() > 1 && folderText.endsWith(QLatin1Char('/'))) folderText.chop(1);
-        const QString prefix =
-            QStringLiteral("Cannot read the folder ") + folderText + QStringLiteral(": ");
-        if (reason.startsWith(prefix)) reason = reason.mid(prefix.size());
-        outcome.listing = failure(node.path, reason);
+    // The files as the window finds them: its pattern, its order.
+    if (const int unread =
+            platform::listFiles(folder, run::tiffWildcard(), outcome.listing.files)) {
+        outcome.listing = failure(node.path, platform::systemReason(unread));
         outcome.children.clear();
         return outcome;
     }
     outcome.listing.kind = Listing::Kind::Folder;
     outcome.listing.path = node.path;
-    outcome.listing.folder = names->walkFolder(node.path);
-    outcome.listing.names = std::move(names);
     return outcome;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "engine/count_stopwatch.h"
+#include "system/file_system_kind.h"
 #include "system/process_limits.h"
 
 namespace engine {
@@ -26,10 +27,17 @@ std::int64_t systemNow() {
 
 WalkCounterOptions withCountDefaults(WalkCounterOptions options) {
     if (!options.systemNs) options.systemNs = systemNow;
+    if (!options.onNetworkOrFuse) {
+        options.onNetworkOrFuse = [](const platform::Folder& folder) {
+            return platform::isOnNetworkOrFuse(folder);
+        };
+    }
     if (!options.count) {
-        options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
+        options.count = [check = options.check, now = options.systemNs,
+                         opener = options.opener](const WalkFile& file) {
             const std::int64_t began = now();
-            return CountedFile{imaging::countPagesIn(*file.folder, file.name, check), began, {}};
+            return CountedFile{
+                imaging::countPagesIn(*file.folder, file.name, check, opener), began, {}};
         };
     }
     return options;

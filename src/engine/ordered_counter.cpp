@@ -16,20 +16,17 @@ public:
         : options_(withCountDefaults(std::move(options))),
           window_([this](const WalkFile& file) { return timedCount(options_, file); }) {}
 
-    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
+    void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
         restartAt(0);
-        const WalkShape walk{.onNetworkOrFuse = onNetworkOrFuse,
-                             .longWalk = files_->holdsAtLeast(kLongWalk),
-                             .processorBound = options_.check == imaging::Check::Decode,
-                             .countsTakenAsMade = true};
-        policy_ =
-            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
+        policy_ = CountPolicy(WalkShape{}, MachineShape{});
         window_.reshape(policy_.shape());
+        policyChosen_ = false;
     }
 
     imaging::PageCount count(std::size_t index) {
         if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
+        if (!policyChosen_) choosePolicy(files_->at(index));
         if (index != next_) restartAt(index);
         std::optional<FileWindow::Counted> counted = window_.next();
         ++next_;
@@ -63,6 +60,20 @@ public:
 private:
     using FileWindow = ReorderWindow<WalkFile, CountedFile>;
 
+    // At the first count, before anything is handed out: the first file's folder tells whether
+    // the walk waits on a server.
+    void choosePolicy(const std::optional<WalkFile>& first) {
+        const WalkShape walk{
+            .onNetworkOrFuse = first && first->folder && options_.onNetworkOrFuse(*first->folder),
+            .longWalk = files_->holdsAtLeast(kLongWalk),
+            .processorBound = options_.check == imaging::Check::Decode,
+            .countsTakenAsMade = true};
+        policy_ =
+            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
+        window_.reshape(policy_.shape());
+        policyChosen_ = true;
+    }
+
     // Drops what was handed out and counts on from index; the workers stop, so that the files
     // they hold are closed.
     void restartAt(std::size_t index) {
@@ -75,6 +86,7 @@ private:
     FileWindow window_;
     std::unique_ptr<WalkFiles> files_;
     CountPolicy policy_{WalkShape{}, MachineShape{}};
+    bool policyChosen_ = false;
     std::size_t next_ = 0;
 };
 
@@ -83,8 +95,8 @@ OrderedCounter::OrderedCounter(WalkCounterOptions options)
 
 OrderedCounter::~OrderedCounter() = default;
 
-void OrderedCounter::start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
-    engine_->start(std::move(files), onNetworkOrFuse);
+void OrderedCounter::start(std::unique_ptr<WalkFiles> files) {
+    engine_->start(std::move(files));
 }
 
 imaging::PageCount OrderedCounter::count(std::size_t index) {

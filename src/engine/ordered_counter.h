@@ -24,9 +24,9 @@ public:
     OrderedCounter(const OrderedCounter&) = delete;
     OrderedCounter& operator=(const OrderedCounter&) = delete;
 
-    // Starts a walk, ending the one before. onNetworkOrFuse: its files are known to be slow
-    // from the first load.
-    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse);
+    // Starts a walk, ending the one before; the folder of its first file tells whether the walk
+    // waits on a server.
+    void start(std::unique_ptr<WalkFiles> files);
 
     // The count of the walk's file at index. Asked in the walk's order, each file's count comes
     // from the workers; asked out of it, the counting starts again at index.

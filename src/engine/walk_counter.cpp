@@ -6,24 +6,23 @@
 #include "engine/count_rule.h"
 #include "engine/counting_setup.h"
 #include "engine/read_ahead.h"
+#include "system/file_system_kind.h"
 #include "system/process_limits.h"
 
 namespace engine {
 
-class Engine {
+class WalkCounter::Impl {
 public:
-    explicit Engine(WalkCounterOptions options)
+    explicit Impl(WalkCounterOptions options)
         : options_(withCountDefaults(std::move(options))),
           readAhead_([this](const WalkFile& file) { return timedCount(file); }) {}
 
-    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
+    void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
-        const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
-                             options_.check == imaging::Check::Decode};
-        policy_ =
-            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
+        policy_ = CountPolicy(WalkShape{}, MachineShape{});
         readAhead_.reshape(policy_.shape());
+        policyChosen_ = false;
         nextLoad_ = 0;
     }
 
@@ -51,6 +50,12 @@ private:
     // The load of the walk's file at index; known: that file, when the caller has it already.
     imaging::PageCount countAt(std::size_t index, std::optional<WalkFile> known) {
         if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
+        if (!policyChosen_) {
+            // The first load: nothing is handed out yet, and its file's folder tells whether the
+            // walk waits on a server.
+            if (!known) known = files_->at(index);
+            choosePolicy(known ? known->folder.get() : nullptr);
+        }
         nextLoad_ = index + 1;
         std::optional<FileReadAhead::Taken> ahead = readAhead_.take(index);
         // Before this load counts anything itself, so that the workers go on meanwhile.
@@ -69,6 +74,16 @@ private:
         }
         if (!file) return imaging::PageCount::failed(QStringLiteral("no such file in the walk"));
         return countInPlace(*file);
+    }
+
+    void choosePolicy(const platform::Folder* folder) {
+        const WalkShape walk{folder && options_.onNetworkOrFuse(*folder),
+                             files_->holdsAtLeast(kLongWalk),
+                             options_.check == imaging::Check::Decode};
+        policy_ =
+            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
+        readAhead_.reshape(policy_.shape());
+        policyChosen_ = true;
     }
 
     CountedFile timedCount(const WalkFile& file) const {
@@ -95,36 +110,37 @@ private:
     FileReadAhead readAhead_;
     std::unique_ptr<WalkFiles> files_;
     CountPolicy policy_{WalkShape{}, MachineShape{}};
+    bool policyChosen_ = false;
     std::size_t nextLoad_ = 0;
 };
 
 WalkCounter::WalkCounter(WalkCounterOptions options)
-    : engine_(std::make_unique<Engine>(std::move(options))) {}
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 WalkCounter::~WalkCounter() = default;
 
-void WalkCounter::start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
-    engine_->start(std::move(files), onNetworkOrFuse);
+void WalkCounter::start(std::unique_ptr<WalkFiles> files) {
+    impl_->start(std::move(files));
 }
 
 imaging::PageCount WalkCounter::count(std::size_t index) {
-    return engine_->count(index);
+    return impl_->count(index);
 }
 
 imaging::PageCount WalkCounter::count(const WalkFile& file) {
-    return engine_->count(file);
+    return impl_->count(file);
 }
 
 void WalkCounter::stop() {
-    engine_->stop();
+    impl_->stop();
 }
 
 CountMode WalkCounter::mode() const {
-    return engine_->mode();
+    return impl_->mode();
 }
 
 std::size_t WalkCounter::readUpTo() const {
-    return engine_->readUpTo();
+    return impl_->readUpTo();
 }
 
 }  // namespace engine

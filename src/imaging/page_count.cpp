@@ -16,7 +16,6 @@
 #include "imaging/tiff_client.h"
 #include "imaging/tiff_header.h"
 #include "system/error.h"
-#include "system/file_name.h"
 
 namespace imaging {
 
@@ -148,10 +147,10 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check) {
-    const QByteArray bytes = platform::encodeFileName(name);
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check,
+                       const platform::FileOpener& opener) {
     FileSource file;
-    if (auto reason = file.open(folder, bytes))
+    if (auto reason = file.open(folder, bytes, opener))
         return PageCount::failed(*reason, file.identity(), file.openError());
     const platform::FileIdentity& identity = file.identity();
     if (file.size() == 0) return PageCount::failed(QStringLiteral("the file is empty"), identity);

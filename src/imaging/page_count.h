@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include <QByteArray>
 #include <QString>
 
 #include "imaging/check.h"
@@ -59,7 +60,8 @@ private:
     int systemError_ = 0;
 };
 
-// Returns the number of pages of the TIFF file `name` (a bare name, no separator) in folder, or
+// Returns the number of pages of the TIFF file `name` (a bare name in the file system's bytes, no
+// separator) in folder, or
 // why it cannot be known for certain, with the identity of the file it opened: device, inode,
 // size, modification and change time. Every page must be an image: a directory without
 // entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off or
@@ -72,8 +74,9 @@ private:
 // strips or tiles, reading their offsets and byte counts where they lie outside its directory;
 // Decode, which includes Extents, also decodes every strip or tile with libtiff, in one buffer
 // of at most 64 MiB, libtiff's own allocations then limited to 256 MiB each. A failure of either
-// names the page (from 1) and the strip or tile (from 1, in the file's order).
-PageCount countPagesIn(const platform::Folder& folder, const QString& name,
-                       Check check = Check::Count);
+// names the page (from 1) and the strip or tile (from 1, in the file's order). opener, when
+// given, opens the file (a test's, that acts between the look-up and the open).
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& name,
+                       Check check = Check::Count, const platform::FileOpener& opener = {});
 
 }  // namespace imaging

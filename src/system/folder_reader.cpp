@@ -47,6 +47,8 @@ int readVisibleNames(const Folder& folder, const std::function<bool(const Listed
         close(descriptor);
         return failure;
     }
+    // The copy shares the folder's reading position, which an earlier reading left at its end.
+    rewinddir(listing.get());
     for (;;) {
         errno = 0;  // readdir reports an error only through errno
         const dirent* entry = readdir(listing.get());

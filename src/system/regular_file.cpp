@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "system/error.h"
 #include "system/folder.h"
@@ -24,16 +23,7 @@ FileIdentity identityOf(const struct stat& status) {
             nanoseconds(status.st_ctim)};
 }
 
-std::function<void(const QByteArray& name)>& betweenLookUpAndOpen() {
-    static std::function<void(const QByteArray& name)> hook;
-    return hook;
-}
-
 }  // namespace
-
-void RegularFile::setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook) {
-    betweenLookUpAndOpen() = std::move(hook);
-}
 
 std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name) {
     struct stat status {};
@@ -46,13 +36,22 @@ RegularFile::~RegularFile() {
 }
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
+    if (auto reason = lookUpToOpen(folder, name)) return reason;
+    return openLookedUp(folder, name);
+}
+
+std::optional<QString> RegularFile::lookUpToOpen(const Folder& folder, const QByteArray& name) {
     struct stat status {};
     if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0) {
         openError_ = errno;
         return systemReason(openError_);
     }
     if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
-    if (const auto& hook = betweenLookUpAndOpen()) hook(name);
+    return std::nullopt;
+}
+
+std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QByteArray& name) {
+    struct stat status {};
     // Should the name be swapped for a FIFO after the look-up, O_NONBLOCK still keeps the open
     // from waiting; O_NOCTTY keeps a terminal from becoming ours.
     descriptor_ = ::openat(folder.descriptor(), name.constData(),

@@ -30,6 +30,13 @@ struct FileIdentity {
 // none when the look-up fails.
 std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name);
 
+class RegularFile;
+
+// Opens the file name of folder into file, as RegularFile::open does; a test's opener may change
+// the folder between the open's two steps, as another program might.
+using FileOpener = std::function<std::optional<QString>(RegularFile& file, const Folder& folder,
+                                                        const QByteArray& name)>;
+
 class RegularFile {
 public:
     RegularFile() = default;
@@ -51,9 +58,10 @@ public:
     // The errno value why the open failed; 0 when it did not, or the file was of another type.
     int openError() const { return openError_; }
 
-    // Tests only: called between the look-up of a name and its open, on the thread that opens,
-    // to change the folder there as another program might. Set it before any thread opens.
-    static void setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook);
+    // open's two steps, for an opener that acts between them: the look-up and its type check,
+    // then the open of what the name names by then, with its own type check and identity.
+    std::optional<QString> lookUpToOpen(const Folder& folder, const QByteArray& name);
+    std::optional<QString> openLookedUp(const Folder& folder, const QByteArray& name);
 
     // Reads up to count bytes at offset with one positioned read, retried when interrupted.
     // Returns the number of bytes read (0 at the end of the file), or -1 with the errno value in

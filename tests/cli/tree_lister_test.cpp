@@ -2,7 +2,15 @@
 // threads and however far ahead they list, what is left out, and a stop in the middle.
 #include "cli/tree_lister.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QDir>
@@ -11,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/page_count.h"
 #include "support/qstring_printer.h"
+#include "support/tiff_writer.h"
+#include "system/folder.h"
 
 namespace {
 
@@ -108,13 +119,101 @@ TEST(TreeListerTest, PathsThatAreFilesOrMissing) {
     const std::optional<Listing> file = lister.takeNext();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->kind, Listing::Kind::File);
-    EXPECT_EQ(file->fileName, QStringLiteral("named.txt"));
+    EXPECT_EQ(file->fileName, QByteArray("named.txt"));
     EXPECT_EQ(file->parentPath, tree.path());
     const std::optional<Listing> missing = lister.takeNext();
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind, Listing::Kind::Failure);
     EXPECT_EQ(missing->reason, QStringLiteral("No such file or directory"));
     EXPECT_FALSE(lister.takeNext());
+}
+
+// Twenty nested folders of 244-byte names, a 2-page file in each of the last three: the paths of
+// the deepest lie beyond the system's longest path, and still every file is listed and counted.
+TEST(TreeListerTest, FoldersBeyondTheLongestPathAreListedAndTheirFilesCounted) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    testing_support::writeTiff(tree.filePath(QStringLiteral(".model")), 2);
+    QFile modelFile(tree.filePath(QStringLiteral(".model")));
+    ASSERT_TRUE(modelFile.open(QIODevice::ReadOnly));
+    const QByteArray model = modelFile.readAll();
+
+    constexpr int kDepth = 20;
+    int at = ::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    for (int depth = 0; depth < kDepth; ++depth) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "d%02d", depth);
+        const std::string name = prefix + std::string(241, 'x');
+        ASSERT_EQ(::mkdirat(at, name.c_str(), 0700), 0);
+        const int below = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = below;
+        ASSERT_GE(at, 0);
+        if (depth >= kDepth - 3) {
+            const int file = ::openat(at, "f.tif", O_WRONLY | O_CREAT, 0600);
+            ASSERT_GE(file, 0);
+            EXPECT_EQ(::write(file, model.constData(), model.size()), model.size());
+            ::close(file);
+        }
+    }
+    ::close(at);
+
+    TreeLister lister(cli::makePathSource({tree.path()}, std::nullopt, false),
+                      {.recursive = true, .threads = 2});
+    int folders = 0;
+    int pages = 0;
+    while (const std::optional<Listing> listing = lister.takeNext()) {
+        ASSERT_EQ(listing->kind, Listing::Kind::Folder)
+            << listing->path.size() << " characters: " << listing->reason.toStdString();
+        ++folders;
+        for (std::size_t i = 0; i < listing->fileCount(); ++i) {
+            const engine::WalkFile file = listing->fileAt(i);
+            const imaging::PageCount count = imaging::countPagesIn(*file.folder, file.name);
+            ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
+            pages += count.pages();
+        }
+    }
+    EXPECT_EQ(folders, kDepth + 1);
+    EXPECT_EQ(pages, 3 * 2);
+}
+
+// A sub-folder swapped again and again with a link to a folder outside the tree, while the tree
+// is listed: a folder is listed through the very descriptor it was opened with, never by its
+// path again, so nothing outside the tree is ever listed.
+TEST(TreeListerTest, AFolderSwappedForALinkNeverListsWhatTheLinkLeadsTo) {
+    QTemporaryDir tree, outside;
+    ASSERT_TRUE(tree.isValid() && outside.isValid());
+    ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("sub/deeper")));
+    touch(tree.filePath(QStringLiteral("sub/inside.tif")));
+    ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("deeper")));
+    touch(outside.filePath(QStringLiteral("outside.tif")));
+    touch(outside.filePath(QStringLiteral("deeper/outside.tif")));
+    // A hidden name, which the lister never lists, holds the link while "sub" is the folder.
+    const QByteArray sub = QFile::encodeName(tree.filePath(QStringLiteral("sub")));
+    const QByteArray link = QFile::encodeName(tree.filePath(QStringLiteral(".link")));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), link.constData()), 0);
+
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    int listedInside = 0;
+    for (int run = 0; run < 300; ++run) {
+        TreeLister lister(cli::makePathSource({tree.path()}, std::nullopt, false),
+                          {.recursive = true, .threads = 2});
+        while (const std::optional<Listing> listing = lister.takeNext()) {
+            for (std::size_t i = 0; i < listing->fileCount(); ++i) {
+                ASSERT_NE(listing->fileAt(i).name, QByteArray("outside.tif"))
+                    << "run " << run << ": " << listing->path.toStdString();
+                ++listedInside;
+            }
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(listedInside, 0) << "the folder was never listed as itself";
 }
 
 }  // namespace

@@ -181,7 +181,8 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
 
-    const imaging::PageCount count = imaging::countPagesIn(folder, name, Check::Count);
+    const imaging::PageCount count =
+        imaging::countPagesIn(folder, QFile::encodeName(name), Check::Count);
     ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
     EXPECT_EQ(count.pages(), c.pages);
     EXPECT_EQ(count.checked(), Check::Count);
@@ -190,7 +191,8 @@ TEST_P(DamageTest, IsFoundByTheCheckThatCanSeeIt) {
         std::string(c.decodeReason) == "=" ? c.extentsReason : c.decodeReason;
     for (const auto& [check, reason] :
          {std::pair{Check::Extents, std::string(c.extentsReason)}, {Check::Decode, decodeReason}}) {
-        const imaging::PageCount checked = imaging::countPagesIn(folder, name, check);
+        const imaging::PageCount checked =
+            imaging::countPagesIn(folder, QFile::encodeName(name), check);
         SCOPED_TRACE(check == Check::Extents ? "extents" : "decode");
         if (reason.empty()) {
             EXPECT_TRUE(checked.ok()) << checked.failure()->toStdString();
@@ -231,7 +233,8 @@ TEST(PageCheckThreadsTest, ThreadsCheckingAtOnceGetWhatOneThreadGets) {
         std::vector<QString> result;
         for (const QString& name : names) {
             for (const Check check : {Check::Extents, Check::Decode}) {
-                const imaging::PageCount count = imaging::countPagesIn(folder, name, check);
+                const imaging::PageCount count =
+                    imaging::countPagesIn(folder, QFile::encodeName(name), check);
                 result.push_back(count.ok() ? QString::number(count.pages()) : *count.failure());
             }
         }
@@ -252,13 +255,11 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
     testing_support::writeTiff(path, 1, pattern(COMPRESSION_ADOBE_DEFLATE, 10'000, 7'000));
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    const imaging::PageCount whole =
-        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    const imaging::PageCount whole = imaging::countPagesIn(folder, "large.tif", Check::Decode);
     ASSERT_TRUE(whole.ok()) << whole.failure()->toStdString();
 
     scrambleMiddle(0, 0)(path);
-    const imaging::PageCount damaged =
-        imaging::countPagesIn(folder, QStringLiteral("large.tif"), Check::Decode);
+    const imaging::PageCount damaged = imaging::countPagesIn(folder, "large.tif", Check::Decode);
     ASSERT_FALSE(damaged.ok());
     EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 1: ZIPDecode: .+"))
         << damaged.failure()->toStdString();

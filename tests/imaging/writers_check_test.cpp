@@ -277,8 +277,7 @@ TEST_P(WritersTest, PassBothChecksAsTheyPassTiffinfo) {
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir_.path())), 0);
     for (const Check check : {Check::Count, Check::Extents, Check::Decode}) {
-        const imaging::PageCount count =
-            imaging::countPagesIn(folder, QStringLiteral("out.tif"), check);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "out.tif", check);
         ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
         EXPECT_EQ(count.pages(), c.pages);
         EXPECT_EQ(count.checked(), check);
@@ -318,10 +317,9 @@ TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
 
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    EXPECT_EQ(imaging::countPagesIn(folder, QStringLiteral("cut.tif"), Check::Count).pages(), 4);
+    EXPECT_EQ(imaging::countPagesIn(folder, "cut.tif", Check::Count).pages(), 4);
     for (const Check check : {Check::Extents, Check::Decode}) {
-        const imaging::PageCount count =
-            imaging::countPagesIn(folder, QStringLiteral("cut.tif"), check);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "cut.tif", check);
         ASSERT_FALSE(count.ok());
         EXPECT_EQ(*count.failure(),
                   QStringLiteral("page 4, strip 1: ends at %1, beyond the file's 25,000 bytes")

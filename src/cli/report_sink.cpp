@@ -1,0 +1,66 @@
+#include "cli/report_sink.h"
+
+#include <cerrno>
+#include <cstddef>
+
+#include "cli/console.h"
+#include "cli/name_forms.h"
+#include "cli/whole_write.h"
+#include "system/error.h"
+
+namespace cli {
+
+ReportSink::ReportSink(const Options& options, int out, bool besideProgress, Console& console)
+    : options_(options),
+      out_(out),
+      besideProgress_(besideProgress),
+      console_(console),
+      writer_(makeReportWriter(options.report, options.format)) {}
+
+void ReportSink::header() {
+    emit(writer_->header());
+}
+
+void ReportSink::folderRow(const FolderRow& row) {
+    emit(writer_->folderRow(row));
+    if (options_.report == ReportKind::Folders) {
+        addToTotals(row.files, row.pages, row.errors);
+    }
+}
+
+void ReportSink::failureRow(const FileRow& row) {
+    emit(writer_->fileRow(row));
+}
+
+void ReportSink::fileRow(const FileRow& row) {
+    emit(writer_->fileRow(row));
+    if (options_.report == ReportKind::Files)
+        addToTotals(1, row.pages.value_or(0), row.pages ? 0 : 1);
+}
+
+void ReportSink::total() {
+    if (!outputFailed_) emit(writer_->total(totals_));
+}
+
+void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
+    ++totals_.rows;
+    totals_.files += files;
+    totals_.pages += pages;
+    totals_.errors += errors;
+}
+
+void ReportSink::emit(const QByteArray& lines) {
+    if (lines.isEmpty() || outputFailed_) return;
+    // On the terminal that shows the progress line, the line is cleared before the rows.
+    const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
+                                        : cli::writeWhole(out_, lines.constData(),
+                                                          static_cast<std::size_t>(lines.size()));
+    if (failure == 0) return;
+    outputFailed_ = true;
+    // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
+    if (failure != EPIPE && !options_.quiet)
+        console_.printLine("orvinta-count: write error: " +
+                           readableName(platform::systemReason(failure)));
+}
+
+}  // namespace cli
