@@ -6,7 +6,8 @@
 // several pages spread over every core, a file a task, against tiffinfo -D run on each in turn.
 // And orvinta-count --verify=decode, the whole program, against `xargs -P CORES -n 8 tiffinfo -D`
 // over the same files, on pages of grey in Deflate and of bilevel in Group 4 ("verify
-// decode/parallel tiffinfo"), on the cores that BENCH_CPUS leaves it.
+// decode/parallel tiffinfo"), on the cores that BENCH_CPUS leaves it; "verify_bench
+// --parallel-tiffinfo" measures only that.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -232,6 +233,18 @@ bool compareWithParallelTiffinfo(const std::string& tiffinfo, const char* name,
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--parallel-tiffinfo") {
+        const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
+        if (tiffinfo.isEmpty()) return 1;
+        return compareWithParallelTiffinfo(tiffinfo.toStdString(), "grey deflate",
+                                           bench::ScanKind::GreyDeflate,
+                                           QStringLiteral("-grey-deflate")) &&
+                       compareWithParallelTiffinfo(tiffinfo.toStdString(), "g4",
+                                                   bench::ScanKind::Group4,
+                                                   QStringLiteral("-group4"))
+                   ? 0
+                   : 1;
+    }
     Folder plain;
     Folder striped;
     Folder scanned;
