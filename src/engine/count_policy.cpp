@@ -77,6 +77,11 @@ const char* modeName(CountMode mode) {
     return "";
 }
 
+// "1 core", "2 cores".
+std::string counted(std::size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
 std::string microseconds(std::chrono::nanoseconds time) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(time.count()) / 1000.0);
@@ -109,13 +114,12 @@ CountPolicy::CountPolicy(const WalkShape& walk, const MachineShape& machine,
         traceMode("the folder is on a network or FUSE file system");
     } else if (walk.processorBound && machine.cores >= 2) {
         mode_ = CountMode::Spread;
-        traceMode("decoding is the processor's work, on " + std::to_string(machine.cores) +
-                  " cores");
+        traceMode("decoding is the processor's work, on " + counted(machine.cores, "core"));
     } else {
         const char* why = spreadingPays_                        ? ""
                           : machine.cores < coresToSpread(walk) ? ", too few to spread fast files"
                                                                 : ", a short walk";
-        traceMode("a local folder, on " + std::to_string(machine.cores) + " cores" + why);
+        traceMode("a local folder, on " + counted(machine.cores, "core") + why);
     }
 }
 
@@ -165,7 +169,7 @@ void CountPolicy::countedInPlace(const CountTime& took) {
                recentProcessorMean() >= kWorthSpreading) {
         enter(CountMode::Spread, "the last counts took " + microseconds(recentProcessorMean()) +
                                      " of processor time on average, on " +
-                                     std::to_string(machine_.cores) + " cores");
+                                     counted(machine_.cores, "core"));
     }
 }
 
@@ -210,8 +214,8 @@ void CountPolicy::enter(CountMode mode, const std::string& reason) {
 void CountPolicy::traceMode(const std::string& reason) const {
     if (!trace_) return;
     const ReadAheadShape now = shape();
-    trace_(std::string("counting ") + modeName(mode_) + " (" + std::to_string(now.workers) +
-           " workers, " + std::to_string(now.depth) + " files ahead): " + reason);
+    trace_(std::string("counting ") + modeName(mode_) + " (" + counted(now.workers, "worker") +
+           ", " + counted(now.depth, "file") + " ahead): " + reason);
 }
 
 void CountPolicy::record(const CountTime& took) {
