@@ -168,8 +168,7 @@ void CountPolicy::countedInPlace(const CountTime& took) {
     } else if (spreadingPays_ && inPlace_ >= kMeasuredLoads &&
                recentProcessorMean() >= kWorthSpreading) {
         enter(CountMode::Spread, "the last counts took " + microseconds(recentProcessorMean()) +
-                                     " of processor time on average, on " +
-                                     counted(machine_.cores, "core"));
+                                     " each on average, on " + counted(machine_.cores, "core"));
     }
 }
 

@@ -8,7 +8,8 @@ namespace engine {
 
 struct CountTime {
     std::chrono::nanoseconds wall{};
-    // The counting thread's own time on a processor.
+    // The counting thread's own time on a processor (for a count too short to have waited for
+    // the device, its wall time).
     std::chrono::nanoseconds processor{};
     // Whether the thread gave up its core to wait during the count (for a disk, a server),
     // rather than only being put aside while other threads had the cores.
