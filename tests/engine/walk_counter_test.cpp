@@ -152,10 +152,11 @@ TEST_F(WalkCounterTest, ASlowWalkIsReadAheadOfItsLoads) {
     EXPECT_EQ(asked, walk_.listing()->folder().get());
     onShare.stop();
 
-    // On a local disk once a load waits on it: here the first, which waits 2 ms.
+    // On a local disk once a load waits on it: here the first, which gives its core up for
+    // 10 ms, well beyond its own processor time, also under the sanitizers.
     engine::WalkCounterOptions slowFirst = options(std::nullopt);
     slowFirst.count = [inner = slowFirst.count](const engine::WalkFile& file) {
-        if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(2ms);
+        if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(10ms);
         return inner(file);
     };
     engine::WalkCounter local(slowFirst);
