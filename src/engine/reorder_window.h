@@ -92,7 +92,8 @@ public:
         lock.unlock();
         if (slot.state == State::Counted && slot.outcome)
             return Counted{std::move(slot.key), std::move(*slot.outcome), true};
-        // Not begun by any worker, or its count threw there: counted here.
+        // Not begun by any worker (a worker that claimed it skips it now), or its count threw
+        // there: counted here.
         Outcome outcome = count_(slot.key);
         return Counted{std::move(slot.key), std::move(outcome), false};
     }
@@ -117,7 +118,9 @@ public:
     std::size_t threads() const { return workers_.size(); }
 
 private:
-    enum class State { Queued, Counting, Counted };
+    // Claimed: taken by a worker among a few at once, not yet begun; the owner that reaches it
+    // first counts it itself.
+    enum class State { Queued, Claimed, Counting, Counted };
 
     struct Slot {
         Key key;
@@ -247,12 +250,14 @@ private:
             taken.clear();
             for (; nextQueued_ < end; ++nextQueued_) {
                 Slot& slot = slots_[nextQueued_ - firstSeq_];
-                slot.state = State::Counting;
+                slot.state = State::Claimed;
                 taken.emplace_back(nextQueued_, slot.key);
             }
             ++busy_;
             for (auto& [seq, key] : taken) {
-                if (stopping_ || seq < firstSeq_) continue;  // dropped before it was begun
+                // Dropped, or taken by the owner, before it was begun.
+                if (stopping_ || seq < firstSeq_) continue;
+                slots_[seq - firstSeq_].state = State::Counting;
                 countUnlocked(lock, seq, key);
             }
             --busy_;
