@@ -68,8 +68,10 @@ double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages
 }
 
 // The million empty files, each a failure ("the file is empty") that the program names; their
-// paths in the order of the count.
-bool writeMillion(const QString& root, std::vector<QByteArray>& paths) {
+// paths in the order of the count go to list, one a line, as they are made: held in this
+// process, they would count in the peak memory of the programs it starts (which begin as a copy
+// of it), and the allocator keeps them after they are freed.
+bool writeMillion(const QString& root, std::ostream& list) {
     for (int folder = 0; folder < 1000; ++folder) {
         const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
         if (!QDir().mkpath(path)) return false;
@@ -80,7 +82,7 @@ bool writeMillion(const QString& root, std::vector<QByteArray>& paths) {
             const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (descriptor < 0) return false;
             ::close(descriptor);
-            paths.push_back(name);
+            list << name.toStdString() << '\n';
         }
     }
     return true;
@@ -211,15 +213,14 @@ int main() {
         }
 
         QTemporaryDir million;
-        std::vector<QByteArray> millionPaths;
         const QString millionList = lists.filePath(QStringLiteral("million"));
-        if (!million.isValid() || !writeMillion(million.path(), millionPaths) ||
-            !writeList(millionList, millionPaths)) {
-            std::fprintf(stderr, "cli_bench: cannot write the million files\n");
-            return 1;
+        {
+            std::ofstream list(QFile::encodeName(millionList).toStdString(), std::ios::binary);
+            if (!million.isValid() || !writeMillion(million.path(), list) || !list.flush()) {
+                std::fprintf(stderr, "cli_bench: cannot write the million files\n");
+                return 1;
+            }
         }
-        millionPaths.clear();
-        millionPaths.shrink_to_fit();
         const std::vector<std::string> millionCount = {
             program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()};
         const std::vector<std::string> millionParallel = {parallelReaders, "--paths-from",
