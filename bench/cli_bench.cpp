@@ -4,9 +4,11 @@
 // list ("cli warm/parallel"), against itself counting one file at a time ("cli warm/inplace") and
 // against the reference reader in this process ("cli warm/reference"), with the processor time
 // per file of each; 2,000 of them against exiftool's recursive CSV of PageCount ("cli/exiftool",
-// when exiftool is installed); and a tree of 1,000,000 empty files in 1,000 folders against the
-// parallel reader ("cli million/parallel"), with the program's peak memory. Makes the last one in
-// the temporary folder and removes it again. BENCH_CPUS (scripts/bench) pins the cores.
+// when exiftool is installed); the 20,000 files' report of files as an xlsx workbook against the
+// same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
+// parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
+// and with an xlsx report of every file. Makes the last one in the temporary folder and removes
+// it again. BENCH_CPUS (scripts/bench) pins the cores.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -195,6 +197,23 @@ int main() {
                     "<= 1.5");
         std::printf("cli warm peak MiB = %.0f\n", bench::median(counts.peakMebibytes));
 
+        // The workbook against CSV, both of every file, both into a file.
+        const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
+        const std::vector<std::string> csvReport = {
+            program, "-r", "--report=files", "--format=csv", "-o", sheet + ".csv", tree};
+        const std::vector<std::string> xlsxReport = {
+            program, "-r", "--report=files", "--format=xlsx", "-o", sheet + ".xlsx", tree};
+        std::vector<double> xlsxRatios;
+        for (int round = 0; round < kRounds; ++round) {
+            const Finished csv = runProgram(csvReport);
+            const Finished xlsx = runProgram(xlsxReport);
+            if (csv.status != 0 || xlsx.status != 0) return 1;
+            xlsxRatios.push_back(xlsx.seconds / csv.seconds);
+        }
+        QFile::remove(root + QStringLiteral("-report.csv"));
+        QFile::remove(root + QStringLiteral("-report.xlsx"));
+        std::printf("xlsx/csv = %.2f\n", bench::median(xlsxRatios));
+
         if (onPath("exiftool")) {
             const std::string part = tree + "/a";
             const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount",
@@ -249,6 +268,20 @@ int main() {
                     bench::median(bigParallel.seconds));
         printFigure("cli million/parallel", bench::median(ratios(big.seconds, bigParallel.seconds)),
                     "<= 1.5, peak memory flat");
+        // A row for each of the million files, in a workbook: libxlsxwriter's constant memory
+        // keeps it flat, against the same rows as CSV.
+        const std::string millionRoot = QFile::encodeName(million.path()).toStdString();
+        const Finished bigCsv = runProgram({program, "-r", "-q", "--report=files", "--format=csv",
+                                            "-o", millionRoot + "/report.csv", millionRoot});
+        const Finished bigXlsx = runProgram({program, "-r", "-q", "--report=files", "--format=xlsx",
+                                             "-o", millionRoot + "/report.xlsx", millionRoot});
+        if (bigCsv.status != 1 || bigXlsx.status != 1) {
+            std::fprintf(stderr, "cli_bench: the million files' reports were not written\n");
+            return 1;
+        }
+        std::printf("cli 1000000 files report csv peak MiB = %.0f\n", bigCsv.peakMebibytes);
+        std::printf("cli 1000000 files report xlsx peak MiB = %.0f\n", bigXlsx.peakMebibytes);
+        std::printf("cli 1000000 files report xlsx seconds = %.1f\n", bigXlsx.seconds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cli_bench: %s\n", error.what());
         return 1;

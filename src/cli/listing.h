@@ -10,6 +10,7 @@
 
 #include "engine/walk_files.h"
 #include "system/folder_listing.h"
+#include "system/sub_folders.h"
 
 namespace platform {
 class Folder;
@@ -37,6 +38,10 @@ struct Listing {
     std::shared_ptr<const platform::Folder> folder;
     QByteArray fileName;
     QString parentPath;
+    // How many levels below the path given it lies (0: the path given).
+    int depth = 0;
+    // Folder: which folder it is; File: which its folder is (zero when that is not known).
+    platform::FolderIdentity identity;
 
     // How many files of the walk this entry holds.
     std::size_t fileCount() const {

@@ -6,16 +6,32 @@
 #include "cli/console.h"
 #include "cli/name_forms.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_report.h"
 #include "system/error.h"
 
 namespace cli {
+namespace {
+
+ReportShape shapeOf(const Options& options) {
+    return {.treeTotals = options.totals == TotalsKind::Tree,
+            .header = options.header,
+            .csvBom = options.csvBom};
+}
+
+std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
+    if (options.format == ReportFormat::Xlsx)
+        return makeXlsxReport(options.report, shapeOf(options), out);
+    return makeReportWriter(options.report, options.format, shapeOf(options));
+}
+
+}  // namespace
 
 ReportSink::ReportSink(const Options& options, int out, bool besideProgress, Console& console)
     : options_(options),
       out_(out),
       besideProgress_(besideProgress),
       console_(console),
-      writer_(makeReportWriter(options.report, options.format)) {}
+      writer_(writerFor(options, out)) {}
 
 void ReportSink::header() {
     emit(writer_->header());
@@ -25,11 +41,13 @@ void ReportSink::folderRow(const FolderRow& row) {
     emit(writer_->folderRow(row));
     if (options_.report == ReportKind::Folders) {
         addToTotals(row.files, row.pages, row.errors);
+        if (!row.read) ++totals_.unreadFolders;
     }
 }
 
 void ReportSink::failureRow(const FileRow& row) {
     emit(writer_->fileRow(row));
+    ++totals_.unreadFolders;
 }
 
 void ReportSink::fileRow(const FileRow& row) {
@@ -38,8 +56,18 @@ void ReportSink::fileRow(const FileRow& row) {
         addToTotals(1, row.pages.value_or(0), row.pages ? 0 : 1);
 }
 
-void ReportSink::total() {
+void ReportSink::total(bool interrupted, std::int64_t repeats) {
+    totals_.interrupted = interrupted;
+    totals_.repeats = repeats;
     if (!outputFailed_) emit(writer_->total(totals_));
+}
+
+void ReportSink::close() {
+    if (outputFailed_) return;
+    const QString failure = writer_->close();
+    if (failure.isEmpty()) return;
+    outputFailed_ = true;
+    if (!options_.quiet) console_.printLine("orvinta-count: " + readableName(failure));
 }
 
 void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
@@ -53,8 +81,8 @@ void ReportSink::emit(const QByteArray& lines) {
     if (lines.isEmpty() || outputFailed_) return;
     // On the terminal that shows the progress line, the line is cleared before the rows.
     const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
-                                        : cli::writeWhole(out_, lines.constData(),
-                                                          static_cast<std::size_t>(lines.size()));
+                                        : cli::writeRows(out_, lines.constData(),
+                                                         static_cast<std::size_t>(lines.size()));
     if (failure == 0) return;
     outputFailed_ = true;
     // A reader that has gone (head, a closed pager) wants no more: the end is quiet.

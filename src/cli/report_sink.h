@@ -1,7 +1,9 @@
 // Where orvinta-count's report goes: its header, rows and total, as whole lines on standard
-// output, and the totals of the rows written. A closed pipe or a full disk ends the report.
+// output (or -o's file), or into a workbook written at the end; and the totals of the rows
+// written. A closed pipe or a full disk ends the report.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QByteArray>
@@ -26,8 +28,11 @@ public:
     void failureRow(const FileRow& row);
     // A counted file's row (a count or its failure), in the totals of a file report.
     void fileRow(const FileRow& row);
-    // The total line, unless the output failed.
-    void total();
+    // The total line, unless the output failed; interrupted: the count ended before its end;
+    // repeats: the files and folders left out, counted once already.
+    void total(bool interrupted, std::int64_t repeats);
+    // Ends a report written to a file of its own (xlsx): writes it out, unless the output failed.
+    void close();
 
     // Whether a write failed (the report then ends).
     bool outputFailed() const { return outputFailed_; }

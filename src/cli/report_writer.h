@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -15,13 +16,25 @@
 
 namespace cli {
 
+// The files, pages and errors of a folder's whole sub-tree, itself included.
+struct TreeCounts {
+    std::int64_t files = 0;
+    std::int64_t pages = 0;
+    std::int64_t errors = 0;
+};
+
 // A folder's own files: Files that matched, Errors those that could not be counted, Pages the
-// pages of the others.
+// pages of the others. A folder that could not be read has no counts, only its error; a folder
+// whose row holds its sub-folders' files (-s, --max-depth) names in error those of them that
+// could not be read.
 struct FolderRow {
     QString folder;
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    bool read = true;  // false: the folder could not be read, and error says why
+    QString error{};
+    std::optional<TreeCounts> tree{};  // --totals=tree
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path
@@ -39,6 +52,16 @@ struct Totals {
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    std::int64_t unreadFolders = 0;
+    std::int64_t repeats = 0;  // files and folders left out, counted once already
+    bool interrupted = false;  // the count ended before its end
+};
+
+// What a report holds beyond its kind and format.
+struct ReportShape {
+    bool treeTotals = false;  // a folder's row also has its sub-tree's totals
+    bool header = true;
+    bool csvBom = false;
 };
 
 class ReportWriter {
@@ -52,10 +75,20 @@ public:
     virtual QByteArray fileRow(const FileRow& row) const = 0;
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
+    // Ends a report that is written to a file of its own rather than line by line; returns why
+    // it could not be written, or an empty text.
+    virtual QString close() { return {}; }
 };
 
-// The writer of a kind of report in a format.
-std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format);
+// The writer of a kind of report in a text format (not xlsx).
+std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
+                                               const ReportShape& shape = {});
+
+// The names of a CSV or xlsx report's columns, in their order.
+std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
+
+// "1 error", "2 errors": count and the noun, plural unless count is 1.
+QByteArray counted(std::int64_t count, const char* singular, const char* plural);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);

@@ -7,8 +7,13 @@ namespace cli {
 
 // Writes all size bytes of data to descriptor, going on after a short or an interrupted write.
 // Returns 0, or the errno value that stopped it (EPIPE: the reader has gone). Nothing else
-// writes between the parts, so a line written with one call reaches a pipe's reader whole. A
-// closed pipe never raises SIGPIPE for the program.
+// writes between the parts, so a line written with one call reaches a pipe's reader whole.
 int writeWhole(int descriptor, const char* data, std::size_t size);
+
+// Writes rows (whole lines) as writeWhole does, whole or not at all where that can be had: when
+// the write stops part way (a full disk) on a regular file, what it wrote is cut off again, so
+// the file still ends with a whole row. On a pipe or a terminal what went out stays; the caller
+// then writes nothing more. Returns 0 or the errno value that stopped it.
+int writeRows(int descriptor, const char* data, std::size_t size);
 
 }  // namespace cli

@@ -12,7 +12,7 @@
 
 #include "engine/count_mode.h"
 #include "engine/count_time.h"
-#include "engine/read_ahead.h"
+#include "engine/read_ahead_shape.h"
 
 namespace engine {
 

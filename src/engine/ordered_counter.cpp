@@ -1,5 +1,6 @@
 #include "engine/ordered_counter.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -20,7 +21,7 @@ public:
         files_ = std::move(files);
         restartAt(0);
         policy_ = CountPolicy(WalkShape{}, MachineShape{});
-        window_.reshape(policy_.shape());
+        window_.reshape(shape());
         policyChosen_ = false;
     }
 
@@ -46,7 +47,7 @@ public:
         } else {
             policy_.countedInPlace(file.took);
         }
-        window_.reshape(policy_.shape());
+        window_.reshape(shape());
         return std::move(file.count);
     }
 
@@ -70,8 +71,16 @@ private:
             .countsTakenAsMade = true};
         policy_ =
             CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
-        window_.reshape(policy_.shape());
+        window_.reshape(shape());
         policyChosen_ = true;
+    }
+
+    // The policy's shape, handing out no more files ahead than the owner allows: each holds its
+    // folder open.
+    ReadAheadShape shape() const {
+        ReadAheadShape shape = policy_.shape();
+        shape.depth = std::min(shape.depth, std::max(options_.maxAhead, shape.workers));
+        return shape;
     }
 
     // Drops what was handed out and counts on from index; the workers stop, so that the files

@@ -1,5 +1,6 @@
 #include "engine/walk_counter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/count_policy.h"
@@ -21,7 +22,7 @@ public:
         files_ = std::move(files);
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
         policy_ = CountPolicy(WalkShape{}, MachineShape{});
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         policyChosen_ = false;
         nextLoad_ = 0;
     }
@@ -43,6 +44,7 @@ public:
 
     CountMode mode() const { return policy_.mode(); }
     std::size_t readUpTo() const { return readAhead_.readUpTo(); }
+    std::size_t workers() const { return readAhead_.threads(); }
 
 private:
     using FileReadAhead = ReadAhead<WalkFile, CountedFile>;
@@ -63,7 +65,7 @@ private:
         if (ahead && ahead->outcome) {
             const bool holds = stillHolds(ahead->key, *ahead->outcome);
             policy_.countedAhead(ahead->outcome->took, holds);
-            readAhead_.reshape(policy_.shape());
+            readAhead_.reshape(shape());
             if (holds) return std::move(ahead->outcome->count);
         }
         std::optional<WalkFile> file = std::move(known);
@@ -82,12 +84,20 @@ private:
                              options_.check == imaging::Check::Decode};
         policy_ =
             CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         policyChosen_ = true;
     }
 
     CountedFile timedCount(const WalkFile& file) const {
         return engine::timedCount(options_, file);
+    }
+
+    // The policy's shape, handing out no more files ahead than the owner allows: each holds its
+    // folder open.
+    ReadAheadShape shape() const {
+        ReadAheadShape shape = policy_.shape();
+        shape.depth = std::min(shape.depth, std::max(options_.maxAhead, shape.workers));
+        return shape;
     }
 
     imaging::PageCount countInPlace(const WalkFile& file) {
@@ -102,7 +112,7 @@ private:
             policy_.ranOutOfDescriptors();
             counted = options_.count(file);
         }
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         return std::move(counted.count);
     }
 
@@ -141,6 +151,10 @@ CountMode WalkCounter::mode() const {
 
 std::size_t WalkCounter::readUpTo() const {
     return impl_->readUpTo();
+}
+
+std::size_t WalkCounter::workers() const {
+    return impl_->workers();
 }
 
 }  // namespace engine

@@ -44,6 +44,11 @@ struct WalkCounterOptions {
     std::function<bool(const platform::Folder& folder)> onNetworkOrFuse;
     // Tests: this mode for every walk, whatever the loads measure.
     std::optional<CountMode> fixedMode;
+    // At most this many files handed to the workers ahead of the loads (each keeps its folder
+    // open until it is loaded), however many the counter would hand out.
+    std::size_t maxAhead = SIZE_MAX;
+    // What a decode may take on, with Check::Decode.
+    imaging::DecodeLimits decodeLimits;
     // Told each mode the walks enter, with the reason; nothing by default.
     CountPolicy::Trace trace;
 };
@@ -77,6 +82,9 @@ public:
     // One past the last index of the walk that was handed to the workers: how far ahead of the
     // loads the walk has been read.
     std::size_t readUpTo() const;
+
+    // The worker threads counting ahead now.
+    std::size_t workers() const;
 
 private:
     class Impl;

@@ -148,7 +148,7 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 }  // namespace
 
 PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check,
-                       const platform::FileOpener& opener) {
+                       const DecodeLimits& limits, const platform::FileOpener& opener) {
     FileSource file;
     if (auto reason = file.open(folder, bytes, opener))
         return PageCount::failed(*reason, file.identity(), file.openError());
@@ -166,7 +166,7 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
     }
     const std::int32_t counted = std::get<std::int32_t>(pages);
     if (check == Check::Decode) {
-        if (auto reason = decodePages(file, bytes, counted)) {
+        if (auto reason = decodePages(file, bytes, counted, limits)) {
             return PageCount::failed(*reason, identity);
         }
     }

@@ -10,7 +10,8 @@
 #include <QString>
 
 #include "imaging/check.h"
-#include "system/regular_file.h"
+#include "system/file_identity.h"
+#include "system/file_opener.h"
 
 namespace platform {
 class Folder;
@@ -72,11 +73,13 @@ private:
 // each page must pass besides being an image. The count reads only the header and the directory
 // chain (no pixel data, no more than 16 MiB at once in libtiff). Extents also checks each page's
 // strips or tiles, reading their offsets and byte counts where they lie outside its directory;
-// Decode, which includes Extents, also decodes every strip or tile with libtiff, in one buffer
-// of at most 64 MiB, libtiff's own allocations then limited to 256 MiB each. A failure of either
-// names the page (from 1) and the strip or tile (from 1, in the file's order). opener, when
-// given, opens the file (a test's, that acts between the look-up and the open).
+// Decode, which includes Extents, also decodes every strip or tile with libtiff, its memory
+// bounded as decodePages says, a page of more than limits.maxPixels reported as too large to
+// decode. A failure of either names the page (from 1) and the strip or tile (from 1, in the
+// file's order). opener, when given, opens the file (a test's, that acts between the look-up and
+// the open).
 PageCount countPagesIn(const platform::Folder& folder, const QByteArray& name,
-                       Check check = Check::Count, const platform::FileOpener& opener = {});
+                       Check check = Check::Count, const DecodeLimits& limits = {},
+                       const platform::FileOpener& opener = {});
 
 }  // namespace imaging

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "system/descriptor_wait.h"
 #include "system/folder.h"
 
 namespace platform {
@@ -14,7 +15,10 @@ namespace platform {
 namespace {
 
 struct FolderCloser {
-    void operator()(DIR* folder) const { closedir(folder); }
+    void operator()(DIR* folder) const {
+        closedir(folder);
+        descriptorReleased();
+    }
 };
 
 // Whether the entry is a regular file, after following it when it is a link.
@@ -39,7 +43,7 @@ int readRegularFileNames(const Folder& folder, const std::function<bool(const ch
 int readVisibleNames(const Folder& folder, const std::function<bool(const ListedEntry&)>& keep,
                      NameList& names) {
     // The listing gets a descriptor of its own, which closedir closes; the folder stays open.
-    const int descriptor = dup(folder.descriptor());
+    const int descriptor = openWaitingForDescriptors([&] { return dup(folder.descriptor()); });
     if (descriptor < 0) return errno;
     const std::unique_ptr<DIR, FolderCloser> listing(fdopendir(descriptor));
     if (!listing) {

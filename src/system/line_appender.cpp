@@ -12,7 +12,6 @@
 
 #include "system/error.h"
 #include "system/file_name.h"
-#include "system/pipe_signal_guard.h"
 
 namespace platform {
 
@@ -35,15 +34,14 @@ std::optional<QString> cutBack(int file, ssize_t written) {
     return std::nullopt;
 }
 
-// Takes the file's lock, waiting a little at most: a program that holds it for long is no
-// reason for a run to hang, and the line is then written without it.
-bool lockBriefly(int file) {
+// Takes the file's lock, which its close lets go, waiting a little at most: a program that holds
+// it for long is no reason for a run to hang, and the line is then written without it.
+void lockBriefly(int file) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (flock(file, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        if (flock(file, LOCK_EX | LOCK_NB) == 0) return;
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
         usleep(1000);
     }
-    return false;
 }
 
 }  // namespace
@@ -56,18 +54,11 @@ void appendLine(const QString& path, const QString& text) {
     if (file < 0) throw cannotWrite(path, systemReason(errno));
     // Another of our programs appending to the same log waits while a short line is cut back, so
     // it never appends after it in the meantime; a writer that takes no lock is looked for.
-    const bool locked = lockBriefly(file);
-    ssize_t written = 0;
-    int writeError = 0;
-    {
-        // A FIFO in the log's place whose reader has gone is a failed line, not the program's end.
-        const PipeSignalGuard guard;
-        written = write(file, line.constData(), static_cast<size_t>(line.size()));
-        writeError = errno;
-    }
+    lockBriefly(file);
+    const ssize_t written = write(file, line.constData(), static_cast<size_t>(line.size()));
+    const int writeError = errno;
     std::optional<QString> notCut;
     if (written > 0 && written != line.size()) notCut = cutBack(file, written);
-    if (locked) flock(file, LOCK_UN);
     // Closing can report a failed write-back (a full disk on a network file system, say).
     const bool closed = close(file) == 0;
     const int closeError = errno;

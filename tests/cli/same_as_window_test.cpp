@@ -57,8 +57,8 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 1);
     const QString report = QString::fromUtf8(program.readAllStandardOutput());
-    EXPECT_EQ(report, QStringLiteral("folder,files,pages,errors\r\n") + folder.path() +
-                          QLatin1Char(',') + shown + QStringLiteral("\r\n"));
+    EXPECT_EQ(report, QStringLiteral("folder,files,pages,errors,error,folder_bytes\r\n") +
+                          folder.path() + QLatin1Char(',') + shown + QStringLiteral(",,\r\n"));
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include "cli/tree_lister.h"
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -214,6 +218,46 @@ TEST(TreeListerTest, AFolderSwappedForALinkNeverListsWhatTheLinkLeadsTo) {
     done = true;
     swapper.join();
     EXPECT_GT(listedInside, 0) << "the folder was never listed as itself";
+}
+
+// Another file system below a folder (a small tmpfs), and the tree reached a second time (a bind
+// mount): -x leaves the other file system out with everything below it, the second visit is
+// left out with its whole sub-tree, and the folders after either are listed. Needs root.
+TEST(TreeListerTest, OtherFileSystemsAndFoldersReachedTwiceAreLeftOutWithTheirSubTrees) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    const QString root = tree.path();
+    for (const char* folder : {"a/m", "a/n", "b", "c"})
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
+    const QByteArray other = QFile::encodeName(root + QStringLiteral("/a/m"));
+    const QByteArray again = QFile::encodeName(root + QStringLiteral("/b"));
+    if (::mount("tmpfs", other.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                     << "): needs root and a system that allows mounts";
+    const auto unmountOther = qScopeGuard([&] { ::umount2(other.constData(), MNT_DETACH); });
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("a/m/deep")));
+    touch(root + QStringLiteral("/a/m/x.tif"));
+    touch(root + QStringLiteral("/a/m/deep/y.tif"));
+    touch(root + QStringLiteral("/a/n/n.tif"));
+    touch(root + QStringLiteral("/c/c.tif"));
+    ASSERT_EQ(::mount(QFile::encodeName(root + QStringLiteral("/a")).constData(), again.constData(),
+                      nullptr, MS_BIND, nullptr),
+              0)
+        << std::strerror(errno);
+    const auto unmountAgain = qScopeGuard([&] { ::umount2(again.constData(), MNT_DETACH); });
+
+    const auto entry = [&](const char* path, int files) {
+        return root + QString::fromLatin1(path) + QLatin1Char(' ') + QString::number(files);
+    };
+    EXPECT_EQ(walk(root, {.recursive = true, .threads = 2}),
+              (QStringList{entry("", 0), entry("/a", 0), entry("/a/m", 1), entry("/a/m/deep", 1),
+                           entry("/a/n", 1), entry("/c", 1)}));
+    EXPECT_EQ(walk(root, {.recursive = true, .oneFileSystem = true, .threads = 2}),
+              (QStringList{entry("", 0), entry("/a", 0), entry("/a/n", 1), entry("/c", 1)}));
+    // Given as a path of its own, the other file system is that path's: -x keeps it.
+    EXPECT_EQ(walk(QString::fromLocal8Bit(other), {.recursive = true, .oneFileSystem = true}),
+              (QStringList{QString::fromLocal8Bit(other) + QStringLiteral(" 1"),
+                           QString::fromLocal8Bit(other) + QStringLiteral("/deep 1")}));
 }
 
 }  // namespace

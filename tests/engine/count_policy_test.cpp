@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ using engine::CountTime;
 
 // A count served from memory.
 CountTime warm(std::chrono::nanoseconds wall) {
-    return {wall, wall - wall / 10, false};
+    return {wall, wall, false};
 }
 // A count that gave up its core to wait for a disk or a server.
 CountTime onDevice(std::chrono::nanoseconds wall) {
@@ -77,6 +78,7 @@ struct Case {
     std::size_t cores;
     std::vector<std::function<void(CountPolicy&)>> loads;
     CountMode expected;
+    std::optional<CountMode> fixed = std::nullopt;  // the owner's mode for the whole walk
 };
 
 constexpr engine::WalkShape kShortLocal{};
@@ -103,6 +105,13 @@ const std::vector<Case> kCases = {
      4,
      {inPlace(500, warm(3us))},
      CountMode::InPlace},
+    // The threshold itself: 8 us a file pays for the handing over, 7 us does not.
+    {"FilesOf7usAreNotWorthSpreading",
+     kLongLocal,
+     4,
+     {inPlace(500, warm(7us))},
+     CountMode::InPlace},
+    {"FilesOf8usAreWorthSpreading", kLongLocal, 4, {inPlace(16, warm(8us))}, CountMode::Spread},
     {"AColdDiskTurnsDeep", kShortLocal, 4, {inPlace(16, onDevice(190us))}, CountMode::Deep},
     {"OneCountWaitingOnAServerTurnsDeep",
      kShortLocal,
@@ -157,6 +166,37 @@ const std::vector<Case> kCases = {
      CountMode::Deep},
     {"DecodingIsSpreadFromTheFirstLoad", {.processorBound = true}, 4, {}, CountMode::Spread},
     {"DecodingOnOneCoreIsInPlace", {.processorBound = true}, 1, {}, CountMode::InPlace},
+    // Decoding is the processor's work whatever the counts ahead show: slow or unused, it stays
+    // spread.
+    {"DecodingStaysSpreadThoughItsCountsAheadGoUnused",
+     {.longWalk = true, .processorBound = true},
+     4,
+     {ahead(100, warm(15us), false)},
+     CountMode::Spread},
+    {"DecodingStaysSpreadThoughItsCountsAheadAreSlow",
+     {.longWalk = true, .processorBound = true},
+     4,
+     {ahead(20, onDevice(5ms))},
+     CountMode::Spread},
+    // A mode the owner fixed holds whatever the loads measure.
+    {"AFixedInPlaceStaysSoOnAColdDisk",
+     kLongLocal,
+     4,
+     {inPlace(20, onDevice(2ms))},
+     CountMode::InPlace,
+     CountMode::InPlace},
+    {"AFixedSpreadStaysSoThoughItsCountsGoUnused",
+     kLongLocal,
+     4,
+     {ahead(100, warm(15us), false), ahead(20, onDevice(5ms))},
+     CountMode::Spread,
+     CountMode::Spread},
+    {"AFixedDeepStaysSoAfterFastCountsAhead",
+     kShortLocal,
+     4,
+     {ahead(100, warm(15us))},
+     CountMode::Deep,
+     CountMode::Deep},
 
     // Slow counts that waited for no device never count deep, and leave it when it was entered.
     {"CountsSlowForWantOfACoreStayInPlace",
@@ -230,7 +270,7 @@ class CountPolicyTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CountPolicyTest, EndsInItsMode) {
     const Case& c = GetParam();
-    CountPolicy policy(c.walk, {.cores = c.cores, .maxWorkers = 64});
+    CountPolicy policy(c.walk, {.cores = c.cores, .maxWorkers = 64}, c.fixed);
     for (const auto& loads : c.loads) loads(policy);
     EXPECT_EQ(policy.mode(), c.expected);
 }

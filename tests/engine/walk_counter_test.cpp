@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -152,8 +153,7 @@ TEST_F(WalkCounterTest, ASlowWalkIsReadAheadOfItsLoads) {
     EXPECT_EQ(asked, walk_.listing()->folder().get());
     onShare.stop();
 
-    // On a local disk once a load waits on it: here the first, which gives its core up for
-    // 10 ms, well beyond its own processor time, also under the sanitizers.
+    // On a local disk once a load waits on it: here the first, which waits 2 ms.
     engine::WalkCounterOptions slowFirst = options(std::nullopt);
     slowFirst.count = [inner = slowFirst.count](const engine::WalkFile& file) {
         if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(10ms);
@@ -229,8 +229,8 @@ TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     const std::thread::id loading = std::this_thread::get_id();
     counting.count = [inner = counting.count, loading](const engine::WalkFile& file) {
         if (std::this_thread::get_id() == loading) return inner(file);
-        const int held = ::openat(file.folder->descriptor(),
-                                  QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+        const int held =
+            ::openat(file.folder->descriptor(), file.name.constData(), O_RDONLY | O_CLOEXEC);
         std::this_thread::sleep_for(1ms);
         engine::CountedFile counted = inner(file);
         if (held >= 0) ::close(held);
@@ -254,32 +254,41 @@ TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     for (int i = 0; i < kFiles; ++i) {
         const imaging::PageCount count = counter.count(std::size_t(i));
         ASSERT_TRUE(count.ok()) << name(i).toStdString() << ": " << count.failure()->toStdString();
+        // Of the 9 files left to open, 8 stay for the program itself.
+        ASSERT_LE(counter.workers(), 1u) << "at load " << i;
     }
     counter.stop();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
     for (const int fd : holes) ::close(fd);
 }
 
-// A load that the system refuses for want of descriptors while workers hold theirs is counted
-// again once they are gone.
-TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgain) {
-    engine::WalkCounterOptions counting = options(CountMode::Deep);
-    std::atomic<int> refused{0};
-    const std::thread::id loading = std::this_thread::get_id();
-    counting.count = [inner = counting.count, &refused, loading](const engine::WalkFile& file) {
-        if (std::this_thread::get_id() == loading && file.name == name(0) && refused++ == 0) {
-            return engine::CountedFile{
-                imaging::PageCount::failed(QStringLiteral("Too many open files"), {}, EMFILE),
-                0,
-                {}};
-        }
-        return inner(file);
-    };
-    engine::WalkCounter counter(counting);
-    startWalk(counter);
-    EXPECT_EQ(counter.count(std::size_t{0}).pages(), 1);
-    EXPECT_EQ(refused, 2);
-    for (int i = 1; i < 50; ++i) EXPECT_EQ(counter.count(std::size_t(i)).pages(), i % 4 + 1);
+// A load that the system refuses for want of descriptors (the process's or the system's) while
+// 8 workers hold theirs is counted again once they are gone, with 4 workers from then on.
+TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgainWithFewerWorkers) {
+    for (const int refusal : {EMFILE, ENFILE}) {
+        engine::WalkCounterOptions counting = options(CountMode::Deep);
+        counting.maxCounts = 9;
+        std::atomic<int> refused{0};
+        const std::thread::id loading = std::this_thread::get_id();
+        counting.count = [inner = counting.count, &refused, loading,
+                          refusal](const engine::WalkFile& file) {
+            if (std::this_thread::get_id() == loading && file.name == name(0).toLatin1() &&
+                refused++ == 0) {
+                return engine::CountedFile{
+                    imaging::PageCount::failed(QString::fromLatin1(strerror(refusal)), {}, refusal),
+                    0,
+                    {}};
+            }
+            return inner(file);
+        };
+        engine::WalkCounter counter(counting);
+        startWalk(counter);
+        EXPECT_EQ(counter.count(std::size_t{0}).pages(), 1);
+        EXPECT_EQ(refused, 2) << "errno " << refusal;
+        for (int i = 1; i < 50; ++i) EXPECT_EQ(counter.count(std::size_t(i)).pages(), i % 4 + 1);
+        EXPECT_EQ(counter.workers(), 4u) << "errno " << refusal;
+        counter.stop();
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "imaging/page_count.h"
 #include "imaging/page_extents.h"
+#include "support/missing_tool.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/folder.h"
@@ -266,11 +267,11 @@ protected:
 TEST_P(WritersTest, PassBothChecksAsTheyPassTiffinfo) {
     const WriterCase& c = GetParam();
     const QString program = findProgram(c.program);
-    if (program.isEmpty()) GTEST_SKIP() << c.program << " is not installed";
+    if (program.isEmpty()) SKIP_WITHOUT_TOOL(c.program << " is not installed");
     QProcess process;
     process.start(program, arguments(c));
     ASSERT_TRUE(process.waitForFinished(60'000)) << c.program << " did not finish";
-    if (process.exitCode() == 77) GTEST_SKIP() << "the Python module is not installed";
+    if (process.exitCode() == 77) SKIP_WITHOUT_TOOL("the Python module is not installed");
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
@@ -283,7 +284,7 @@ TEST_P(WritersTest, PassBothChecksAsTheyPassTiffinfo) {
         EXPECT_EQ(count.checked(), check);
     }
     const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
-    if (tiffinfo.isEmpty()) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    if (tiffinfo.isEmpty()) SKIP_WITHOUT_TOOL("tiffinfo (libtiff-tools) is not installed");
     EXPECT_EQ(tiffinfoErrors(tiffinfo, dir_.filePath(QStringLiteral("out.tif"))), QString());
 }
 
@@ -294,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, WritersTest, ::testing::ValuesIn(kWriterCases
 // found reaching past the end.
 TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
     const QString python = findProgram("python3");
-    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    if (python.isEmpty()) SKIP_WITHOUT_TOOL("python3 is not installed");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList pages;
@@ -308,7 +309,7 @@ TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
                                       QStringLiteral("raw")} +
                               pages);
     ASSERT_TRUE(process.waitForFinished(60'000));
-    if (process.exitCode() == 77) GTEST_SKIP() << "Pillow is not installed";
+    if (process.exitCode() == 77) SKIP_WITHOUT_TOOL("Pillow is not installed");
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const testing_support::Strile last = testing_support::striles(path, 3).at(0);
     ASSERT_GT(last.offset + last.byteCount, 25'000u);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/missing_tool.h"
 #include "system/folder.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST(FileSystemKindOfFoldersTest, LocalFoldersAndNoFolderAreNotNetworkOrFuse) {
 TEST(FileSystemKindOfFoldersTest, AFuseFolderIsRecognised) {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
     const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
-    if (bindfs.isEmpty() || unmount.isEmpty()) GTEST_SKIP() << "bindfs or fusermount3 missing";
+    if (bindfs.isEmpty() || unmount.isEmpty()) SKIP_WITHOUT_TOOL("bindfs or fusermount3 missing");
     if (!QFile::exists(QStringLiteral("/dev/fuse"))) GTEST_SKIP() << "no /dev/fuse here";
     QTemporaryDir source, mountPoint;
     ASSERT_TRUE(source.isValid() && mountPoint.isValid());
