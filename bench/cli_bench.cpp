@@ -1,15 +1,16 @@
 // orvinta-count as a script runs it, the whole program started once per count, on generated
-// files with a warm cache: 20,000 files in 100 folders against the reference reader over the
-// same files ("cli warm/reference"), the same tree as ten shards one after another against one
-// run ("cli shards/one"), 2,000 of them against exiftool's recursive CSV of PageCount
-// ("cli/exiftool", when exiftool is installed), the 20,000 files' report of files as an xlsx
-// workbook against the same as CSV ("xlsx/csv"), and a tree of 1,000,000 empty files in 1,000
-// folders, for the program's peak memory and time, with a CSV report and with an xlsx report of
-// every file. Makes the last one in the temporary folder and removes it again.
+// files with a warm cache, in interleaved rounds (the machine is shared: medians of the rounds'
+// ratios): 20,000 files in 100 folders against the parallel reader of the same files given their
+// list ("cli warm/parallel"), against itself counting one file at a time ("cli warm/inplace") and
+// against the reference reader in this process ("cli warm/reference"), with the processor time
+// per file of each; 2,000 of them against exiftool's recursive CSV of PageCount ("cli/exiftool",
+// when exiftool is installed); the same tree as ten shards one after another against one run
+// ("cli shards/one"); the 20,000 files' report of files as an xlsx workbook against the
+// same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
+// parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
+// and with an xlsx report of every file. Makes the last one in the temporary folder and removes
+// it again. BENCH_CPUS (scripts/bench) pins the cores.
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,10 +29,9 @@
 #include <QTemporaryDir>
 
 #include "bench_files.h"
+#include "child_process.h"
 #include "collecting_reporter.h"
 #include "reference_reader.h"
-
-extern char** environ;
 
 namespace {
 
@@ -37,37 +39,21 @@ constexpr int kFolders = 100;
 constexpr int kFilesPerFolder = 200;
 constexpr int kExiftoolFolders = 10;  // 2,000 files
 constexpr int kRounds = 9;
+constexpr int kMillionRounds = 3;
 
-struct Finished {
-    int status = -1;
-    double seconds = 0;
-    double peakMebibytes = 0;
-};
+using bench::Finished;
+using bench::runProgram;
 
-// Runs argv with standard output (and standard error, unless keepErrors) to /dev/null, and waits.
-Finished runProgram(const std::vector<std::string>& argv) {
-    std::vector<char*> pointers;
-    for (const std::string& argument : argv)
-        pointers.push_back(const_cast<char*>(argument.c_str()));
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    Finished finished;
-    if (posix_spawnp(&child, pointers[0], &actions, nullptr, pointers.data(), environ) == 0) {
-        int status = 0;
-        rusage usage{};
-        wait4(child, &status, 0, &usage);
-        finished.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        finished.peakMebibytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    }
-    finished.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return finished;
+// One line of a figure against its goal.
+void printFigure(const std::string& name, double value, const char* goal) {
+    std::printf("%s = %.2f (goal %s)\n", name.c_str(), value, goal);
+}
+
+// Writes paths, one a line, for the parallel reader's --paths-from.
+bool writeList(const QString& file, const std::vector<QByteArray>& paths) {
+    std::ofstream out(QFile::encodeName(file).toStdString(), std::ios::binary);
+    for (const QByteArray& path : paths) out << path.toStdString() << '\n';
+    return static_cast<bool>(out);
 }
 
 bool onPath(const char* program) {
@@ -84,8 +70,11 @@ double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages
     return counted == pages ? seconds : -1;
 }
 
-// The million empty files, each a failure ("the file is empty") that the program names.
-bool writeMillion(const QString& root) {
+// The million empty files, each a failure ("the file is empty") that the program names; their
+// paths in the order of the count go to list, one a line, as they are made: held in this
+// process, they would count in the peak memory of the programs it starts (which begin as a copy
+// of it), and the allocator keeps them after they are freed.
+bool writeMillion(const QString& root, std::ostream& list) {
     for (int folder = 0; folder < 1000; ++folder) {
         const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
         if (!QDir().mkpath(path)) return false;
@@ -96,9 +85,33 @@ bool writeMillion(const QString& root) {
             const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
             if (descriptor < 0) return false;
             ::close(descriptor);
+            list << name.toStdString() << '\n';
         }
     }
     return true;
+}
+
+// Times of one kind of run over the rounds.
+struct Runs {
+    std::vector<double> seconds;
+    std::vector<double> processorSeconds;
+    std::vector<double> peakMebibytes;
+
+    void add(const Finished& run) {
+        seconds.push_back(run.seconds);
+        processorSeconds.push_back(run.processorSeconds);
+        peakMebibytes.push_back(run.peakMebibytes);
+    }
+};
+
+std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b) {
+    std::vector<double> result;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) result.push_back(a[i] / b[i]);
+    return result;
+}
+
+double perFile(const std::vector<double>& seconds, std::size_t files) {
+    return bench::median(seconds) * 1e6 / static_cast<double>(files);
 }
 
 }  // namespace
@@ -106,7 +119,9 @@ bool writeMillion(const QString& root) {
 int main() {
     try {
         const std::string program = ORVINTA_COUNT;
+        const std::string parallelReaders = PARALLEL_READERS;
         const QString root = bench::defaultBenchFolder() + QStringLiteral("-cli");
+        std::printf("cli cores = %u\n", bench::usableCores());
         // a/ holds the 2,000 files that exiftool reads too; b/ the rest.
         std::vector<QByteArray> paths;
         std::int64_t pages = 0;
@@ -118,29 +133,70 @@ int main() {
             for (const QString& file : files.paths) paths.push_back(QFile::encodeName(file));
             pages += files.pages;
         }
+        QTemporaryDir lists;
+        const QString warmList = lists.filePath(QStringLiteral("warm"));
+        if (!lists.isValid() || !writeList(warmList, paths)) {
+            std::fprintf(stderr, "cli_bench: cannot write the list of files\n");
+            return 1;
+        }
         const std::string tree = QFile::encodeName(root).toStdString();
         const std::vector<std::string> count = {program, "-r", "--format=csv", tree};
+        const std::vector<std::string> inPlace = {program, "-r", "-j", "1", "--format=csv", tree};
+        const std::vector<std::string> parallel = {parallelReaders, "--paths-from",
+                                                   warmList.toStdString()};
         // Warm: one of each first, which also shows that both count every file.
-        if (runProgram(count).status != 0 || referenceSeconds(paths, pages) < 0) {
+        if (runProgram(count).status != 0 || runProgram(parallel).status != 0 ||
+            referenceSeconds(paths, pages) < 0) {
             std::fprintf(stderr, "cli_bench: the program or the reader miscounted\n");
             return 1;
         }
-        std::vector<double> ratios;
-        std::vector<double> programTimes;
+        Runs counts;
+        Runs inPlaceCounts;
+        Runs parallelReads;
         std::vector<double> referenceTimes;
         for (int round = 0; round < kRounds; ++round) {
-            const Finished run = runProgram(count);
-            const double reference = referenceSeconds(paths, pages);
-            if (run.status != 0 || reference <= 0) return 1;
-            programTimes.push_back(run.seconds);
-            referenceTimes.push_back(reference);
-            ratios.push_back(run.seconds / reference);
+            // The order turns from round to round, so that no kind always follows another.
+            for (int k = 0; k < 4; ++k) {
+                switch ((k + round) % 4) {
+                    case 0:
+                        counts.add(runProgram(count));
+                        break;
+                    case 1:
+                        inPlaceCounts.add(runProgram(inPlace));
+                        break;
+                    case 2:
+                        parallelReads.add(runProgram(parallel));
+                        break;
+                    case 3:
+                        referenceTimes.push_back(referenceSeconds(paths, pages));
+                        break;
+                }
+            }
+            if (referenceTimes.back() <= 0) return 1;
         }
-        std::printf("cli us per file = %.2f\n",
-                    bench::median(programTimes) * 1e6 / static_cast<double>(paths.size()));
-        std::printf("cli reference us per file = %.2f\n",
-                    bench::median(referenceTimes) * 1e6 / static_cast<double>(paths.size()));
-        std::printf("cli warm/reference = %.2f\n", bench::median(ratios));
+        const std::size_t files = paths.size();
+        std::printf("cli us per file = %.2f\n", perFile(counts.seconds, files));
+        std::printf("cli in place us per file = %.2f\n", perFile(inPlaceCounts.seconds, files));
+        std::printf("parallel reader us per file = %.2f\n", perFile(parallelReads.seconds, files));
+        std::printf("cli reference us per file = %.2f\n", perFile(referenceTimes, files));
+        std::printf("cli warm/reference = %.2f\n",
+                    bench::median(ratios(counts.seconds, referenceTimes)));
+        printFigure("cli warm/parallel",
+                    bench::median(ratios(counts.seconds, parallelReads.seconds)),
+                    "<= 1.5 on all cores");
+        std::printf("cli warm processor us per file = %.2f\n",
+                    perFile(counts.processorSeconds, files));
+        std::printf("parallel reader processor us per file = %.2f\n",
+                    perFile(parallelReads.processorSeconds, files));
+        printFigure("cli warm/inplace",
+                    bench::median(ratios(counts.seconds, inPlaceCounts.seconds)),
+                    "<= 1.0 on 1 and 2 cores");
+        std::printf("cli warm in place processor us per file = %.2f\n",
+                    perFile(inPlaceCounts.processorSeconds, files));
+        printFigure("cli warm processor/inplace",
+                    bench::median(ratios(counts.processorSeconds, inPlaceCounts.processorSeconds)),
+                    "<= 1.5");
+        std::printf("cli warm peak MiB = %.0f\n", bench::median(counts.peakMebibytes));
 
         // The same tree as ten shards one after another, their times summed: what the shards
         // repeat is the listing of the whole tree.
@@ -159,7 +215,7 @@ int main() {
             if (one.status != 0) return 1;
             shardRatios.push_back(shards / one.seconds);
         }
-        std::printf("cli shards/one = %.2f\n", bench::median(shardRatios));
+        printFigure("cli shards/one", bench::median(shardRatios), "<= 1.3");
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
@@ -196,19 +252,42 @@ int main() {
         }
 
         QTemporaryDir million;
-        if (!million.isValid() || !writeMillion(million.path())) {
-            std::fprintf(stderr, "cli_bench: cannot write the million files\n");
-            return 1;
+        const QString millionList = lists.filePath(QStringLiteral("million"));
+        {
+            std::ofstream list(QFile::encodeName(millionList).toStdString(), std::ios::binary);
+            if (!million.isValid() || !writeMillion(million.path(), list) || !list.flush()) {
+                std::fprintf(stderr, "cli_bench: cannot write the million files\n");
+                return 1;
+            }
         }
-        const Finished big = runProgram(
-            {program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()});
-        // Every file is empty, so every one is an error: status 1.
-        if (big.status != 1) {
-            std::fprintf(stderr, "cli_bench: the million files were not counted as errors\n");
-            return 1;
+        const std::vector<std::string> millionCount = {
+            program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()};
+        const std::vector<std::string> millionParallel = {parallelReaders, "--paths-from",
+                                                          millionList.toStdString()};
+        Runs big;
+        Runs bigParallel;
+        for (int round = 0; round < kMillionRounds; ++round) {
+            // In turns: the reader first in every other round.
+            Finished read;
+            if (round % 2 == 1) read = runProgram(millionParallel);
+            const Finished run = runProgram(millionCount);
+            if (round % 2 == 0) read = runProgram(millionParallel);
+            // Every file is empty, so every one is an error: status 1.
+            if (run.status != 1 || read.status != 0) {
+                std::fprintf(stderr, "cli_bench: the million files were not counted as errors\n");
+                return 1;
+            }
+            big.add(run);
+            bigParallel.add(read);
         }
-        std::printf("cli 1000000 files in 1000 folders peak MiB = %.0f\n", big.peakMebibytes);
-        std::printf("cli 1000000 files in 1000 folders seconds = %.1f\n", big.seconds);
+        std::printf("cli 1000000 files in 1000 folders peak MiB = %.0f\n",
+                    bench::median(big.peakMebibytes));
+        std::printf("cli 1000000 files in 1000 folders seconds = %.1f\n",
+                    bench::median(big.seconds));
+        std::printf("parallel reader 1000000 files seconds = %.1f\n",
+                    bench::median(bigParallel.seconds));
+        printFigure("cli million/parallel", bench::median(ratios(big.seconds, bigParallel.seconds)),
+                    "<= 1.5, peak memory flat");
         // A row for each of the million files, in a workbook: libxlsxwriter's constant memory
         // keeps it flat, against the same rows as CSV.
         const std::string millionRoot = QFile::encodeName(million.path()).toStdString();

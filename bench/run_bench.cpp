@@ -2,13 +2,17 @@
 // reference reader, on the shared folder of generated files, warm cache, in one benchmark run: a
 // click on "Count 'em!" in the shown window with the real component, against load + page count +
 // path read of every file in the same order, and against the least work that counts the pages of
-// every file. Prints the time per file of each and their ratios on the window system in use
-// ("run/component offscreen", "warm run/reference xcb", ...).
+// every file; and against the same window counting every file at its load ("window
+// warm/inplace"), with the processor time per file of both. Prints the time per file of each and
+// their ratios on the window system in use ("run/component offscreen", "warm run/reference xcb",
+// ...).
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -20,6 +24,8 @@
 #include "bench_application.h"
 #include "bench_files.h"
 #include "collecting_reporter.h"
+#include "engine/count_mode.h"
+#include "engine/walk_counter.h"
 #include "imaging/img_admin.h"
 #include "reference_reader.h"
 #include "shown_counts.h"
@@ -68,7 +74,12 @@ int main(int argc, char** argv) {
     try {
         const bench::BenchFiles files = bench::benchFiles();
         testing_support::ScriptedWindow window(testing_support::ScriptedWindow::Component::Real);
-        if (!window.show() || !window.chooseFolder(files.folder)) {
+        engine::WalkCounterOptions inPlace;
+        inPlace.fixedMode = engine::CountMode::InPlace;
+        testing_support::ScriptedWindow inPlaceWindow(
+            testing_support::ScriptedWindow::Component::Real, std::move(inPlace));
+        if (!window.show() || !window.chooseFolder(files.folder) || !inPlaceWindow.show() ||
+            !inPlaceWindow.chooseFolder(files.folder)) {
             std::fprintf(stderr, "run_bench: the window did not appear or take the folder\n");
             return 1;
         }
@@ -81,7 +92,9 @@ int main(int argc, char** argv) {
 
         // One pass of each warms the cache and shows that all three count every page.
         window.count();
-        if (!countedAll(window, files) || componentPass(admin, files.paths) != files.pages ||
+        inPlaceWindow.count();
+        if (!countedAll(window, files) || !countedAll(inPlaceWindow, files) ||
+            componentPass(admin, files.paths) != files.pages ||
             referencePass(encodedPaths) != files.pages) {
             std::fprintf(stderr, "run_bench: the run, the component or the reader miscounted\n");
             return 1;
@@ -91,8 +104,24 @@ int main(int argc, char** argv) {
         // after round, and each round gives one ratio of two of them: the machine's slower and
         // faster moments then touch all alike. Real time, since the run's time includes waiting on
         // the window system.
+        // The processor time of the whole process (every thread) over the runs of each window.
+        struct ProcessorTime {
+            double seconds = 0;
+            long runs = 0;
+        };
+        ProcessorTime runTime;
+        ProcessorTime inPlaceTime;
+        const auto timed = [](ProcessorTime& total, auto&& body) {
+            const std::clock_t begin = std::clock();
+            body();
+            total.seconds += static_cast<double>(std::clock() - begin) / CLOCKS_PER_SEC;
+            ++total.runs;
+        };
         const auto runLoop = [&](benchmark::State& state) {
-            for (auto _ : state) window.count();
+            for (auto _ : state) timed(runTime, [&] { window.count(); });
+        };
+        const auto inPlaceLoop = [&](benchmark::State& state) {
+            for (auto _ : state) timed(inPlaceTime, [&] { inPlaceWindow.count(); });
         };
         const auto componentLoop = [&](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(componentPass(admin, files.paths));
@@ -100,9 +129,12 @@ int main(int argc, char** argv) {
         const auto referenceLoop = [&](benchmark::State& state) {
             for (auto _ : state) benchmark::DoNotOptimize(referencePass(encodedPaths));
         };
-        bench::registerAlternatingRounds(
-            15, {{"run", runLoop}, {"component", componentLoop}, {"reference", referenceLoop}},
-            benchmark::kMillisecond, bench::Clock::Real);
+        bench::registerAlternatingRounds(15,
+                                         {{"run", runLoop},
+                                          {"inplace", inPlaceLoop},
+                                          {"component", componentLoop},
+                                          {"reference", referenceLoop}},
+                                         benchmark::kMillisecond, bench::Clock::Real);
         benchmark::Initialize(&argc, argv);
         bench::CollectingReporter reporter(bench::Clock::Real);
         benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -111,7 +143,11 @@ int main(int argc, char** argv) {
             bench::pairRatios(reporter.times["run"], reporter.times["component"]);
         const std::vector<double> referenceRatios =
             bench::pairRatios(reporter.times["run"], reporter.times["reference"]);
-        if (ratios.empty() || referenceRatios.empty() || !countedAll(window, files)) return 1;
+        const std::vector<double> inPlaceRatios =
+            bench::pairRatios(reporter.times["run"], reporter.times["inplace"]);
+        if (ratios.empty() || referenceRatios.empty() || inPlaceRatios.empty() ||
+            !countedAll(window, files) || !countedAll(inPlaceWindow, files))
+            return 1;
         const auto perFile = [&](const std::map<int, double>& milliseconds) {
             return bench::median(milliseconds) * 1000.0 / static_cast<double>(files.paths.size());
         };
@@ -124,6 +160,16 @@ int main(int argc, char** argv) {
         std::printf("run/component %s = %.2f\n", platform.c_str(), bench::median(ratios));
         std::printf("warm run/reference %s = %.2f\n", platform.c_str(),
                     bench::median(referenceRatios));
+        const auto processorPerFile = [&](const ProcessorTime& total) {
+            return total.seconds * 1e6 / static_cast<double>(total.runs) /
+                   static_cast<double>(files.paths.size());
+        };
+        std::printf("window warm processor us per file %s = %.2f\n", platform.c_str(),
+                    processorPerFile(runTime));
+        std::printf("window in place processor us per file %s = %.2f\n", platform.c_str(),
+                    processorPerFile(inPlaceTime));
+        std::printf("window warm/inplace %s = %.2f (goal <= 1.0 on 1 and 2 cores)\n",
+                    platform.c_str(), bench::median(inPlaceRatios));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "run_bench: %s\n", error.what());
         return 1;

@@ -4,6 +4,10 @@
 // extents as libtiff's own reading of the directories would check them (all of a directory read,
 // with its arrays, or with the arrays loaded when asked). Decode of 2,000 scanned files of
 // several pages spread over every core, a file a task, against tiffinfo -D run on each in turn.
+// And orvinta-count --verify=decode, the whole program, against `xargs -P CORES -n 8 tiffinfo -D`
+// over the same files, on pages of grey in Deflate and of bilevel in Group 4 ("verify
+// decode/parallel tiffinfo"), on the cores that BENCH_CPUS leaves it; "verify_bench
+// --parallel-tiffinfo" measures only that.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -28,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_files.h"
+#include "child_process.h"
 #include "collecting_reporter.h"
 #include "imaging/page_count.h"
 #include "system/folder.h"
@@ -181,9 +186,65 @@ double tiffinfoSeconds(const std::string& tiffinfo, const Folder& folder) {
     return ok ? took.count() : -1;
 }
 
+// orvinta-count --verify=decode against tiffinfo -D on every core, in interleaved rounds; prints
+// the median ratio. False when either fails.
+bool compareWithParallelTiffinfo(const std::string& tiffinfo, const char* name,
+                                 bench::ScanKind kind, const QString& folderName) {
+    const bench::BenchFiles files =
+        bench::fourPageFiles(bench::defaultBenchFolder() + folderName, 180, kind);
+    const std::string list = QFile::encodeName(files.folder).toStdString() + ".paths";
+    {
+        QFile out(QString::fromStdString(list));
+        if (!out.open(QIODevice::WriteOnly)) return false;
+        for (const QString& path : files.paths) out.write(QFile::encodeName(path) + '\0');
+    }
+    const std::string cores = std::to_string(bench::usableCores());
+    const std::vector<std::string> count = {ORVINTA_COUNT, "--verify=decode", "-q",
+                                            QFile::encodeName(files.folder).toStdString()};
+    const std::vector<std::string> xargs = {"xargs", "-0", "-P", cores, "-n", "8", tiffinfo, "-D"};
+    if (bench::runProgram(count).status != 0 || bench::runProgram(xargs, list).status != 0) {
+        std::fprintf(stderr, "verify_bench: orvinta-count or tiffinfo failed on %s\n",
+                     qPrintable(files.folder));
+        return false;
+    }
+    std::vector<double> ratios;
+    std::vector<double> counts;
+    std::vector<double> theirs;
+    for (int round = 0; round < 3; ++round) {
+        bench::Finished mine;
+        bench::Finished other;
+        if (round % 2 == 1) other = bench::runProgram(xargs, list);
+        mine = bench::runProgram(count);
+        if (round % 2 == 0) other = bench::runProgram(xargs, list);
+        if (mine.status != 0 || other.status != 0) return false;
+        counts.push_back(mine.seconds);
+        theirs.push_back(other.seconds);
+        ratios.push_back(mine.seconds / other.seconds);
+    }
+    std::printf("verify decode %s s for %zu pages = %.2f\n", name,
+                static_cast<std::size_t>(files.pages), bench::median(counts));
+    std::printf("verify tiffinfo -D -P %s %s s = %.2f\n", cores.c_str(), name,
+                bench::median(theirs));
+    std::printf("verify decode/parallel tiffinfo %s = %.2f (goal <= 1.0 on 2 and on all cores)\n",
+                name, bench::median(ratios));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--parallel-tiffinfo") {
+        const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
+        if (tiffinfo.isEmpty()) return 1;
+        return compareWithParallelTiffinfo(tiffinfo.toStdString(), "grey deflate",
+                                           bench::ScanKind::GreyDeflate,
+                                           QStringLiteral("-grey-deflate")) &&
+                       compareWithParallelTiffinfo(tiffinfo.toStdString(), "g4",
+                                                   bench::ScanKind::Group4,
+                                                   QStringLiteral("-group4"))
+                   ? 0
+                   : 1;
+    }
     Folder plain;
     Folder striped;
     Folder scanned;
@@ -243,7 +304,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "verify_bench: tiffinfo (libtiff-tools) is not installed\n");
         return 1;
     }
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = bench::usableCores();
     std::int64_t pages = 0;
     decodeSeconds(scanned, cores, pages);  // warms the cache
     if (pages != scanned.files.pages) {
@@ -270,5 +331,13 @@ int main(int argc, char** argv) {
     std::printf("verify tiffinfo -D s for 2,000 files = %.2f\n", bench::median(tiffinfoTimes));
     std::printf("verify decode/tiffinfo = %.3f\n", bench::median(ratios));
     std::printf("verify decode/tiffinfo goal = %.3f\n", 1.0 / (0.6 * cores));
+
+    if (!compareWithParallelTiffinfo(tiffinfo.toStdString(), "grey deflate",
+                                     bench::ScanKind::GreyDeflate,
+                                     QStringLiteral("-grey-deflate")) ||
+        !compareWithParallelTiffinfo(tiffinfo.toStdString(), "g4", bench::ScanKind::Group4,
+                                     QStringLiteral("-group4"))) {
+        return 1;
+    }
     return 0;
 }

@@ -44,6 +44,11 @@ int keepQuiet(TIFF*, void*, const char*, const char*, va_list) {
     return 1;
 }
 
+// The kinds of page writeScannedPage writes besides the mixed set's: 0 and 3 Group 4, 1 JPEG,
+// 2 grey LZW.
+constexpr int kGroup4 = 0;
+constexpr int kGreyDeflate = 4;
+
 constexpr int kWidth = 1275;
 constexpr int kHeight = 1650;
 
@@ -106,7 +111,8 @@ void writeScannedPage(TIFF* tiff, int kind, int page, int pages, int file) {
         TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
         TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
         TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION,
+                     kind == kGreyDeflate ? COMPRESSION_ADOBE_DEFLATE : COMPRESSION_LZW);
         TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 64);
     }
     const int samples = rgb ? 3 : 1;
@@ -148,10 +154,14 @@ BenchFiles stripedFiles(const QString& folder, int count) {
         pagesOf);
 }
 
-BenchFiles scannedFiles(const QString& folder, int count) {
-    const auto pagesOf = [](int index) { return 1 + index % 4; };
+namespace {
+
+// `count` files of pages written by writePage(tiff, page, pages, index).
+BenchFiles pagedFiles(const QString& folder, int count, const QString& kind,
+                      const std::function<int(int index)>& pagesOf,
+                      const std::function<void(TIFF*, int page, int pages, int index)>& writePage) {
     return writeOnce(
-        folder, count, QStringLiteral("scanned"),
+        folder, count, kind,
         [&](const QString& path, int index) {
             TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
             TIFFOpenOptionsSetErrorHandlerExtR(options, keepQuiet, nullptr);
@@ -160,12 +170,30 @@ BenchFiles scannedFiles(const QString& folder, int count) {
             TIFFOpenOptionsFree(options);
             if (!tiff) throw std::runtime_error("cannot write " + path.toStdString());
             const int pages = pagesOf(index);
-            for (int page = 0; page < pages; ++page) {
-                writeScannedPage(tiff, (index / 4) % 4, page, pages, index);
-            }
+            for (int page = 0; page < pages; ++page) writePage(tiff, page, pages, index);
             TIFFClose(tiff);
         },
         pagesOf);
+}
+
+}  // namespace
+
+BenchFiles scannedFiles(const QString& folder, int count) {
+    return pagedFiles(
+        folder, count, QStringLiteral("scanned"), [](int index) { return 1 + index % 4; },
+        [](TIFF* tiff, int page, int pages, int index) {
+            writeScannedPage(tiff, (index / 4) % 4, page, pages, index);
+        });
+}
+
+BenchFiles fourPageFiles(const QString& folder, int count, ScanKind kind) {
+    const bool grey = kind == ScanKind::GreyDeflate;
+    return pagedFiles(
+        folder, count, grey ? QStringLiteral("grey-deflate") : QStringLiteral("group4"),
+        [](int) { return 4; },
+        [grey](TIFF* tiff, int page, int pages, int index) {
+            writeScannedPage(tiff, grey ? kGreyDeflate : kGroup4, page, pages, index);
+        });
 }
 
 }  // namespace bench

@@ -15,4 +15,9 @@ BenchFiles stripedFiles(const QString& folder, int count);
 // bilevel again; lines of text-like strokes on white.
 BenchFiles scannedFiles(const QString& folder, int count);
 
+enum class ScanKind { GreyDeflate, Group4 };
+
+// `count` files of 4 such pages each, all of one kind: grey in Deflate, or bilevel in Group 4.
+BenchFiles fourPageFiles(const QString& folder, int count, ScanKind kind);
+
 }  // namespace bench

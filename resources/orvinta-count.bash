@@ -47,7 +47,7 @@ _orvinta_count()
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --one-file-system --files-from= --null --jobs=
             --report= --format= --verify --verify= --max-pixels= --log= --progress --no-progress --quiet
-            --help --version --output= --csv-bom --no-header --summarize --totals= --max-depth=
+            --trace --help --version --output= --csv-bom --no-header --summarize --totals= --max-depth=
             --exclude= --exclude-from= --list --print0 -r -x -0 -j -q -h -o -s -d -z -V -v' \
             -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

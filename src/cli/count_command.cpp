@@ -25,6 +25,8 @@
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
+#include "engine/ordered_counter.h"
+#include "engine/trace.h"
 #include "engine/walk_counter.h"
 #include "system/error.h"
 #include "system/file_name.h"
@@ -56,6 +58,12 @@ bool showsProgress(const Options& options, int err) {
 // How long an interrupted count may take to end on its own: one stuck in a write to a reader that
 // does not read, or on a file that does not answer, is ended after it.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
+
+// The engine's choices on standard error, as --trace (or ORVINTA_TRACE=1) asks.
+engine::CountPolicy::Trace traceFor(const Options& options) {
+    if (!options.trace && !engine::traceAsked()) return {};
+    return engine::traceToStandardError("orvinta-count");
+}
 
 QByteArray interruptedLine(int signal) {
     return "orvinta-count: interrupted by " + signalName(signal) +
@@ -136,7 +144,8 @@ public:
                                               .onNetworkOrFuse = {},
                                               .fixedMode = std::nullopt,
                                               .maxAhead = budget.maxAhead,
-                                              .decodeLimits = options.decodeLimits}) {}
+                                              .decodeLimits = options.decodeLimits,
+                                              .trace = traceFor(options)}) {}
 
     int execute() {
         Console console(
@@ -310,7 +319,7 @@ private:
     FolderRows rows_;
     RepeatFilter repeats_;
     RunWalk walk_;
-    engine::WalkCounter counter_;
+    engine::OrderedCounter counter_;
     // While execute() lasts:
     ReportSink* report_ = nullptr;
     FailureSink* failures_ = nullptr;

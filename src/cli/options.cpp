@@ -29,6 +29,7 @@ enum class Id {
     Progress,
     NoProgress,
     Quiet,
+    Trace,
     Help,
     Version,
     VersionLetter,  // -v, the window's letter for the version
@@ -67,6 +68,7 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Progress, "progress", 0, Argument::None},
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
+    OptionDefinition{Id::Trace, "trace", 0, Argument::None},
     OptionDefinition{Id::Help, "help", 'h', Argument::None},
     OptionDefinition{Id::Version, "version", 'V', Argument::None},
     OptionDefinition{Id::VersionLetter, nullptr, 'v', Argument::None},
@@ -87,7 +89,7 @@ constexpr std::array kOptions{
 // The options that change how a count runs or is watched, not its rows: the shards of one split
 // count may differ in them.
 constexpr std::array kOptionsOutsideTheRunKey{Id::Jobs,  Id::Log,   Id::Progress, Id::NoProgress,
-                                              Id::Quiet, Id::Shard, Id::Output};
+                                              Id::Quiet, Id::Shard, Id::Output,   Id::Trace};
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
@@ -317,6 +319,9 @@ private:
             case Id::Quiet:
                 options_.quiet = true;
                 break;
+            case Id::Trace:
+                options_.trace = true;
+                break;
             case Id::Help:
                 if (!request_) request_ = Request::Help;
                 break;
@@ -501,6 +506,8 @@ QString helpText() {
         "                           count has taken a second)\n"
         "      --no-progress      never show the progress\n"
         "  -q, --quiet            show no progress and no failures (the exit status tells)\n"
+        "      --trace            tell on standard error how the files are counted (in\n"
+        "                           place, deep or spread over the cores) and why\n"
         "\n"
         "A count split over jobs:\n"
         "      --shard=K/N        count only the folders (and listed paths) of shard K of N;\n"

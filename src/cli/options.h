@@ -44,6 +44,7 @@ struct Options {
     bool list = false;                 // print the paths to count instead of counting
     bool listNullEnded = false;        // -z
     bool verifyWithoutCheck = false;   // --verify given bare (a "decode" operand may be meant)
+    bool trace = false;                // what the engine chooses, and why, on standard error
     std::optional<Shard> shard;        // count only this shard's folders and paths
     bool merge = false;                // the paths are shards' reports, to check and merge
     // What tells the reports of one split count from another's: a hash of the arguments that

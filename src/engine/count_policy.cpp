@@ -1,7 +1,10 @@
 #include "engine/count_policy.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <numeric>
+#include <string>
+#include <utility>
 
 namespace engine {
 
@@ -13,6 +16,11 @@ using namespace std::chrono_literals;
 // four workers at once); one that waits on a cold local disk takes about 190 us, and on a share
 // with 1 ms round trip 7 ms or more. So a count of 100 us or more waited on the device.
 constexpr std::chrono::nanoseconds kDeviceWait = 100us;
+// Only the time a count gave its core up for is waiting for the device: a count that kept it and
+// was put aside for other threads (one core, 32 workers; a loaded machine) was slow for want of a
+// core, which counting deep makes worse, and a count that spent its time on the processor waited
+// for nothing (on one core, in place, 32 workers switched on for cached files in 3 runs of 3
+// when the wall time alone was measured, and stayed on: every count was then slow).
 // A single count this long waited on a server or a disk, not on the processor or a page fault of
 // the program's own code (a few hundred us at most for the first counts of a run).
 constexpr std::chrono::nanoseconds kSlowCount = 1ms;
@@ -50,22 +58,68 @@ constexpr std::size_t kDeepDepthPerWorker = 4;
 constexpr std::size_t kSpreadWorkers = 8;
 constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
+// On two cores the one worker that spreading leaves the loads takes the core the loading thread
+// needs: a warm count in orvinta-count was 1.64 times slower spread than in place. A loading
+// thread that takes the counts as the workers made them does little for each file and counts
+// files itself while it would wait, so there every core counts, and two are enough.
+constexpr std::size_t kCoresToSpreadLoads = 3;
+constexpr std::size_t kCoresToSpreadCounts = 2;
+
+const char* modeName(CountMode mode) {
+    switch (mode) {
+        case CountMode::InPlace:
+            return "in place";
+        case CountMode::Deep:
+            return "deep";
+        case CountMode::Spread:
+            return "spread";
+    }
+    return "";
+}
+
+// "1 core", "2 cores".
+std::string counted(std::size_t count, const char* thing) {
+    return std::to_string(count) + " " + thing + (count == 1 ? "" : "s");
+}
+
+std::string microseconds(std::chrono::nanoseconds time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(time.count()) / 1000.0);
+    return text;
+}
 
 }  // namespace
 
+std::size_t coresToSpread(const WalkShape& walk) {
+    return walk.countsTakenAsMade ? kCoresToSpreadCounts : kCoresToSpreadLoads;
+}
+
 CountPolicy::CountPolicy(const WalkShape& walk, const MachineShape& machine,
-                         std::optional<CountMode> fixedMode)
+                         std::optional<CountMode> fixedMode, Trace trace)
     : walk_(walk),
       machine_(machine),
       fixed_(fixedMode.has_value()),
+      trace_(std::move(trace)),
       mode_(CountMode::InPlace),
-      spreadingPays_(machine.cores >= 2 && walk.longWalk) {
+      spreadingPays_(machine.cores >= coresToSpread(walk) && walk.longWalk &&
+                     machine.maxWorkers > 0) {
     if (fixedMode) {
         mode_ = *fixedMode;
+        traceMode("fixed by the owner");
+    } else if (machine.maxWorkers == 0) {
+        fixed_ = true;  // nothing to measure for
+        traceMode("one count at once is allowed");
     } else if (walk.onNetworkOrFuse) {
         mode_ = CountMode::Deep;
+        traceMode("the folder is on a network or FUSE file system");
     } else if (walk.processorBound && machine.cores >= 2) {
         mode_ = CountMode::Spread;
+        traceMode("decoding is the processor's work, on " + counted(machine.cores, "core"));
+    } else {
+        const char* why = spreadingPays_                        ? ""
+                          : machine.cores < coresToSpread(walk) ? ", too few to spread fast files"
+                                                                : ", a short walk";
+        traceMode("a local folder, on " + counted(machine.cores, "core") + why);
     }
 }
 
@@ -79,10 +133,18 @@ ReadAheadShape CountPolicy::shape() const {
             return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
         }
         case CountMode::Spread: {
-            if (walk_.processorBound) {
-                // Decoding: every core busy, the loading thread's included, with a few files
-                // ready for each worker.
+            if (walk_.countsTakenAsMade) {
+                // The loading thread counts too while it would wait for a worker: a worker on
+                // every other core, fast files or decoding alike.
                 const std::size_t workers = std::min(machine_.cores - 1, machine_.maxWorkers);
+                const bool deep = walk_.processorBound;
+                return {workers, deep ? kDeepDepthPerWorker * workers : kSpreadDepth,
+                        deep ? std::max<std::size_t>(workers, 1) : kSpreadBatch};
+            }
+            if (walk_.processorBound) {
+                // Decoding: a worker on every core, the loading thread's included, since it only
+                // waits for them, with a few files ready for each worker.
+                const std::size_t workers = std::min(machine_.cores, machine_.maxWorkers);
                 return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
             }
             const std::size_t workers =
@@ -93,67 +155,91 @@ ReadAheadShape CountPolicy::shape() const {
     return {};
 }
 
-void CountPolicy::countedInPlace(std::chrono::nanoseconds took) {
+void CountPolicy::countedInPlace(const CountTime& took) {
     record(took);
     if (fixed_ || mode_ != CountMode::InPlace) return;
     ++inPlace_;
-    if (took >= kSlowCount || recentCountsWaited()) {
-        enter(CountMode::Deep);
-    } else if (spreadingPays_ && inPlace_ >= kMeasuredLoads && recentMean() >= kWorthSpreading) {
-        enter(CountMode::Spread);
+    if (took.deviceWait() >= kSlowCount) {
+        enter(CountMode::Deep, "a count waited " + microseconds(took.deviceWait()) +
+                                   " for the device (of " + microseconds(took.wall) + ")");
+    } else if (const auto wait = recentDeviceWait(); wait && *wait >= kDeviceWait) {
+        enter(CountMode::Deep,
+              "the last counts waited " + microseconds(*wait) + " for the device as their median");
+    } else if (spreadingPays_ && inPlace_ >= kMeasuredLoads &&
+               recentProcessorMean() >= kWorthSpreading) {
+        enter(CountMode::Spread, "the last counts took " + microseconds(recentProcessorMean()) +
+                                     " each on average, on " + counted(machine_.cores, "core"));
     }
 }
 
-void CountPolicy::countedAhead(std::chrono::nanoseconds took, bool used) {
+void CountPolicy::countedAhead(const CountTime& took, bool used) {
     record(took);
     if (fixed_) return;
     unusedInARow_ = used ? 0 : unusedInARow_ + 1;
-    fastInARow_ = took < kDeviceWait ? fastInARow_ + 1 : 0;
+    fastInARow_ = took.deviceWait() < kDeviceWait ? fastInARow_ + 1 : 0;
     if (mode_ == CountMode::Spread && !walk_.processorBound) {
+        const auto wait = recentDeviceWait();
         if (unusedInARow_ >= kUnusedEndsSpread) {
             spreadingPays_ = false;
-            enter(CountMode::InPlace);
-        } else if (recentCountsWaited()) {
-            enter(CountMode::Deep);
+            enter(CountMode::InPlace,
+                  std::to_string(unusedInARow_) + " counts ahead in a row could not be used");
+        } else if (wait && *wait >= kDeviceWait) {
+            enter(CountMode::Deep, "the last counts waited " + microseconds(*wait) +
+                                       " for the device as their median");
         }
     } else if (mode_ == CountMode::Deep && fastInARow_ >= kFastRunEndsDeep) {
-        enter(spreadingPays_ ? CountMode::Spread : CountMode::InPlace);
+        enter(spreadingPays_ ? CountMode::Spread : CountMode::InPlace,
+              std::to_string(fastInARow_) + " counts ahead in a row waited less than " +
+                  microseconds(kDeviceWait) +
+                  " for the device (the last: " + microseconds(took.wall) + ", " +
+                  microseconds(took.processor) + " of it on the processor)");
     }
 }
 
 void CountPolicy::ranOutOfDescriptors() {
     machine_.maxWorkers = shape().workers / 2;
+    traceMode("the system refused to open a file for want of descriptors");
 }
 
-void CountPolicy::enter(CountMode mode) {
+void CountPolicy::enter(CountMode mode, const std::string& reason) {
     mode_ = mode;
     recorded_ = 0;
     inPlace_ = 0;
     fastInARow_ = 0;
     unusedInARow_ = 0;
+    traceMode(reason);
 }
 
-void CountPolicy::record(std::chrono::nanoseconds took) {
-    recent_[recorded_ % kRecent] = took;
+void CountPolicy::traceMode(const std::string& reason) const {
+    if (!trace_) return;
+    const ReadAheadShape now = shape();
+    trace_(std::string("counting ") + modeName(mode_) + " (" + counted(now.workers, "worker") +
+           ", " + counted(now.depth, "file") + " ahead): " + reason);
+}
+
+void CountPolicy::record(const CountTime& took) {
+    recentWaits_[recorded_ % kRecent] = took.deviceWait();
+    recentProcessor_[recorded_ % kRecent] = took.processor;
     ++recorded_;
 }
 
 // The median, not the mean: a worker that the system left waiting for a core now and then makes
 // a few counts of a warm walk look slow (the window's warm walks switched between spreading and
 // counting deep hundreds of times with the mean).
-bool CountPolicy::recentCountsWaited() const {
-    if (recorded_ < kMeasuredLoads) return false;
-    std::array<std::chrono::nanoseconds, kRecent> sorted = recent_;
+std::optional<std::chrono::nanoseconds> CountPolicy::recentDeviceWait() const {
+    if (recorded_ < kMeasuredLoads) return std::nullopt;
+    std::array<std::chrono::nanoseconds, kRecent> sorted = recentWaits_;
     const std::size_t n = std::min(recorded_, kRecent);
     const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(n / 2);
     std::nth_element(sorted.begin(), middle, sorted.begin() + static_cast<std::ptrdiff_t>(n));
-    return *middle >= kDeviceWait;
+    return *middle;
 }
 
-std::chrono::nanoseconds CountPolicy::recentMean() const {
+std::chrono::nanoseconds CountPolicy::recentProcessorMean() const {
     const std::size_t n = std::min(recorded_, kRecent);
     if (n == 0) return {};
-    return std::accumulate(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(n),
+    return std::accumulate(recentProcessor_.begin(),
+                           recentProcessor_.begin() + static_cast<std::ptrdiff_t>(n),
                            std::chrono::nanoseconds{}) /
            static_cast<long long>(n);
 }

@@ -1,38 +1,22 @@
 #include "engine/walk_counter.h"
 
-#include <chrono>
+#include <algorithm>
 #include <utility>
 
 #include "engine/count_policy.h"
 #include "engine/count_rule.h"
+#include "engine/counting_setup.h"
 #include "engine/read_ahead.h"
 #include "system/file_system_kind.h"
 #include "system/process_limits.h"
 
 namespace engine {
 
-namespace {
-
-// Walks shorter than this count their fast files in place: starting the workers costs about as
-// much as counting a few dozen files.
-constexpr std::size_t kLongWalk = 1024;
-// Descriptors left for the program itself while workers hold theirs: the load's own count, the
-// error log's line, the command line's folder listings, the window system's connection.
-constexpr std::size_t kDescriptorsForTheProgram = 8;
-
-std::int64_t systemNow() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-}  // namespace
-
 class WalkCounter::Impl {
 public:
     explicit Impl(WalkCounterOptions options)
-        : options_(withDefaults(std::move(options))),
-          readAhead_([this](const WalkFile& file) { return options_.count(file); }) {}
+        : options_(withCountDefaults(std::move(options))),
+          readAhead_([this](const WalkFile& file) { return timedCount(file); }) {}
 
     void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
@@ -80,7 +64,7 @@ private:
         readAhead_.topUp(index + 1);
         if (ahead && ahead->outcome) {
             const bool holds = stillHolds(ahead->key, *ahead->outcome);
-            policy_.countedAhead(ahead->took, holds);
+            policy_.countedAhead(ahead->outcome->took, holds);
             readAhead_.reshape(shape());
             if (holds) return std::move(ahead->outcome->count);
         }
@@ -98,28 +82,14 @@ private:
         const WalkShape walk{folder && options_.onNetworkOrFuse(*folder),
                              files_->holdsAtLeast(kLongWalk),
                              options_.check == imaging::Check::Decode};
-        policy_ = CountPolicy(walk, machine(), options_.fixedMode);
+        policy_ =
+            CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
         readAhead_.reshape(shape());
         policyChosen_ = true;
     }
 
-    static WalkCounterOptions withDefaults(WalkCounterOptions options) {
-        if (!options.systemNs) options.systemNs = systemNow;
-        if (!options.onNetworkOrFuse) {
-            options.onNetworkOrFuse = [](const platform::Folder& folder) {
-                return platform::isOnNetworkOrFuse(folder);
-            };
-        }
-        if (!options.count) {
-            options.count = [check = options.check, limits = options.decodeLimits,
-                             now = options.systemNs,
-                             opener = options.opener](const WalkFile& file) {
-                const std::int64_t began = now();
-                return CountedFile{
-                    imaging::countPagesIn(*file.folder, file.name, check, limits, opener), began};
-            };
-        }
-        return options;
+    CountedFile timedCount(const WalkFile& file) const {
+        return engine::timedCount(options_, file);
     }
 
     // The policy's shape, handing out no more files ahead than the owner allows: each holds its
@@ -130,21 +100,9 @@ private:
         return shape;
     }
 
-    // The workers this walk may have: one count at once fewer than the owner allows (the load
-    // counts too), and no more than the open files left allow.
-    MachineShape machine() const {
-        std::size_t workers = options_.maxCounts == 0 ? SIZE_MAX : options_.maxCounts - 1;
-        const std::size_t left = platform::descriptorsLeft();
-        workers =
-            std::min(workers, left > kDescriptorsForTheProgram ? left - kDescriptorsForTheProgram
-                                                               : std::size_t{0});
-        return {platform::usableCores(), workers};
-    }
-
     imaging::PageCount countInPlace(const WalkFile& file) {
-        const auto begin = std::chrono::steady_clock::now();
-        CountedFile counted = options_.count(file);
-        policy_.countedInPlace(std::chrono::steady_clock::now() - begin);
+        CountedFile counted = timedCount(file);
+        policy_.countedInPlace(counted.took);
         if (platform::isOutOfDescriptors(counted.count.systemError()) && readAhead_.threads() > 0) {
             // The workers' files took the descriptors this count needed: it is no failure of the
             // file's, so it is counted again once they have let theirs go, and fewer of them
@@ -197,10 +155,6 @@ std::size_t WalkCounter::readUpTo() const {
 
 std::size_t WalkCounter::workers() const {
     return impl_->workers();
-}
-
-CountedFile countNow(const WalkFile& file, imaging::Check check) {
-    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow()};
 }
 
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <optional>
 
 #include "engine/count_mode.h"
+#include "engine/count_policy.h"
+#include "engine/count_time.h"
 #include "engine/walk_files.h"
 #include "imaging/check.h"
 #include "imaging/page_count.h"
@@ -21,6 +23,7 @@ namespace engine {
 struct CountedFile {
     imaging::PageCount count;
     std::int64_t beganNs = 0;
+    CountTime took;  // set by the walk counter, on the thread that counted
 };
 
 // What a walk counter may be told beyond its defaults; tests replace the rest.
@@ -46,6 +49,8 @@ struct WalkCounterOptions {
     std::size_t maxAhead = SIZE_MAX;
     // What a decode may take on, with Check::Decode.
     imaging::DecodeLimits decodeLimits;
+    // Told each mode the walks enter, with the reason; nothing by default.
+    CountPolicy::Trace trace;
 };
 
 class WalkCounter {

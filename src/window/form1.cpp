@@ -20,6 +20,7 @@
 #include "controls/qt_shell.h"
 #include "controls/screen_placement.h"
 #include "controls/twips.h"
+#include "engine/trace.h"
 #include "folder/folder_chooser.h"
 #include "run/count_run.h"
 #include "system/application_info.h"
@@ -39,10 +40,18 @@ QFont timesNewRoman(double pointSize) {
     return font;
 }
 
+// ORVINTA_TRACE=1 writes what the engine chooses for each walk, and why, to standard error.
+engine::WalkCounterOptions withTrace(engine::WalkCounterOptions counting) {
+    if (!counting.trace && engine::traceAsked())
+        counting.trace = engine::traceToStandardError("Orvinta");
+    return counting;
+}
+
 // Fills in the real component, boxes, shell and program wherever a seam was left empty.
 Form1Seams withDefaults(Form1Seams seams, QWidget* owner, CountAheadComponent*& countAhead) {
     if (!seams.imgAdmin) {
-        auto component = std::make_unique<CountAheadComponent>(std::move(seams.counting));
+        auto component =
+            std::make_unique<CountAheadComponent>(withTrace(std::move(seams.counting)));
         countAhead = component.get();
         seams.imgAdmin = std::move(component);
     }

@@ -396,6 +396,9 @@ def case_interrupt(work):
         check(1 < len(lines) < 20000, "%s mid-count: %d lines" % (name, len(lines)))
         check(all(re.fullmatch(rows, line) for line in lines[1:]),
               "%s: every line whole: %r" % (name, lines[-3:]))
+        # Counted in many workers at once, the rows still come in the folder's order.
+        numbers = [int(m.group(1)) for m in (re.search(rb"scan(\d{5})", l) for l in lines) if m]
+        check(numbers == list(range(len(numbers))), "%s: the rows in order" % name)
         check(err == b"orvinta-count: interrupted by " + name + b"; the rows written are "
               b"complete, the rest was not counted\n", "%s: stderr %r" % (name, err))
 

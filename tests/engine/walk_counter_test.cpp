@@ -80,8 +80,8 @@ protected:
                 const std::lock_guard lock(mutex_);
                 ++counted_[QString::fromLatin1(file.name)];
             }
-            return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name),
-                                       longAfterNow()};
+            return engine::CountedFile{
+                imaging::countPagesIn(*file.folder, file.name), longAfterNow(), {}};
         };
         return options;
     }
@@ -156,7 +156,7 @@ TEST_F(WalkCounterTest, ASlowWalkIsReadAheadOfItsLoads) {
     // On a local disk once a load waits on it: here the first, which waits 2 ms.
     engine::WalkCounterOptions slowFirst = options(std::nullopt);
     slowFirst.count = [inner = slowFirst.count](const engine::WalkFile& file) {
-        if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(2ms);
+        if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(10ms);
         return inner(file);
     };
     engine::WalkCounter local(slowFirst);
@@ -276,7 +276,8 @@ TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgainWithFewerW
                 refused++ == 0) {
                 return engine::CountedFile{
                     imaging::PageCount::failed(QString::fromLatin1(strerror(refusal)), {}, refusal),
-                    0};
+                    0,
+                    {}};
             }
             return inner(file);
         };

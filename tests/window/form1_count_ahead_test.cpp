@@ -123,7 +123,7 @@ engine::WalkCounterOptions witnessed(engine::WalkCounterOptions options, Countin
     options.count = [&threads, now = options.systemNs](const engine::WalkFile& file) {
         ++(std::this_thread::get_id() == threads.window ? threads.atTheLoads : threads.ahead);
         const std::int64_t began = now();
-        return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name), began};
+        return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name), began, {}};
     };
     return options;
 }

@@ -1,0 +1,65 @@
+#include "engine/counting_setup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <utility>
+
+#include "engine/count_stopwatch.h"
+#include "system/file_system_kind.h"
+#include "system/process_limits.h"
+
+namespace engine {
+
+namespace {
+
+// Descriptors left for the program itself while workers hold theirs: the load's own count, the
+// error log's line, the command line's folder listings, the window system's connection.
+constexpr std::size_t kDescriptorsForTheProgram = 8;
+
+std::int64_t systemNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+WalkCounterOptions withCountDefaults(WalkCounterOptions options) {
+    if (!options.systemNs) options.systemNs = systemNow;
+    if (!options.onNetworkOrFuse) {
+        options.onNetworkOrFuse = [](const platform::Folder& folder) {
+            return platform::isOnNetworkOrFuse(folder);
+        };
+    }
+    if (!options.count) {
+        options.count = [check = options.check, limits = options.decodeLimits,
+                         now = options.systemNs, opener = options.opener](const WalkFile& file) {
+            const std::int64_t began = now();
+            return CountedFile{
+                imaging::countPagesIn(*file.folder, file.name, check, limits, opener), began, {}};
+        };
+    }
+    return options;
+}
+
+MachineShape machineFor(std::size_t maxCounts) {
+    std::size_t workers = maxCounts == 0 ? SIZE_MAX : maxCounts - 1;
+    const std::size_t left = platform::descriptorsLeft();
+    workers = std::min(workers, left > kDescriptorsForTheProgram ? left - kDescriptorsForTheProgram
+                                                                 : std::size_t{0});
+    return {platform::usableCores(), workers};
+}
+
+CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file) {
+    const CountStopwatch watch;
+    CountedFile counted = options.count(file);
+    counted.took = watch.elapsed();
+    return counted;
+}
+
+CountedFile countNow(const WalkFile& file, imaging::Check check) {
+    return {imaging::countPagesIn(*file.folder, file.name, check), systemNow(), {}};
+}
+
+}  // namespace engine

@@ -1,0 +1,289 @@
+// Counts a walk's files in worker threads, each worker taking the next files not yet taken, and
+// gives the counts back in the walk's order: a window of at most `depth` files between the
+// oldest not yet given back and the newest handed out, so that memory stays flat however long
+// the walk, and what comes out is the same whatever the workers' order.
+//
+// The walk's keys are read on the owner's thread, a batch at a time, and so are the counts;
+// the owner counts files too, where it would otherwise wait for a worker. The standard library
+// only, so that the owner decides what a key and a count are.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/read_ahead.h"
+
+namespace engine {
+
+template <typename Key, typename Outcome>
+class ReorderWindow {
+public:
+    // The whole count of one file; called from several threads at once. What it throws comes
+    // out of next() when the owner counts the file again itself.
+    using Count = std::function<Outcome(const Key& key)>;
+    // The key at an index of the walk, none beyond its end; called on the owner's thread.
+    using KeyAt = std::function<std::optional<Key>(std::size_t index)>;
+
+    struct Counted {
+        Key key;
+        Outcome outcome;
+        bool ahead = false;  // counted by a worker, not by next() itself
+    };
+
+    explicit ReorderWindow(Count count) : count_(std::move(count)) {}
+    ~ReorderWindow() { stop(); }
+    ReorderWindow(const ReorderWindow&) = delete;
+    ReorderWindow& operator=(const ReorderWindow&) = delete;
+
+    // Starts a walk at its index first, dropping what was handed out before; the workers stay.
+    void start(KeyAt keyAt, std::size_t first = 0) {
+        dropHandedOut();
+        keyAt_ = std::move(keyAt);
+        nextIndex_ = first;
+        walkEnded_ = false;
+    }
+
+    // From now on at most shape.workers count at once, up to shape.depth files ahead of the one
+    // to be given back next, handed out shape.batch at a time.
+    void reshape(const ReadAheadShape& shape) {
+        if (shape == shape_) return;
+        {
+            const std::lock_guard lock(mutex_);
+            shape_ = shape;
+            // A worker takes a few files at once where many are ahead of it, so that it seldom
+            // waits for the lock; one at a time where each waits on the device.
+            claim_ = std::clamp<std::size_t>(
+                shape.workers == 0 ? 1 : shape.depth / (8 * shape.workers), 1, kMostClaimed);
+        }
+        workToDo_.notify_all();
+    }
+
+    // The walk's next file and its count, in the walk's order: the count a worker made, or one
+    // made here when no worker had begun it. While a worker counts it, the owner counts the next
+    // file that no worker has begun, and waits only when there is none: so the owner's core
+    // counts too, and seldom sleeps. None at the walk's end.
+    std::optional<Counted> next() {
+        topUp();
+        std::unique_lock lock(mutex_);
+        if (slots_.empty()) {
+            lock.unlock();
+            return countHere();
+        }
+        while (slots_.front().state == State::Counting) {
+            if (nextQueued_ < firstSeq_ + slots_.size()) {
+                countQueued(lock);
+                continue;
+            }
+            awaited_ = firstSeq_;
+            counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
+        }
+        Slot slot = std::move(slots_.front());
+        dropFront();
+        lock.unlock();
+        if (slot.state == State::Counted && slot.outcome)
+            return Counted{std::move(slot.key), std::move(*slot.outcome), true};
+        // Not begun by any worker (a worker that claimed it skips it now), or its count threw
+        // there: counted here.
+        Outcome outcome = count_(slot.key);
+        return Counted{std::move(slot.key), std::move(outcome), false};
+    }
+
+    // Ends the walk: drops every file handed out and returns once no worker is left, each having
+    // finished at most the files it was counting.
+    void stop() {
+        keyAt_ = nullptr;
+        dropHandedOut();
+        if (workers_.empty()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        workToDo_.notify_all();
+        for (std::thread& worker : workers_) worker.join();
+        workers_.clear();
+        stopping_ = false;  // no worker is left to read it
+    }
+
+    // The worker threads there are now.
+    std::size_t threads() const { return workers_.size(); }
+
+private:
+    // Claimed: taken by a worker among a few at once, not yet begun; the owner that reaches it
+    // first counts it itself.
+    enum class State { Queued, Claimed, Counting, Counted };
+
+    struct Slot {
+        Key key;
+        State state = State::Queued;
+        std::optional<Outcome> outcome;
+    };
+
+    static constexpr std::size_t kMostClaimed = 8;
+
+    // With nothing handed out: the next key, counted here.
+    std::optional<Counted> countHere() {
+        if (walkEnded_ || !keyAt_) return std::nullopt;
+        std::optional<Key> key = keyAt(nextIndex_);
+        if (!key) return std::nullopt;
+        ++nextIndex_;
+        Outcome outcome = count_(*key);
+        return Counted{std::move(*key), std::move(outcome), false};
+    }
+
+    // Under mutex_ (held by lock): counts the first file that no worker has begun, as a worker
+    // would, without the lock while it counts.
+    void countQueued(std::unique_lock<std::mutex>& lock) {
+        const std::uint64_t seq = nextQueued_++;
+        Slot& slot = slots_[seq - firstSeq_];
+        slot.state = State::Counting;
+        const Key key = slot.key;
+        countUnlocked(lock, seq, key);
+    }
+
+    // Under mutex_ (held by lock): counts key without the lock and puts the outcome in the slot
+    // of seq, unless the slot was dropped meanwhile; none when the count threw.
+    void countUnlocked(std::unique_lock<std::mutex>& lock, std::uint64_t seq, const Key& key) {
+        lock.unlock();
+        std::optional<Outcome> outcome;
+        try {
+            outcome.emplace(count_(key));
+        } catch (...) {
+        }
+        lock.lock();
+        if (seq < firstSeq_) return;  // dropped meanwhile
+        Slot& done = slots_[seq - firstSeq_];
+        done.state = State::Counted;
+        done.outcome = std::move(outcome);
+        if (awaited_ == seq) {
+            awaited_.reset();
+            counted_.notify_one();
+        }
+    }
+
+    // The key at index, none at the walk's end or when the walk's keys fail.
+    std::optional<Key> keyAt(std::size_t index) {
+        try {
+            std::optional<Key> key = keyAt_(index);
+            if (!key) walkEnded_ = true;
+            return key;
+        } catch (...) {
+            walkEnded_ = true;
+            return std::nullopt;
+        }
+    }
+
+    // Hands the workers the walk's next keys, a whole batch at once, as far as the depth reaches.
+    void topUp() {
+        if (shape_.workers == 0 || !keyAt_ || walkEnded_) return;
+        if (workers_.size() < shape_.workers && !startWorkers()) return;
+        std::size_t ahead = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            ahead = slots_.size();
+        }
+        if (ahead >= shape_.depth) return;
+        const std::size_t room = shape_.depth - ahead;
+        if (room < shape_.batch && ahead > 0) return;
+        std::vector<Slot> added;
+        added.reserve(room);
+        while (added.size() < room) {
+            std::optional<Key> key = keyAt(nextIndex_);
+            if (!key) break;
+            ++nextIndex_;
+            added.push_back(Slot{std::move(*key), State::Queued, std::nullopt});
+        }
+        if (added.empty()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            for (Slot& slot : added) slots_.push_back(std::move(slot));
+        }
+        workToDo_.notify_all();
+    }
+
+    // Returns whether at least one worker runs; with none, the walk is counted in next().
+    bool startWorkers() {
+        try {
+            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
+        } catch (const std::system_error&) {
+        }
+        if (workers_.empty()) shape_.workers = 0;
+        return !workers_.empty();
+    }
+
+    // Under mutex_. A worker that is counting the slot drops its outcome when done.
+    void dropFront() {
+        slots_.pop_front();
+        ++firstSeq_;
+        nextQueued_ = std::max(nextQueued_, firstSeq_);
+    }
+
+    void dropHandedOut() {
+        const std::lock_guard lock(mutex_);
+        firstSeq_ += slots_.size();
+        nextQueued_ = firstSeq_;
+        slots_.clear();
+    }
+
+    // A worker: takes the next queued keys, a few at once, while fewer than shape_.workers count,
+    // counts them in order and puts each outcome in its slot as it is made, until stopped.
+    void work() {
+        std::unique_lock lock(mutex_);
+        std::vector<std::pair<std::uint64_t, Key>> taken;
+        for (;;) {
+            workToDo_.wait(lock, [&] {
+                return stopping_ ||
+                       (nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers);
+            });
+            if (stopping_) return;
+            const std::uint64_t end =
+                std::min<std::uint64_t>(nextQueued_ + claim_, firstSeq_ + slots_.size());
+            taken.clear();
+            for (; nextQueued_ < end; ++nextQueued_) {
+                Slot& slot = slots_[nextQueued_ - firstSeq_];
+                slot.state = State::Claimed;
+                taken.emplace_back(nextQueued_, slot.key);
+            }
+            ++busy_;
+            for (auto& [seq, key] : taken) {
+                // Dropped, or taken by the owner, before it was begun.
+                if (stopping_ || seq < firstSeq_) continue;
+                slots_[seq - firstSeq_].state = State::Counting;
+                countUnlocked(lock, seq, key);
+            }
+            --busy_;
+        }
+    }
+
+    const Count count_;
+
+    // Only the owner's thread touches these.
+    KeyAt keyAt_;
+    std::size_t nextIndex_ = 0;  // the first index not handed out
+    bool walkEnded_ = false;
+    std::vector<std::thread> workers_;
+
+    // Shared with the workers, under mutex_; shape_ is written only on the owner's thread.
+    std::mutex mutex_;
+    std::condition_variable workToDo_;
+    std::condition_variable counted_;
+    ReadAheadShape shape_;
+    std::size_t claim_ = 1;                 // keys a worker takes at once
+    std::deque<Slot> slots_;                // handed out, in the walk's order
+    std::uint64_t firstSeq_ = 0;            // the number of slots_.front() among all handed out
+    std::uint64_t nextQueued_ = 0;          // the first slot no worker has taken yet
+    std::size_t busy_ = 0;                  // workers counting now
+    std::optional<std::uint64_t> awaited_;  // the slot the owner waits for
+    bool stopping_ = false;
+};
+
+}  // namespace engine
