@@ -92,11 +92,12 @@ def rows(report):
     return sorted(line for line in lines[1:] if line and not line.startswith(b"#shard,"))
 
 
-def shard_reports(tree, n, extra, folder):
+def shard_reports(tree, n, extra, folder, name="shard-%d.csv", form="csv"):
+    """Shards 1 to N of a count of tree, each report written to a file in folder."""
     paths = []
     for k in range(1, n + 1):
-        path = os.path.join(folder, "shard-%d.csv" % k)
-        status, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/%d" % (k, n)] + extra +
+        path = os.path.join(folder, name % k)
+        status, out, _ = run(["-q", "-r", "--format=" + form, "--shard=%d/%d" % (k, n)] + extra +
                              [tree])
         check(status in (0, 1), "shard %d/%d: status %d" % (k, n, status))
         with open(path, "wb") as f:
@@ -183,24 +184,12 @@ def case_merge(work):
                                    reports[1]], stdin=third)
     check(status == 0 and merged_again == merged, "merge with - : %d" % status)
     # Reports without their header merge into one without it.
-    bare = []
-    for k in range(1, 4):
-        path = os.path.join(folder, "bare-%d.csv" % k)
-        _, out, _ = run(["-q", "-r", "--format=csv", "--no-header", "--shard=%d/3" % k, tree])
-        with open(path, "wb") as f:
-            f.write(out)
-        bare.append(path)
+    bare = shard_reports(tree, 3, ["--no-header"], folder, "bare-%d.csv")
     status, merged_bare, err = run(["--merge", "--format=csv"] + bare)
     check(status == 0 and sorted(merged_bare.split(b"\r\n")[:-1]) == rows(one),
           "merged --no-header: %d %r" % (status, err))
     # JSON Lines the same way.
-    json_reports = []
-    for k in range(1, 3):
-        path = os.path.join(folder, "shard-%d.json" % k)
-        _, out, _ = run(["-q", "-r", "--format=json", "--report=files", "--shard=%d/2" % k, tree])
-        with open(path, "wb") as f:
-            f.write(out)
-        json_reports.append(path)
+    json_reports = shard_reports(tree, 2, ["--report=files"], folder, "shard-%d.json", "json")
     _, json_one, _ = run(["-q", "-r", "--format=json", "--report=files", tree])
     status, json_merged, _ = run(["--merge", "--format=json"] + json_reports)
     check(status == 0 and sorted(json_merged.splitlines()) == sorted(json_one.splitlines()),
