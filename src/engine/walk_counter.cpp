@@ -90,9 +90,11 @@ private:
     static WalkCounterOptions withDefaults(WalkCounterOptions options) {
         if (!options.systemNs) options.systemNs = systemNow;
         if (!options.count) {
-            options.count = [check = options.check, now = options.systemNs](const WalkFile& file) {
+            options.count = [check = options.check, detail = options.detail,
+                             now = options.systemNs](const WalkFile& file) {
                 const std::int64_t began = now();
-                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check), began};
+                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check, detail),
+                                   began};
             };
         }
         return options;

@@ -132,7 +132,7 @@ const WriterCase kWriterCases[] = {
      "vips",
      {"tiffsave", "@rgb1", "@out", "--compression", "jpeg", "--tile", "--tile-width", "64",
       "--tile-height", "64", "--pyramid"},
-     3},
+     1},  // its two smaller levels are reduced-resolution copies, not pages
     {"VipsDeflatePredictor",
      "vips",
      {"tiffsave", "@rgb1", "@out", "--compression", "deflate", "--predictor", "horizontal"},
