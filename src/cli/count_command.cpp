@@ -44,6 +44,11 @@ bool showsProgress(const Options& options, int err) {
 
 // How long an interrupted count may take to end on its own: one stuck in a write to a reader that
 // does not read, or on a file that does not answer, is ended after it.
+// Whether the report needs what each image is, beyond the count of pages and other images.
+bool tellsImages(const Options& options) {
+    return options.report == ReportKind::Pages || options.report == ReportKind::Paper;
+}
+
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
 
 QByteArray interruptedLine(int signal) {
@@ -70,13 +75,15 @@ public:
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(makeReportWriter(options.report, options.format)),
+          writer_(makeReportWriter(options.report, options.format, options.check)),
           walk_(lister),
-          counter_(engine::WalkCounterOptions{.check = options.check,
-                                              .maxCounts = options.jobs,
-                                              .count = {},
-                                              .systemNs = {},
-                                              .fixedMode = std::nullopt}) {}
+          counter_(engine::WalkCounterOptions{
+              .check = options.check,
+              .detail = tellsImages(options) ? imaging::Detail::Images : imaging::Detail::Count,
+              .maxCounts = options.jobs,
+              .count = {},
+              .systemNs = {},
+              .fixedMode = std::nullopt}) {}
 
     int execute() {
         Console console(
@@ -163,12 +170,16 @@ private:
     void countFile(FolderRow& row, const PathOf& path, const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
-        const bool fileRows = options_.report == ReportKind::Files;
+        const bool fileRows =
+            options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
         if (count.ok()) {
             row.pages += count.pages();
+            row.otherImages += count.otherImages();
+            if (options_.report == ReportKind::Paper) row.paper.add(count.images());
             pages_ += count.pages();
             if (fileRows)
-                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check}));
+                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check,
+                                       count.otherImages(), &count.images()}));
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
@@ -176,21 +187,26 @@ private:
             failed(failedPath, reason);
             if (fileRows) emit(writer_->fileRow({failedPath, std::nullopt, reason}));
         }
-        if (fileRows) addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1);
+        if (fileRows) {
+            addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1, count.otherImages());
+        }
     }
 
     void writeFolderRow(const FolderRow& row) {
         emit(writer_->folderRow(row));
-        if (options_.report == ReportKind::Folders) {
-            addToTotals(row.files, row.pages, row.errors);
+        if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
+            addToTotals(row.files, row.pages, row.errors, row.otherImages);
+            totals_.paper.add(row.paper);
         }
     }
 
-    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
+    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors,
+                     std::int64_t otherImages) {
         ++totals_.rows;
         totals_.files += files;
         totals_.pages += pages;
         totals_.errors += errors;
+        totals_.otherImages += otherImages;
     }
 
     void failed(const QString& path, const QString& reason) {

@@ -197,7 +197,9 @@ private:
             case Id::Report:
                 if (auto kind = keyword(*value, "report",
                                         std::array{std::pair{"folders", ReportKind::Folders},
-                                                   std::pair{"files", ReportKind::Files}},
+                                                   std::pair{"files", ReportKind::Files},
+                                                   std::pair{"pages", ReportKind::Pages},
+                                                   std::pair{"paper", ReportKind::Paper}},
                                         error_))
                     options_.report = *kind;
                 break;
@@ -289,7 +291,10 @@ QString helpText() {
         "\n"
         "The report:\n"
         "      --report=KIND      'folders' (the default): a row per folder, with its own\n"
-        "                           files; 'files': a row per file\n"
+        "                           files; 'files': a row per file; 'pages': a row per\n"
+        "                           image, with its size, resolution, paper, colour and\n"
+        "                           compression; 'paper': a bill, a row per folder, paper\n"
+        "                           size and colour with its pages and area\n"
         "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180) or 'json'\n"
         "                           (JSON Lines)\n"
         "      --log=FILE         append the window's line for each failure to FILE\n"
@@ -303,7 +308,9 @@ QString helpText() {
         "\n"
         "Files are the regular files whose names end in .tif or .tiff, letter case ignored,\n"
         "hidden ones left out; Errors are the files that could not be counted, and Pages\n"
-        "the pages of the others. Each failure is named on standard error.\n"
+        "the pages of the others: their images, less the reduced-resolution copies\n"
+        "(thumbnails, previews) and masks, which are reported as other images. Each\n"
+        "failure is named on standard error.\n"
         "\n"
         "Exit status: 0 if every file and folder was counted, 1 if something could not be,\n"
         "2 for a wrong command line, 130 or 143 when interrupted by SIGINT or SIGTERM.\n"

@@ -12,7 +12,7 @@
 
 namespace cli {
 
-enum class ReportKind { Folders, Files };
+enum class ReportKind { Folders, Files, Pages, Paper };
 enum class ReportFormat { Text, Csv, Json };
 enum class ProgressChoice { Auto, Always, Never };
 

@@ -1,6 +1,8 @@
 #include "cli/report_writer.h"
 
 #include "cli/name_forms.h"
+#include "cli/pages_report.h"
+#include "cli/paper_report.h"
 
 namespace cli {
 namespace {
@@ -24,13 +26,13 @@ public:
     }
     QByteArray folderRow(const FolderRow& row) const override {
         return column(number(row.files)) + column(number(row.pages)) + column(number(row.errors)) +
-               readableName(row.folder) + '\n';
+               readableName(row.folder) + otherImagesNote(row.otherImages) + '\n';
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     QByteArray total(const Totals& totals) const override {
         if (totals.rows < 2) return {};
         return column(number(totals.files)) + column(number(totals.pages)) +
-               column(number(totals.errors)) + "total\n";
+               column(number(totals.errors)) + "total" + otherImagesNote(totals.otherImages) + '\n';
     }
 };
 
@@ -45,22 +47,23 @@ public:
         }
         return column(number(*row.pages)) +
                QByteArray(checkName(row.verified)).leftJustified(10, ' ') + readableName(row.path) +
-               '\n';
+               otherImagesNote(row.otherImages) + '\n';
     }
     QByteArray total(const Totals& totals) const override {
         if (totals.rows < 2) return {};
         return column(number(totals.pages)) + QByteArray().leftJustified(10, ' ') +
-               "total: " + number(totals.files) + " files, " + number(totals.errors) + " errors\n";
+               "total: " + number(totals.files) + " files, " + number(totals.errors) + " errors" +
+               otherImagesNote(totals.otherImages) + '\n';
     }
 };
 
 // CSV: RFC 4180, CR LF after every record; names with their own bytes.
 class CsvFolders : public ReportWriter {
 public:
-    QByteArray header() const override { return "folder,files,pages,errors\r\n"; }
+    QByteArray header() const override { return "folder,files,pages,errors,other_images\r\n"; }
     QByteArray folderRow(const FolderRow& row) const override {
         return csvField(nameBytes(row.folder)) + ',' + number(row.files) + ',' + number(row.pages) +
-               ',' + number(row.errors) + "\r\n";
+               ',' + number(row.errors) + ',' + number(row.otherImages) + "\r\n";
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     QByteArray total(const Totals&) const override { return {}; }
@@ -68,14 +71,15 @@ public:
 
 class CsvFiles : public ReportWriter {
 public:
-    QByteArray header() const override { return "path,pages,error,verified\r\n"; }
+    QByteArray header() const override { return "path,pages,error,verified,other_images\r\n"; }
     QByteArray folderRow(const FolderRow&) const override { return {}; }
     QByteArray fileRow(const FileRow& row) const override {
         QByteArray line = csvField(nameBytes(row.path)) + ',';
         if (row.pages) {
-            line += number(*row.pages) + ",," + checkName(row.verified);
+            line +=
+                number(*row.pages) + ",," + checkName(row.verified) + ',' + number(row.otherImages);
         } else {
-            line += ',' + csvField(row.error.toUtf8()) + ',';
+            line += ',' + csvField(row.error.toUtf8()) + ",,";
         }
         return line + "\r\n";
     }
@@ -95,7 +99,8 @@ public:
     QByteArray header() const override { return {}; }
     QByteArray folderRow(const FolderRow& row) const override {
         return '{' + jsonName("folder", row.folder) + ", \"files\": " + number(row.files) +
-               ", \"pages\": " + number(row.pages) + ", \"errors\": " + number(row.errors) + "}\n";
+               ", \"pages\": " + number(row.pages) + ", \"errors\": " + number(row.errors) +
+               ", \"other_images\": " + number(row.otherImages) + "}\n";
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     QByteArray total(const Totals&) const override { return {}; }
@@ -109,7 +114,7 @@ public:
         QByteArray line = '{' + jsonName("path", row.path);
         if (row.pages) {
             line += ", \"pages\": " + number(*row.pages) + ", \"verified\": \"" +
-                    checkName(row.verified) + '"';
+                    checkName(row.verified) + "\", \"other_images\": " + number(row.otherImages);
         } else {
             line += ", \"error\": " + jsonString(row.error);
         }
@@ -120,7 +125,15 @@ public:
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format) {
+QByteArray otherImagesNote(std::int64_t otherImages) {
+    if (otherImages == 0) return {};
+    return " (+" + number(otherImages) + (otherImages == 1 ? " other image)" : " other images)");
+}
+
+std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
+                                               imaging::Check check) {
+    if (kind == ReportKind::Pages) return makePagesReportWriter(format, check);
+    if (kind == ReportKind::Paper) return makePaperReportWriter(format);
     const bool folders = kind == ReportKind::Folders;
     switch (format) {
         case ReportFormat::Text:

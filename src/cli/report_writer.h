@@ -6,22 +6,27 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
 
 #include "cli/options.h"
+#include "cli/paper_tally.h"
 #include "imaging/check.h"
+#include "imaging/image_facts.h"
 
 namespace cli {
 
 // A folder's own files: Files that matched, Errors those that could not be counted, Pages the
-// pages of the others.
+// pages of the others, and their other images (reduced-resolution copies, masks).
 struct FolderRow {
     QString folder;
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    std::int64_t otherImages = 0;
+    PaperTally paper{};  // the pages by paper and colour, for the paper report
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path
@@ -31,6 +36,9 @@ struct FileRow {
     std::optional<std::int64_t> pages;                // none for a failure
     QString error;                                    // empty for a count
     imaging::Check verified = imaging::Check::Count;  // what a counted file passed
+    std::int64_t otherImages = 0;
+    // What each image is, for the pages report; null when not asked for.
+    const std::vector<imaging::ImageFacts>* images = nullptr;
 };
 
 // The sums of the rows written.
@@ -39,6 +47,8 @@ struct Totals {
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    std::int64_t otherImages = 0;
+    PaperTally paper{};
 };
 
 class ReportWriter {
@@ -54,8 +64,13 @@ public:
     virtual QByteArray total(const Totals& totals) const = 0;
 };
 
-// The writer of a kind of report in a format.
-std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format);
+// The writer of a kind of report in a format; check: the check asked for (the pages report
+// shows what each file passed only when it is more than the count).
+std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
+                                               imaging::Check check = imaging::Check::Count);
+
+// How a text row shows other images: nothing for none, else " (+N other image[s])".
+QByteArray otherImagesNote(std::int64_t otherImages);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);
