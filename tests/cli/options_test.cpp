@@ -93,7 +93,8 @@ TEST(OptionsTest, UsageErrors) {
         {{"--format=XML"},
          "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json'."},
         {{"--report=dirs"},
-         "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files'."},
+         "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files', "
+         "'pages', 'paper'."},
         {{"--verify="},
          "invalid argument '' for '--verify'\nValid arguments are: 'extents', 'decode'."},
     };

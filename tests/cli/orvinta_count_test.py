@@ -104,27 +104,27 @@ def case_options(work):
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
          rb"Valid arguments are: 'text', 'csv', 'json'\.\nTry "),
-        (["--report", "pages"], 2, rb"^$", rb"invalid argument 'pages' for '--report'"),
+        (["--report", "sheets"], 2, rb"^$", rb"invalid argument 'sheets' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
         (["-j", "0"], 2, rb"^$", rb"invalid number of jobs '0'"),
         (["-jx"], 2, rb"^$", rb"invalid number of jobs 'x'"),
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
         (["--recursive=yes"], 2, rb"^$", rb"option '--recursive' doesn't allow an argument"),
         (["--help", "--frobnicate"], 2, rb"^$", rb"unrecognized option"),
-        (["--format=csv", "good"], 0, rb"^folder,files,pages,errors\r\ngood,1,2,0\r\n$", rb"^$"),
+        (["--format=csv", "good"], 0, rb"^folder,files,pages,errors,other_images\r\ngood,1,2,0,0\r\n$", rb"^$"),
         (["--format=csv", "good", "-j4", "--verify", "--rec", "--no-progress"], 0,
-         rb"^folder,files,pages,errors\r\ngood,1,2,0\r\n$", rb"^$"),
+         rb"^folder,files,pages,errors,other_images\r\ngood,1,2,0,0\r\n$", rb"^$"),
         (["--format=csv", "--verify=decode", "--report=files", "--", "good"], 0,
-         rb"^path,pages,error,verified\r\ngood/a\.tif,2,,decode\r\n$", rb"^$"),
-        (["--format=csv", "empty"], 0, rb"^folder,files,pages,errors\r\nempty,0,0,0\r\n$",
+         rb"^path,pages,error,verified,other_images\r\ngood/a\.tif,2,,decode,0\r\n$", rb"^$"),
+        (["--format=csv", "empty"], 0, rb"^folder,files,pages,errors,other_images\r\nempty,0,0,0,0\r\n$",
          rb"^$"),
         (["--format=csv", "bad", "good"], 1,
-         rb"^folder,files,pages,errors\r\nbad,1,0,1\r\ngood,1,2,0\r\n$",
+         rb"^folder,files,pages,errors,other_images\r\nbad,1,0,1,0\r\ngood,1,2,0,0\r\n$",
          rb"^orvinta-count: bad/x\.tif: not a TIFF file\n$"),
-        (["-q", "--format=csv", "bad"], 1, rb"^folder,files,pages,errors\r\nbad,1,0,1\r\n$",
+        (["-q", "--format=csv", "bad"], 1, rb"^folder,files,pages,errors,other_images\r\nbad,1,0,1,0\r\n$",
          rb"^$"),
         (["--format=json", "missing", "good"], 1,
-         rb'^\{"folder": "good", "files": 1, "pages": 2, "errors": 0\}\n$',
+         rb'^\{"folder": "good", "files": 1, "pages": 2, "errors": 0, "other_images": 0\}\n$',
          rb"^orvinta-count: missing: No such file or directory\n$"),
         (["good/a.tif"], 0,
          rb"^     FILES       PAGES      ERRORS  FOLDER\n         1           2           0  good\n$",
@@ -139,7 +139,7 @@ def case_options(work):
 
     # No FOLDER: the current one.
     got, stdout, _ = run(["--format=csv"], cwd=os.path.join(work, "good"))
-    check(got == 0 and stdout == b"folder,files,pages,errors\r\n.,1,2,0\r\n",
+    check(got == 0 and stdout == b"folder,files,pages,errors,other_images\r\n.,1,2,0,0\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
     # A reader that goes away ends the program quietly, with a failure, not a crash.
@@ -187,30 +187,30 @@ def case_tree(work):
            b"orvinta-count: box/sub/broken.tif: " + DAMAGED_REASON + b"\n"
            b"orvinta-count: box/sub/notes.tif: not a TIFF file\n")
     expected = {
-        ("--format=csv",): b"folder,files,pages,errors\r\n"
-                           b"box,2,3,0\r\n"
-                           b"box/sub,5,5,2\r\n",
-        ("--format=csv", "--report=files"): b"path,pages,error,verified\r\n"
-                                            b"box/a.tif,1,,count\r\n"
-                                            b"box/b.TIFF,2,,count\r\n"
-                                            b"box/locked,,Permission denied,\r\n"
+        ("--format=csv",): b"folder,files,pages,errors,other_images\r\n"
+                           b"box,2,3,0,0\r\n"
+                           b"box/sub,5,5,2,0\r\n",
+        ("--format=csv", "--report=files"): b"path,pages,error,verified,other_images\r\n"
+                                            b"box/a.tif,1,,count,0\r\n"
+                                            b"box/b.TIFF,2,,count,0\r\n"
+                                            b"box/locked,,Permission denied,,\r\n"
                                             b"box/sub/broken.tif,,"
-                                            + DAMAGED_REASON + b",\r\n"
-                                            b"box/sub/caf\xe9.tif,1,,count\r\n"
-                                            b'"box/sub/d,""q"".tif",1,,count\r\n'
-                                            b'"box/sub/new\nline.tif",3,,count\r\n'
-                                            b"box/sub/notes.tif,,not a TIFF file,\r\n",
-        ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0}\n'
-                            b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2}\n',
+                                            + DAMAGED_REASON + b",,\r\n"
+                                            b"box/sub/caf\xe9.tif,1,,count,0\r\n"
+                                            b'"box/sub/d,""q"".tif",1,,count,0\r\n'
+                                            b'"box/sub/new\nline.tif",3,,count,0\r\n'
+                                            b"box/sub/notes.tif,,not a TIFF file,,\r\n",
+        ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0, "other_images": 0}\n'
+                            b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2, "other_images": 0}\n',
         ("--format=json", "--report=files"):
-            b'{"path": "box/a.tif", "pages": 1, "verified": "count"}\n'
-            b'{"path": "box/b.TIFF", "pages": 2, "verified": "count"}\n'
+            b'{"path": "box/a.tif", "pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/b.TIFF", "pages": 2, "verified": "count", "other_images": 0}\n'
             b'{"path": "box/locked", "error": "Permission denied"}\n'
             b'{"path": "box/sub/broken.tif", "error": "' + DAMAGED_REASON + b'"}\n'
             b'{"path": "box/sub/caf\xef\xbf\xbd.tif", "path_bytes": "Ym94L3N1Yi9jYWbpLnRpZg==", '
-            b'"pages": 1, "verified": "count"}\n'
-            b'{"path": "box/sub/d,\\"q\\".tif", "pages": 1, "verified": "count"}\n'
-            b'{"path": "box/sub/new\\nline.tif", "pages": 3, "verified": "count"}\n'
+            b'"pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/sub/d,\\"q\\".tif", "pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/sub/new\\nline.tif", "pages": 3, "verified": "count", "other_images": 0}\n'
             b'{"path": "box/sub/notes.tif", "error": "not a TIFF file"}\n',
         ("--report=files",): b"     PAGES  VERIFIED  PATH\n"
                              b"         1  count     box/a.tif\n"
@@ -232,10 +232,10 @@ def case_tree(work):
                                                                    stderr))
     # The folder reached twice is counted once; without -r the sub-folders are not counted.
     got, stdout, _ = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
-    check(stdout == b"folder,files,pages,errors\r\nbox/sub,5,5,2\r\n",
+    check(stdout == b"folder,files,pages,errors,other_images\r\nbox/sub,5,5,2,0\r\n",
           "a folder given twice is counted once: %r" % stdout)
     got, stdout, _ = run(["--format=csv", "box"], cwd=work, user=user)
-    check(got == 0 and stdout == b"folder,files,pages,errors\r\nbox,2,3,0\r\n",
+    check(got == 0 and stdout == b"folder,files,pages,errors,other_images\r\nbox,2,3,0,0\r\n",
           "without -r: %d %r" % (got, stdout))
     os.chmod(bpath(work, "box", "locked"), 0o755)
 
@@ -250,24 +250,24 @@ def case_files_from(work):
     got, stdout, stderr = run(["--files-from=-", "-0", "--format=csv", "--report=files"],
                               cwd=work, stdin=b"\0".join(paths) + b"\0")
     rows = {
-        b"box/locked/l.tif": b"box/locked/l.tif,1,,count",
-        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",",
-        b"box/sub/caf\xe9.tif": b"box/sub/caf\xe9.tif,1,,count",
-        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count',
-        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count',
-        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,",
+        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,0",
+        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,",
+        b"box/sub/caf\xe9.tif": b"box/sub/caf\xe9.tif,1,,count,0",
+        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,0',
+        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,0',
+        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,",
         # Named directly, a file is counted whatever its name.
-        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,",
+        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,",
     }
-    want = b"path,pages,error,verified\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
+    want = b"path,pages,error,verified,other_images\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
     check(got == 1 and stdout == want, "--files-from=- -0: %d\n%r\n%r" % (got, stdout, want))
     # The folders' rows of files named directly: one for each run of files of a folder; a folder
     # in the list is counted as a FOLDER.
     with open(os.path.join(work, "list"), "wb") as f:
         f.write(b"box/a.tif\nbox/b.TIFF\nbox/sub\n\nbox/locked/l.tif\nmissing.tif\n")
     got, stdout, stderr = run(["--files-from", "list", "--format=csv"], cwd=work)
-    check(got == 1 and stdout == b"folder,files,pages,errors\r\nbox,2,3,0\r\nbox/sub,5,5,2\r\n"
-          b"box/locked,1,1,0\r\n" and stderr.endswith(
+    check(got == 1 and stdout == b"folder,files,pages,errors,other_images\r\nbox,2,3,0,0\r\nbox/sub,5,5,2,0\r\n"
+          b"box/locked,1,1,0,0\r\n" and stderr.endswith(
               b"orvinta-count: missing.tif: No such file or directory\n"),
           "--files-from list: %d %r %r" % (got, stdout, stderr))
     got, stdout, stderr = run(["--files-from=nolist"], cwd=work)
@@ -323,7 +323,7 @@ def case_progress(work):
         return child.wait(timeout=20), out, err
 
     got, out, err = slow_count(True)
-    check(got == 0 and out == b"folder,files,pages,errors\r\nf,2,5,0\r\n", "on a terminal: %r" % out)
+    check(got == 0 and out == b"folder,files,pages,errors,other_images\r\nf,2,5,0,0\r\n", "on a terminal: %r" % out)
     check(re.search(rb"\r1/1\+? files, 2 pages, \d+ files/s, 0:0\d  f\x1b\[K", err) is not None,
           "the progress line on a terminal: %r" % err)
     check(err.endswith(b"\r\x1b[K"), "the progress line is cleared at the end: %r" % err[-40:])
@@ -344,7 +344,7 @@ def case_interrupt(work):
             f.write(data)
     # The text report ends with the total of the rows written.
     text_row = rb" {9}2  count     large/scan\d{5}\.tif\n| +\d+ {12}total: \d+ files, 0 errors\n"
-    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count\r\n"),
+    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count,0\r\n"),
                        (["--report=files"], text_row)):
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,

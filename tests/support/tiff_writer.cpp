@@ -99,6 +99,11 @@ void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
+    if (options.resolution > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(options.resolution));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(options.resolution));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
     if (options.tileSize > 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(options.tileSize));
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(options.tileSize));
@@ -221,6 +226,7 @@ void writeTiff(const QString& path, int pages, const TiffOptions& options) {
         for (int sub = 0; sub < options.subIfdsPerPage; ++sub) {
             writePage(tiff, options, page, pages, true);
         }
+        if (options.thumbnails) writePage(tiff, options, page, pages, true);
     }
     TIFFClose(tiff);
     if (!firstError.empty()) fail(path + QStringLiteral(": ") + QString::fromStdString(firstError));
