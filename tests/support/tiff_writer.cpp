@@ -334,6 +334,8 @@ int typeSize(std::uint64_t type) {
     switch (type) {
         case 3:
             return 2;
+        case 5:  // RATIONAL: two LONGs, numerator then denominator
+            return 8;
         case 4:
             return 4;
         case 16:
@@ -350,12 +352,14 @@ void setFieldValue(const QString& path, int index, std::uint16_t tag, std::uint6
     QByteArray bytes = readAll(path);
     const Layout layout = layoutOf(bytes);
     const std::uint64_t entry = entryOffset(bytes, layout, index, tag);
-    const int size = typeSize(readNumber(bytes, entry + 2, 2, layout.bigEndian));
+    const std::uint64_t type = readNumber(bytes, entry + 2, 2, layout.bigEndian);
+    int size = typeSize(type);
     const int countSize = layout.bigTiff ? 8 : 4;
     const std::uint64_t count = readNumber(bytes, entry + 4, countSize, layout.bigEndian);
     const std::uint64_t field = entry + 4 + countSize;
+    if (type == 5) size = 4;
     const std::uint64_t values =
-        count * size <= static_cast<std::uint64_t>(layout.offsetSize())
+        count * (type == 5 ? 8 : size) <= static_cast<std::uint64_t>(layout.offsetSize())
             ? field
             : readNumber(bytes, field, layout.offsetSize(), layout.bigEndian);
     putNumber(bytes, values + valueIndex * size, size, layout.bigEndian, value);

@@ -61,7 +61,8 @@ void renameTag(const QString& path, int index, std::uint16_t tag, std::uint16_t 
 std::vector<Strile> striles(const QString& path, int index);
 
 // Sets value number `valueIndex` (from 0) of the field `tag` of the main chain's directory
-// `index`, where the entry holds it or where it points to, in the field's own type.
+// `index`, where the entry holds it or where it points to, in the field's own type (a RATIONAL's
+// numerator is value 0, its denominator value 1).
 void setFieldValue(const QString& path, int index, std::uint16_t tag, std::uint64_t valueIndex,
                    std::uint64_t value);
 
