@@ -1,6 +1,12 @@
 #include "cli/pages_report.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
 #include "cli/name_forms.h"
 #include "cli/report_fields.h"
@@ -37,7 +43,6 @@ constexpr std::array kColumns{
     Column{"samples", "SAMPLES", 7, true},
     Column{"compression", "COMPRESSION", -11, false},
 };
-using Fields = std::array<QByteArray, kColumns.size()>;
 
 const char* kindName(imaging::ImageKind kind) {
     switch (kind) {
@@ -51,44 +56,119 @@ const char* kindName(imaging::ImageKind kind) {
     return "page";
 }
 
+// The text of a number, written into a buffer of the caller's: a row is made without an
+// allocation beyond its own.
+using NumberBuffer = char[32];
+
+std::string_view integerText(NumberBuffer& buffer, std::int64_t value) {
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+std::string_view fixedText(NumberBuffer& buffer, double value, int places) {
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places).ptr;
+    return {buffer, static_cast<std::size_t>(end - buffer)};
+}
+
+// A number as a file states it: whole numbers without decimals (300), others with up to four
+// (118.1102); empty when it is not finite.
+std::string_view statedText(NumberBuffer& buffer, double value) {
+    if (!std::isfinite(value)) return {};
+    if (value == std::trunc(value) && std::abs(value) < 1e15)
+        return integerText(buffer, static_cast<std::int64_t>(value));
+    std::string_view text = fixedText(buffer, value, 4);
+    while (text.ends_with('0')) text.remove_suffix(1);
+    if (text.ends_with('.')) text.remove_suffix(1);
+    return text;
+}
+
 template <typename Number>
-QByteArray optionalNumber(const std::optional<Number>& value) {
-    return value ? integerField(*value) : QByteArray();
+std::string_view optionalText(NumberBuffer& buffer, const std::optional<Number>& value) {
+    return value ? integerText(buffer, static_cast<std::int64_t>(*value)) : std::string_view();
 }
 
-// The fields of image number `image` (from 1); empty where the file does not say.
-Fields fieldsOf(std::size_t image, const ImageFacts& facts) {
+// Shows field(text) each field of image number `image` (from 1) in the order of kColumns; the
+// text is empty where the file does not say, and lasts only until field returns.
+template <typename Field>
+void eachField(std::size_t image, const ImageFacts& facts, Field&& field) {
+    NumberBuffer buffer;
     const auto size = imaging::sizeInMm(facts);
-    QByteArray compression;
-    if (facts.compression) {
-        const char* name = imaging::compressionShortName(*facts.compression);
-        compression = name ? QByteArray(name) : integerField(*facts.compression);
-    }
-    return {integerField(static_cast<std::int64_t>(image)),
-            kindName(facts.kind),
-            optionalNumber(facts.width),
-            optionalNumber(facts.length),
-            statedField(facts.xResolution),
-            statedField(facts.yResolution),
-            imaging::unitName(facts.unit),
-            size ? fixedField(size->width, 1) : QByteArray(),
-            size ? fixedField(size->length, 1) : QByteArray(),
-            imaging::paperOf(facts),
-            imaging::orientationOf(facts),
-            imaging::colourOf(facts),
-            optionalNumber(facts.bits),
-            optionalNumber(facts.samples),
-            compression};
+    field(integerText(buffer, static_cast<std::int64_t>(image)));
+    field(kindName(facts.kind));
+    field(optionalText(buffer, facts.width));
+    field(optionalText(buffer, facts.length));
+    field(statedText(buffer, facts.xResolution));
+    field(statedText(buffer, facts.yResolution));
+    field(imaging::unitName(facts.unit));
+    field(size ? fixedText(buffer, size->width, 1) : std::string_view());
+    field(size ? fixedText(buffer, size->length, 1) : std::string_view());
+    field(imaging::paperOf(size));
+    field(imaging::orientationOf(facts, size));
+    field(imaging::colourOf(facts));
+    field(optionalText(buffer, facts.bits));
+    field(optionalText(buffer, facts.samples));
+    const char* compression =
+        facts.compression ? imaging::compressionShortName(*facts.compression) : nullptr;
+    field(compression ? std::string_view(compression) : optionalText(buffer, facts.compression));
 }
 
-// The rows of a counted file, one for each image, made by line from its fields.
+// Where a file's rows are written: gathered in a buffer of its own and added to the rows a
+// buffer at a time, since appending the many short pieces of a row one by one to the rows costs
+// as much as counting the page.
+class RowText {
+public:
+    explicit RowText(QByteArray& rows) : rows_(rows) {}
+    RowText(const RowText&) = delete;
+    RowText& operator=(const RowText&) = delete;
+    ~RowText() { flush(); }
+
+    RowText& operator+=(std::string_view text) {
+        if (text.size() > sizeof buffer_ - used_) {
+            flush();
+            if (text.size() > sizeof buffer_) {
+                rows_.append(text.data(), static_cast<qsizetype>(text.size()));
+                return *this;
+            }
+        }
+        std::memcpy(buffer_ + used_, text.data(), text.size());
+        used_ += text.size();
+        return *this;
+    }
+    RowText& operator+=(const QByteArray& text) {
+        return *this += std::string_view(text.constData(), static_cast<std::size_t>(text.size()));
+    }
+    RowText& operator+=(const char* text) { return *this += std::string_view(text); }
+    RowText& operator+=(char c) { return *this += std::string_view(&c, 1); }
+    void spaces(std::size_t count) {
+        static constexpr std::string_view kSpaces = "                                ";
+        while (count > 0) {
+            const std::size_t part = std::min(count, kSpaces.size());
+            *this += kSpaces.substr(0, part);
+            count -= part;
+        }
+    }
+
+private:
+    void flush() {
+        rows_.append(buffer_, static_cast<qsizetype>(used_));
+        used_ = 0;
+    }
+
+    QByteArray& rows_;
+    char buffer_[2048];
+    std::size_t used_ = 0;
+};
+
+// The rows of a counted file, one for each image, each written by line(out, image, facts).
 template <typename Line>
 QByteArray eachImage(const FileRow& row, const Line& line) {
-    QByteArray lines;
-    if (!row.images) return lines;
-    for (std::size_t i = 0; i < row.images->size(); ++i)
-        lines += line(fieldsOf(i + 1, (*row.images)[i]));
-    return lines;
+    QByteArray rows;
+    if (!row.images) return rows;
+    rows.reserve(static_cast<qsizetype>(row.images->size()) * 160);
+    RowText out(rows);
+    for (std::size_t i = 0; i < row.images->size(); ++i) line(out, i + 1, (*row.images)[i]);
+    return rows;
 }
 
 class TextPages : public ReportWriter {
@@ -96,20 +176,32 @@ public:
     explicit TextPages(bool verified) : verified_(verified) {}
 
     QByteArray header() const override {
-        Fields headings;
-        for (std::size_t i = 0; i < kColumns.size(); ++i) headings[i] = kColumns[i].heading;
-        return line(headings, verified_ ? QByteArray("VERIFIED") : QByteArray()) + "PATH\n";
+        QByteArray text;
+        {
+            RowText out(text);
+            for (const Column& column : kColumns) cell(out, column, column.heading);
+            if (verified_) verifiedCell(out, "VERIFIED");
+            out += "PATH\n";
+        }
+        return text;
     }
     QByteArray folderRow(const FolderRow&) const override { return {}; }
     QByteArray fileRow(const FileRow& row) const override {
         if (!row.pages) {
-            return line(Fields{}, verified_ ? QByteArray("-") : QByteArray()) +
-                   readableName(row.path) + ": " + readableName(row.error) + '\n';
+            QByteArray text;
+            {
+                RowText out(text);
+                for (const Column& column : kColumns) cell(out, column, {});
+                if (verified_) verifiedCell(out, "-");
+            }
+            return text + readableName(row.path) + ": " + readableName(row.error) + '\n';
         }
         const QByteArray path = readableName(row.path) + '\n';
-        return eachImage(row, [&](const Fields& fields) {
-            return line(fields, verified_ ? QByteArray(checkName(row.verified)) : QByteArray()) +
-                   path;
+        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+            std::size_t i = 0;
+            eachField(image, facts, [&](std::string_view text) { cell(out, kColumns[i++], text); });
+            if (verified_) verifiedCell(out, checkName(row.verified));
+            out += path;
         });
     }
     QByteArray total(const Totals& totals) const override {
@@ -120,17 +212,19 @@ public:
     }
 
 private:
-    static QByteArray line(const Fields& fields, const QByteArray& verified) {
-        QByteArray text;
-        for (std::size_t i = 0; i < kColumns.size(); ++i) {
-            const int width = kColumns[i].textWidth;
-            const QByteArray value = fields[i].isEmpty() ? QByteArray("-") : fields[i];
-            text +=
-                (width < 0 ? value.leftJustified(-width, ' ') : value.rightJustified(width, ' ')) +
-                "  ";
-        }
-        if (!verified.isEmpty()) text += verified.leftJustified(8, ' ') + "  ";
-        return text;
+    // A column's text, "-" for none, aligned in its width, and the space after it.
+    static void cell(RowText& out, const Column& column, std::string_view text) {
+        if (text.empty()) text = "-";
+        const auto width = static_cast<std::size_t>(std::abs(column.textWidth));
+        const std::size_t pad = width > text.size() ? width - text.size() : 0;
+        if (column.textWidth > 0) out.spaces(pad);
+        out += text;
+        if (column.textWidth < 0) out.spaces(pad);
+        out += "  ";
+    }
+    static void verifiedCell(RowText& out, const char* text) {
+        out += text;
+        out.spaces(8 - std::min<std::size_t>(8, std::strlen(text)) + 2);
     }
 
     bool verified_;
@@ -154,12 +248,14 @@ public:
                    csvField(row.error.toUtf8()) + (verified_ ? "," : "") + "\r\n";
         }
         const QByteArray end =
-            QByteArray(",") +
-            (verified_ ? QByteArray(",") + checkName(row.verified) : QByteArray()) + "\r\n";
-        return eachImage(row, [&](const Fields& fields) {
-            QByteArray text = path;
-            for (const QByteArray& field : fields) text += ',' + field;
-            return text + end;
+            verified_ ? QByteArray(",,") + checkName(row.verified) + "\r\n" : QByteArray(",\r\n");
+        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+            out += path;
+            eachField(image, facts, [&](std::string_view text) {
+                out += ',';
+                out += text;
+            });
+            out += end;
         });
     }
     QByteArray total(const Totals&) const override { return {}; }
@@ -189,19 +285,25 @@ public:
             (verified_ ? QByteArray(", \"verified\": \"") + checkName(row.verified) + '"'
                        : QByteArray()) +
             "}\n";
-        return eachImage(row, [&](const Fields& fields) {
-            QByteArray text = path;
-            for (std::size_t i = 0; i < kColumns.size(); ++i) {
-                text += QByteArray(", \"") + kColumns[i].key + "\": ";
-                if (fields[i].isEmpty()) {
-                    text += "null";
-                } else if (kColumns[i].number) {
-                    text += fields[i];
+        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+            out += path;
+            std::size_t i = 0;
+            eachField(image, facts, [&](std::string_view text) {
+                const Column& column = kColumns[i++];
+                out += ", \"";
+                out += column.key;
+                out += "\": ";
+                if (text.empty()) {
+                    out += "null";
+                } else if (column.number) {
+                    out += text;
                 } else {
-                    text += '"' + fields[i] + '"';
+                    out += '"';
+                    out += text;
+                    out += '"';
                 }
-            }
-            return text + end;
+            });
+            out += end;
         });
     }
     QByteArray total(const Totals&) const override { return {}; }

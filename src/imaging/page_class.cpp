@@ -74,7 +74,10 @@ std::optional<SizeMm> sizeInMm(const ImageFacts& facts) {
 }
 
 const char* paperOf(const ImageFacts& facts) {
-    const auto size = sizeInMm(facts);
+    return paperOf(sizeInMm(facts));
+}
+
+const char* paperOf(const std::optional<SizeMm>& size) {
     if (!size) return kUnknown;
     const double shortMm = std::min(size->width, size->length);
     const double longMm = std::max(size->width, size->length);
@@ -97,9 +100,13 @@ const char* paperOf(const ImageFacts& facts) {
 }
 
 const char* orientationOf(const ImageFacts& facts) {
+    return orientationOf(facts, sizeInMm(facts));
+}
+
+const char* orientationOf(const ImageFacts& facts, const std::optional<SizeMm>& size) {
     double width = 0;
     double length = 0;
-    if (const auto size = sizeInMm(facts)) {
+    if (size) {
         // As the reports show it, to a tenth of a millimetre.
         width = std::round(size->width * 10);
         length = std::round(size->length * 10);

@@ -41,10 +41,13 @@ std::optional<SizeMm> sizeInMm(const ImageFacts& facts);
 // The nearest standard size within 2 % or 3 mm on each side, whichever is larger, in either
 // orientation; else kOversize, kOtherPaper or kUnknown.
 const char* paperOf(const ImageFacts& facts);
+// The same for the size sizeInMm gave.
+const char* paperOf(const std::optional<SizeMm>& size);
 
 // "portrait", "landscape" or "square", by the size in millimetres where it is known, else by the
 // pixels; "unknown" without a size.
 const char* orientationOf(const ImageFacts& facts);
+const char* orientationOf(const ImageFacts& facts, const std::optional<SizeMm>& size);
 
 // "bilevel", "grey", "palette", "rgb" (also YCbCr and CIELab), "cmyk" or "other", from the
 // photometric interpretation with the bits and samples.
