@@ -7,7 +7,7 @@ _orvinta_count()
 
     case $prev in
         --report)
-            COMPREPLY=($(compgen -W 'folders files' -- "$cur"))
+            COMPREPLY=($(compgen -W 'folders files pages paper' -- "$cur"))
             return
             ;;
         --format)
