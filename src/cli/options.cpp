@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string_view>
 
+#include <QFile>
 #include <QStringList>
 
 #include "system/file_name.h"
@@ -23,6 +24,9 @@ enum class Id {
     Format,
     Verify,
     Log,
+    Require,
+    RequireFile,
+    LogRejected,
     Progress,
     NoProgress,
     Quiet,
@@ -47,6 +51,9 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Format, "format", 0, Argument::Required},
     OptionDefinition{Id::Verify, "verify", 0, Argument::Optional},
     OptionDefinition{Id::Log, "log", 0, Argument::Required},
+    OptionDefinition{Id::Require, "require", 0, Argument::Required},
+    OptionDefinition{Id::RequireFile, "require-file", 0, Argument::Required},
+    OptionDefinition{Id::LogRejected, "log-rejected", 0, Argument::None},
     OptionDefinition{Id::Progress, "progress", 0, Argument::None},
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
@@ -225,6 +232,15 @@ private:
             case Id::Log:
                 options_.logFile = *value;
                 break;
+            case Id::Require:
+                if (auto error = addRules(*value, options_.rules)) error_ = *error;
+                break;
+            case Id::RequireFile:
+                applyRuleFile(*value);
+                break;
+            case Id::LogRejected:
+                options_.logRejected = true;
+                break;
             case Id::Progress:
                 options_.progress = ProgressChoice::Always;
                 break;
@@ -241,6 +257,17 @@ private:
                 if (!request_) request_ = Request::Version;
                 break;
         }
+    }
+
+    void applyRuleFile(const QString& name) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ = QStringLiteral("cannot read the rule file '%1': %2")
+                         .arg(name, file.errorString());
+            return;
+        }
+        if (auto error = addRuleFile(name, QString::fromUtf8(file.readAll()), options_.rules))
+            error_ = *error;
     }
 
     void applyJobs(const QString& value) {
@@ -298,6 +325,19 @@ QString helpText() {
         "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180) or 'json'\n"
         "                           (JSON Lines)\n"
         "      --log=FILE         append the window's line for each failure to FILE\n"
+        "\n"
+        "Acceptance:\n"
+        "      --require=RULE[,RULE]...\n"
+        "                         reject each counted file that breaks a RULE, such\n"
+        "                           as 'resolution >= 300', 'colour = bilevel, grey',\n"
+        "                           'bits = 1, 8', 'compression = none, lzw', 'paper = A4',\n"
+        "                           'pages <= 500', 'other-images = 0' or\n"
+        "                           'same-size = file' (or folder)\n"
+        "      --require-file=FILE\n"
+        "                         the rules of FILE, one a line ('#' comments)\n"
+        "      --log-rejected     with --log, also append the line of each rejected file\n"
+        "\n"
+        "And:\n"
         "      --progress         show the progress on standard error from the start,\n"
         "                           terminal or not (by default: on a terminal, once a\n"
         "                           count has taken a second)\n"
@@ -312,8 +352,9 @@ QString helpText() {
         "(thumbnails, previews) and masks, which are reported as other images. Each\n"
         "failure is named on standard error.\n"
         "\n"
-        "Exit status: 0 if every file and folder was counted, 1 if something could not be,\n"
-        "2 for a wrong command line, 130 or 143 when interrupted by SIGINT or SIGTERM.\n"
+        "Exit status: 0 if every file and folder was counted (and accepted), 1 if something\n"
+        "could not be counted or a file was rejected, 2 for a wrong command line, 130 or\n"
+        "143 when interrupted by SIGINT or SIGTERM.\n"
         "\n"
         "Full documentation: man orvinta-count\n");
 }

@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include "cli/acceptance_rules.h"
 #include "imaging/check.h"
 
 namespace cli {
@@ -27,6 +28,8 @@ struct Options {
     ReportFormat format = ReportFormat::Text;
     imaging::Check check = imaging::Check::Count;
     std::optional<QString> logFile;
+    std::vector<Rule> rules;   // what each file must meet to be accepted
+    bool logRejected = false;  // also log the rejected files with --log
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;
 };

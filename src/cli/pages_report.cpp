@@ -160,6 +160,12 @@ private:
     std::size_t used_ = 0;
 };
 
+// The reasons the rules give for image (from 1) of the file of row, joined with "; ".
+QByteArray imageReasons(const FileRow& row, std::size_t image) {
+    if (!row.verdict || image > row.verdict->imageReasons.size()) return {};
+    return row.verdict->imageReasons[image - 1].join(QStringLiteral("; ")).toUtf8();
+}
+
 // The rows of a counted file, one for each image, each written by line(out, image, facts).
 template <typename Line>
 QByteArray eachImage(const FileRow& row, const Line& line) {
@@ -173,7 +179,7 @@ QByteArray eachImage(const FileRow& row, const Line& line) {
 
 class TextPages : public ReportWriter {
 public:
-    explicit TextPages(bool verified) : verified_(verified) {}
+    TextPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
     QByteArray header() const override {
         QByteArray text;
@@ -201,6 +207,16 @@ public:
             std::size_t i = 0;
             eachField(image, facts, [&](std::string_view text) { cell(out, kColumns[i++], text); });
             if (verified_) verifiedCell(out, checkName(row.verified));
+            if (rejected_) {
+                const QByteArray reasons = imageReasons(row, image);
+                if (!reasons.isEmpty()) {
+                    out += readableName(row.path);
+                    out += "  rejected: ";
+                    out += readableName(QString::fromUtf8(reasons));
+                    out += '\n';
+                    return;
+                }
+            }
             out += path;
         });
     }
@@ -228,27 +244,30 @@ private:
     }
 
     bool verified_;
+    bool rejected_;
 };
 
 // CSV: RFC 4180, CR LF after every record; names with their own bytes.
 class CsvPages : public ReportWriter {
 public:
-    explicit CsvPages(bool verified) : verified_(verified) {}
+    CsvPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
     QByteArray header() const override {
         QByteArray text = "path";
         for (const Column& column : kColumns) text += QByteArray(",") + column.key;
-        return text + ",error" + (verified_ ? ",verified" : "") + "\r\n";
+        return text + ",error" + (verified_ ? ",verified" : "") + (rejected_ ? ",rejected" : "") +
+               "\r\n";
     }
     QByteArray folderRow(const FolderRow&) const override { return {}; }
     QByteArray fileRow(const FileRow& row) const override {
         const QByteArray path = csvField(nameBytes(row.path));
         if (!row.pages) {
             return path + QByteArray(static_cast<qsizetype>(kColumns.size()), ',') + ',' +
-                   csvField(row.error.toUtf8()) + (verified_ ? "," : "") + "\r\n";
+                   csvField(row.error.toUtf8()) + (verified_ ? "," : "") + (rejected_ ? "," : "") +
+                   "\r\n";
         }
         const QByteArray end =
-            verified_ ? QByteArray(",,") + checkName(row.verified) + "\r\n" : QByteArray(",\r\n");
+            verified_ ? QByteArray(",,") + checkName(row.verified) : QByteArray(",");
         return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
             out += path;
             eachField(image, facts, [&](std::string_view text) {
@@ -256,12 +275,18 @@ public:
                 out += text;
             });
             out += end;
+            if (rejected_) {
+                out += ',';
+                out += csvField(imageReasons(row, image));
+            }
+            out += "\r\n";
         });
     }
     QByteArray total(const Totals&) const override { return {}; }
 
 private:
     bool verified_;
+    bool rejected_;
 };
 
 QByteArray jsonName(const QString& path) {
@@ -274,7 +299,7 @@ QByteArray jsonName(const QString& path) {
 // JSON Lines: a field the file does not state is null.
 class JsonPages : public ReportWriter {
 public:
-    explicit JsonPages(bool verified) : verified_(verified) {}
+    JsonPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
     QByteArray header() const override { return {}; }
     QByteArray folderRow(const FolderRow&) const override { return {}; }
@@ -282,9 +307,8 @@ public:
         const QByteArray path = '{' + jsonName(row.path);
         if (!row.pages) return path + ", \"error\": " + jsonString(row.error) + "}\n";
         const QByteArray end =
-            (verified_ ? QByteArray(", \"verified\": \"") + checkName(row.verified) + '"'
-                       : QByteArray()) +
-            "}\n";
+            verified_ ? QByteArray(", \"verified\": \"") + checkName(row.verified) + '"'
+                      : QByteArray();
         return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
             out += path;
             std::size_t i = 0;
@@ -304,27 +328,34 @@ public:
                 }
             });
             out += end;
+            if (rejected_) {
+                out += ", \"rejected\": ";
+                out += jsonString(QString::fromUtf8(imageReasons(row, image)));
+            }
+            out += "}\n";
         });
     }
     QByteArray total(const Totals&) const override { return {}; }
 
 private:
     bool verified_;
+    bool rejected_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check) {
+std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
+                                                    bool rejected) {
     const bool verified = check != imaging::Check::Count;
     switch (format) {
         case ReportFormat::Text:
-            return std::make_unique<TextPages>(verified);
+            return std::make_unique<TextPages>(verified, rejected);
         case ReportFormat::Csv:
-            return std::make_unique<CsvPages>(verified);
+            return std::make_unique<CsvPages>(verified, rejected);
         case ReportFormat::Json:
             break;
     }
-    return std::make_unique<JsonPages>(verified);
+    return std::make_unique<JsonPages>(verified, rejected);
 }
 
 }  // namespace cli

@@ -8,7 +8,9 @@
 
 namespace cli {
 
-// check: with more than the count, each row also says which check its file passed.
-std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check);
+// check: with more than the count, each row also says which check its file passed; rejected:
+// each row also says why the acceptance rules reject its image.
+std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
+                                                    bool rejected = false);
 
 }  // namespace cli

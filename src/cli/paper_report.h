@@ -9,6 +9,7 @@
 
 namespace cli {
 
-std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format);
+// rejected: each row also counts the files of its pages that the acceptance rules rejected.
+std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format, bool rejected = false);
 
 }  // namespace cli

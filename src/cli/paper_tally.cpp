@@ -76,6 +76,7 @@ void PaperTally::add(const PaperTally& other) {
         Line& mine = lineFor(line.paper, line.colour);
         mine.pages += line.pages;
         mine.squareMetres += line.squareMetres;
+        mine.rejectedFiles += line.rejectedFiles;
     }
 }
 

@@ -16,6 +16,7 @@ public:
         int colour = 0;  // the place of its colour in imaging::colourNames()
         std::int64_t pages = 0;
         double squareMetres = 0;  // of the pages whose size is known
+        std::int64_t rejectedFiles = 0;  // the files with pages here that the rules rejected
 
         const char* paperName() const;
         const char* colourName() const;
@@ -23,8 +24,9 @@ public:
         double a4Equivalents() const;
     };
 
-    // Adds the pages among images; other images are no pages and are not billed.
-    void add(const std::vector<imaging::ImageFacts>& images);
+    // Adds the pages among images; other images are no pages and are not billed. rejected: the
+    // rules rejected their file, which counts once in each line that its pages reach.
+    void add(const std::vector<imaging::ImageFacts>& images, bool rejected = false);
     void add(const PaperTally& other);
 
     // The lines, in the order of the paper classes (A0 to A6, B4, B5, the US sizes, oversize,

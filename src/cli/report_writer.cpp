@@ -3,6 +3,7 @@
 #include "cli/name_forms.h"
 #include "cli/pages_report.h"
 #include "cli/paper_report.h"
+#include "cli/rejected_column.h"
 
 namespace cli {
 namespace {
@@ -131,9 +132,11 @@ QByteArray otherImagesNote(std::int64_t otherImages) {
 }
 
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
-                                               imaging::Check check) {
-    if (kind == ReportKind::Pages) return makePagesReportWriter(format, check);
-    if (kind == ReportKind::Paper) return makePaperReportWriter(format);
+                                               imaging::Check check, bool rejected) {
+    if (kind == ReportKind::Pages) return makePagesReportWriter(format, check, rejected);
+    if (kind == ReportKind::Paper) return makePaperReportWriter(format, rejected);
+    if (rejected)
+        return withRejectedColumn(makeReportWriter(kind, format, check), kind, format);
     const bool folders = kind == ReportKind::Folders;
     switch (format) {
         case ReportFormat::Text:

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "cli/acceptance_rules.h"
 #include "cli/options.h"
 #include "cli/paper_tally.h"
 #include "imaging/check.h"
@@ -27,6 +28,8 @@ struct FolderRow {
     std::int64_t errors = 0;
     std::int64_t otherImages = 0;
     PaperTally paper{};  // the pages by paper and colour, for the paper report
+    std::int64_t rejected = 0;                      // files counted but rejected by the rules
+    std::optional<PixelSize> firstPageSize{};       // of the folder's first page, for same-size
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path
@@ -39,6 +42,8 @@ struct FileRow {
     std::int64_t otherImages = 0;
     // What each image is, for the pages report; null when not asked for.
     const std::vector<imaging::ImageFacts>* images = nullptr;
+    // Why the rules reject the file; null without rules.
+    const Verdict* verdict = nullptr;
 };
 
 // The sums of the rows written.
@@ -49,6 +54,7 @@ struct Totals {
     std::int64_t errors = 0;
     std::int64_t otherImages = 0;
     PaperTally paper{};
+    std::int64_t rejected = 0;
 };
 
 class ReportWriter {
@@ -66,8 +72,10 @@ public:
 
 // The writer of a kind of report in a format; check: the check asked for (the pages report
 // shows what each file passed only when it is more than the count).
+// rejected: with rules, each row also says what the rules rejected.
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
-                                               imaging::Check check = imaging::Check::Count);
+                                               imaging::Check check = imaging::Check::Count,
+                                               bool rejected = false);
 
 // How a text row shows other images: nothing for none, else " (+N other image[s])".
 QByteArray otherImagesNote(std::int64_t otherImages);
