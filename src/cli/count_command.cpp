@@ -42,13 +42,13 @@ bool showsProgress(const Options& options, int err) {
     return cli::isTerminal(err);
 }
 
-// How long an interrupted count may take to end on its own: one stuck in a write to a reader that
-// does not read, or on a file that does not answer, is ended after it.
 // Whether the report needs what each image is, beyond the count of pages and other images.
 bool tellsImages(const Options& options) {
     return options.report == ReportKind::Pages || options.report == ReportKind::Paper;
 }
 
+// How long an interrupted count may take to end on its own: one stuck in a write to a reader that
+// does not read, or on a file that does not answer, is ended after it.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
 
 QByteArray interruptedLine(int signal) {

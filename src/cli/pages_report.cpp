@@ -124,6 +124,7 @@ public:
     ~RowText() { flush(); }
 
     RowText& operator+=(std::string_view text) {
+        if (text.empty()) return *this;  // an empty field may have no data at all
         if (text.size() > sizeof buffer_ - used_) {
             flush();
             if (text.size() > sizeof buffer_) {
