@@ -18,16 +18,20 @@ struct NameWord {
 };
 
 constexpr std::array kNames{
-    NameWord{"resolution", Name::Resolution}, NameWord{"colour", Name::Colour},
-    NameWord{"color", Name::Colour},          NameWord{"bits", Name::Bits},
-    NameWord{"compression", Name::Compression}, NameWord{"paper", Name::Paper},
-    NameWord{"pages", Name::Pages},           NameWord{"other-images", Name::OtherImages},
+    NameWord{"resolution", Name::Resolution},
+    NameWord{"colour", Name::Colour},
+    NameWord{"color", Name::Colour},
+    NameWord{"bits", Name::Bits},
+    NameWord{"compression", Name::Compression},
+    NameWord{"paper", Name::Paper},
+    NameWord{"pages", Name::Pages},
+    NameWord{"other-images", Name::OtherImages},
     NameWord{"same-size", Name::SameSize},
 };
 
 constexpr std::array<const char*, 14> kCompressionNames{
-    "none", "ccitt-rle", "ccitt-g3", "ccitt-g4", "lzw",  "ojpeg", "jpeg",
-    "deflate", "packbits", "jbig", "lzma", "zstd", "webp", "jpeg2000"};
+    "none",    "ccitt-rle", "ccitt-g3", "ccitt-g4", "lzw",  "ojpeg", "jpeg",
+    "deflate", "packbits",  "jbig",     "lzma",     "zstd", "webp",  "jpeg2000"};
 
 // A number as the reasons write it: 300, 118.11.
 QString numberText(double value) {
@@ -134,10 +138,11 @@ std::variant<Rule, QString> parseRule(const QString& written) {
     const auto name = nameAt(text);
     if (!name) {
         qsizetype end = 0;
-        while (end < text.size() && !text[end].isSpace() && !QStringLiteral("<>=").contains(text[end]))
+        while (end < text.size() && !text[end].isSpace() &&
+               !QStringLiteral("<>=").contains(text[end]))
             ++end;
-        return invalid(QStringLiteral("unknown name '%1' (the names: %2)")
-                           .arg(text.left(end), nameList()));
+        return invalid(
+            QStringLiteral("unknown name '%1' (the names: %2)").arg(text.left(end), nameList()));
     }
     Rule rule;
     rule.name = name->first;
@@ -155,23 +160,23 @@ std::variant<Rule, QString> parseRule(const QString& written) {
     for (const OpWord& op : kOps) {
         if (rest.startsWith(QLatin1String(op.word))) {
             rule.op = op.op;
-            rest = rest.mid(static_cast<qsizetype>(std::char_traits<char>::length(op.word)))
-                       .trimmed();
+            rest =
+                rest.mid(static_cast<qsizetype>(std::char_traits<char>::length(op.word))).trimmed();
             found = true;
             break;
         }
     }
     if (!found) {
-        return invalid(QStringLiteral("expected an operator (>=, <=, =, >, <) after '%1'")
-                           .arg(ruleName));
+        return invalid(
+            QStringLiteral("expected an operator (>=, <=, =, >, <) after '%1'").arg(ruleName));
     }
     if (rest.isEmpty()) return invalid(QStringLiteral("expected a value after the operator"));
 
     switch (rule.name) {
         case Name::SameSize: {
             const QString scope = rest.toLower();
-            if (rule.op != Op::Equal || (scope != QStringLiteral("file") &&
-                                         scope != QStringLiteral("folder")))
+            if (rule.op != Op::Equal ||
+                (scope != QStringLiteral("file") && scope != QStringLiteral("folder")))
                 return invalid(QStringLiteral("expected '= file' or '= folder'"));
             rule.perFolder = scope == QStringLiteral("folder");
             rule.words << scope;
@@ -182,14 +187,14 @@ std::variant<Rule, QString> parseRule(const QString& written) {
         case Name::Paper:
         case Name::Compression: {
             if (rule.op != Op::Equal)
-                return invalid(QStringLiteral("expected '=' and a list of names after '%1'")
-                                   .arg(ruleName));
+                return invalid(
+                    QStringLiteral("expected '=' and a list of names after '%1'").arg(ruleName));
             const QStringList allowed = allowedWords(rule.name);
             for (const QString& piece : rest.split(QLatin1Char(','))) {
                 const QString word = piece.trimmed();
-                const auto known = std::find_if(allowed.begin(), allowed.end(), [&](const QString& w) {
-                    return w.compare(word, Qt::CaseInsensitive) == 0;
-                });
+                const auto known = std::find_if(
+                    allowed.begin(), allowed.end(),
+                    [&](const QString& w) { return w.compare(word, Qt::CaseInsensitive) == 0; });
                 bool isNumber = false;
                 word.toUInt(&isNumber);
                 if (known != allowed.end()) {
@@ -200,9 +205,9 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                     const char* what = rule.name == Name::Colour  ? "colour"
                                        : rule.name == Name::Paper ? "paper"
                                                                   : "compression";
-                    return invalid(QStringLiteral("unknown %1 '%2' (the names: %3)")
-                                       .arg(QLatin1String(what), word,
-                                            allowed.join(QStringLiteral(", "))));
+                    return invalid(
+                        QStringLiteral("unknown %1 '%2' (the names: %3)")
+                            .arg(QLatin1String(what), word, allowed.join(QStringLiteral(", "))));
                 }
             }
             rule.op = Op::OneOf;
@@ -213,8 +218,8 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                 for (const QString& piece : rest.split(QLatin1Char(','))) {
                     const auto value = number(piece);
                     if (!value || *value != std::trunc(*value))
-                        return invalid(QStringLiteral("'%1' is not a number of bits")
-                                           .arg(piece.trimmed()));
+                        return invalid(
+                            QStringLiteral("'%1' is not a number of bits").arg(piece.trimmed()));
                     rule.words << numberText(*value);
                 }
                 rule.op = Op::OneOf;
@@ -284,7 +289,6 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                   std::optional<PixelSize>& folderFirstSize) {
     Verdict verdict;
     const std::vector<imaging::ImageFacts>& images = count.images();
-    verdict.imageReasons.resize(images.size());
     std::optional<PixelSize> fileFirstSize;
     const auto sizeOf = [](const imaging::ImageFacts& image) {
         return PixelSize{image.width.value_or(0), image.length.value_or(0)};
@@ -299,8 +303,9 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                 rule.name == Name::Pages ? count.pages() : count.otherImages();
             if (!compare(static_cast<double>(value), rule)) {
                 verdict.reasons << QStringLiteral("%1 %2, required %3")
-                                       .arg(rule.name == Name::Pages ? QStringLiteral("pages")
-                                                                     : QStringLiteral("other images"))
+                                       .arg(rule.name == Name::Pages
+                                                ? QStringLiteral("pages")
+                                                : QStringLiteral("other images"))
                                        .arg(value)
                                        .arg(rule.required());
             }
@@ -316,22 +321,28 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
             QString broken;
             switch (rule.name) {
                 case Name::Resolution: {
-                    const auto x = imaging::pixelsPerInch(image.xResolution, image.unit);
-                    const auto y = imaging::pixelsPerInch(image.yResolution, image.unit);
+                    auto x = imaging::pixelsPerInch(image.xResolution, image.unit);
+                    auto y = imaging::pixelsPerInch(image.yResolution, image.unit);
                     if (!x || !y) {
                         broken = QStringLiteral("resolution unknown");
-                    } else if (!compare(*x, rule) || !compare(*y, rule)) {
+                        break;
+                    }
+                    // As the reason shows it, to a hundredth: 118.11 per centimetre is 300 per
+                    // inch, not 299.9994.
+                    *x = std::round(*x * 100) / 100;
+                    *y = std::round(*y * 100) / 100;
+                    if (!compare(*x, rule) || !compare(*y, rule)) {
                         broken = QStringLiteral("resolution %1x%2 per inch")
-                                     .arg(numberText(std::round(*x * 100) / 100),
-                                          numberText(std::round(*y * 100) / 100));
+                                     .arg(numberText(*x), numberText(*y));
                     }
                     break;
                 }
                 case Name::Bits:
                     if (!image.bits) {
                         broken = QStringLiteral("bits unknown");
-                    } else if (rule.op == Op::OneOf ? !rule.words.contains(QString::number(*image.bits))
-                                                    : !compare(*image.bits, rule)) {
+                    } else if (rule.op == Op::OneOf
+                                   ? !rule.words.contains(QString::number(*image.bits))
+                                   : !compare(*image.bits, rule)) {
                         broken = QStringLiteral("bits %1").arg(*image.bits);
                     }
                     break;
@@ -345,7 +356,8 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                         value = QLatin1String(imaging::paperOf(image));
                     } else if (!image.compression) {
                         value = QLatin1String(imaging::kUnknown);
-                    } else if (const char* short_ = imaging::compressionShortName(*image.compression)) {
+                    } else if (const char* short_ =
+                                   imaging::compressionShortName(*image.compression)) {
                         value = QLatin1String(short_);
                     } else {
                         value = QString::number(*image.compression);
@@ -361,7 +373,8 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                 }
                 case Name::SameSize: {
                     const PixelSize size = sizeOf(image);
-                    std::optional<PixelSize>& reference = rule.perFolder ? folderFirstSize : fileFirstSize;
+                    std::optional<PixelSize>& reference =
+                        rule.perFolder ? folderFirstSize : fileFirstSize;
                     if (!reference) {
                         reference = size;
                     } else if (!(*reference == size)) {
@@ -378,7 +391,10 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                     break;
             }
             if (broken.isEmpty()) continue;
-            if (rule.name != Name::SameSize) broken += QStringLiteral(", required ") + rule.required();
+            if (rule.name != Name::SameSize)
+                broken += QStringLiteral(", required ") + rule.required();
+            // Made only for a file that breaks a rule: one that passes costs no allocation.
+            if (verdict.imageReasons.empty()) verdict.imageReasons.resize(images.size());
             verdict.imageReasons[i] << broken;
             if (!first) first = QStringLiteral("page %1: ").arg(page) + broken;
         }

@@ -21,10 +21,10 @@ struct Rule {
 
     Name name = Name::Pages;
     Op op = Op::Equal;
-    double low = 0;         // the number compared with, or a range's low end
-    double high = 0;        // a range's high end
-    QStringList words;      // OneOf: the names allowed, as the reports write them
-    bool perFolder = false; // same-size: across a folder, not a file
+    double low = 0;          // the number compared with, or a range's low end
+    double high = 0;         // a range's high end
+    QStringList words;       // OneOf: the names allowed, as the reports write them
+    bool perFolder = false;  // same-size: across a folder, not a file
 
     // What the rule requires, as its reasons say it: ">= 300", "300..600", "bilevel, grey".
     QString required() const;
@@ -52,7 +52,7 @@ struct PixelSize {
 
 // Why a counted file is rejected: the reasons for the file, one per broken rule, naming the first
 // page that breaks a page's rule; and for each image, the reasons of its own (empty for one that
-// passes), for the report of pages.
+// passes, and none at all for a file that passes), for the report of pages.
 struct Verdict {
     QStringList reasons;
     std::vector<QStringList> imageReasons;

@@ -44,7 +44,8 @@ bool showsProgress(const Options& options, int err) {
 
 // Whether the report needs what each image is, beyond the count of pages and other images.
 bool tellsImages(const Options& options) {
-    return options.report == ReportKind::Pages || options.report == ReportKind::Paper;
+    return options.report == ReportKind::Pages || options.report == ReportKind::Paper ||
+           !options.rules.empty();
 }
 
 // How long an interrupted count may take to end on its own: one stuck in a write to a reader that
@@ -75,7 +76,8 @@ public:
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(makeReportWriter(options.report, options.format, options.check)),
+          writer_(makeReportWriter(options.report, options.format, options.check,
+                                   !options.rules.empty())),
           walk_(lister),
           counter_(engine::WalkCounterOptions{
               .check = options.check,
@@ -175,11 +177,18 @@ private:
         if (count.ok()) {
             row.pages += count.pages();
             row.otherImages += count.otherImages();
-            if (options_.report == ReportKind::Paper) row.paper.add(count.images());
+            std::optional<Verdict> verdict;
+            if (!options_.rules.empty()) {
+                verdict = checkFile(options_.rules, count, row.firstPageSize);
+                if (verdict->rejected()) rejected(row, path(), *verdict);
+            }
+            const bool rejectedFile = verdict && verdict->rejected();
+            if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
             if (fileRows)
                 emit(writer_->fileRow({path(), count.pages(), QString(), options_.check,
-                                       count.otherImages(), &count.images()}));
+                                       count.otherImages(), &count.images(),
+                                       verdict ? &*verdict : nullptr}));
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
@@ -194,6 +203,7 @@ private:
 
     void writeFolderRow(const FolderRow& row) {
         emit(writer_->folderRow(row));
+        totals_.rejected += row.rejected;
         if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
             addToTotals(row.files, row.pages, row.errors, row.otherImages);
             totals_.paper.add(row.paper);
@@ -209,11 +219,29 @@ private:
         totals_.otherImages += otherImages;
     }
 
+    // A counted file that the rules reject: named on standard error with each reason, and in the
+    // log when asked; not an error.
+    void rejected(FolderRow& row, const QString& path, const Verdict& verdict) {
+        ++row.rejected;
+        anyRejected_ = true;
+        if (!options_.quiet) {
+            for (const QString& reason : verdict.reasons)
+                console_->printLine("orvinta-count: " + readableName(path) +
+                                    ": rejected: " + readableName(reason));
+        }
+        if (options_.logRejected) log(path);
+    }
+
     void failed(const QString& path, const QString& reason) {
         anyFailure_ = true;
         if (!options_.quiet)
             console_->printLine("orvinta-count: " + readableName(path) + ": " +
                                 readableName(reason));
+        log(path);
+    }
+
+    // The window's line for path in --log's file, when there is one.
+    void log(const QString& path) {
         if (!options_.logFile) return;
         try {
             platform::appendLine(*options_.logFile, run::errorLogLine(path));
@@ -267,7 +295,7 @@ private:
             }
             return 128 + signal_;
         }
-        if (outputFailed_ || anyFailure_ || logFailed_) return kExitFailures;
+        if (outputFailed_ || anyFailure_ || logFailed_ || anyRejected_) return kExitFailures;
         return kExitCounted;
     }
 
@@ -285,6 +313,7 @@ private:
     std::optional<FolderRow> pendingNamed_;
     Totals totals_;
     bool anyFailure_ = false;
+    bool anyRejected_ = false;
     bool logFailed_ = false;
     bool outputFailed_ = false;
     std::atomic<std::int64_t> filesDone_{0};

@@ -262,8 +262,8 @@ private:
     void applyRuleFile(const QString& name) {
         QFile file(name);
         if (!file.open(QIODevice::ReadOnly)) {
-            error_ = QStringLiteral("cannot read the rule file '%1': %2")
-                         .arg(name, file.errorString());
+            error_ =
+                QStringLiteral("cannot read the rule file '%1': %2").arg(name, file.errorString());
             return;
         }
         if (auto error = addRuleFile(name, QString::fromUtf8(file.readAll()), options_.rules))

@@ -107,13 +107,13 @@ public:
             folder += ", \"folder_bytes\": \"" + nameBytes(row.folder).toBase64() + '"';
         QByteArray lines;
         for (const Line& line : row.paper.lines()) {
-            lines += '{' + folder + ", \"paper\": \"" + line.paperName() + "\", \"colour\": \"" +
-                     line.colourName() + "\", \"pages\": " + integerField(line.pages) +
-                     ", \"a4_equivalents\": " + a4Field(line) +
-                     ", \"square_metres\": " + squareMetresField(line) +
-                     (rejected_ ? ", \"rejected\": " + integerField(line.rejectedFiles)
-                                : QByteArray()) +
-                     "}\n";
+            lines +=
+                '{' + folder + ", \"paper\": \"" + line.paperName() + "\", \"colour\": \"" +
+                line.colourName() + "\", \"pages\": " + integerField(line.pages) +
+                ", \"a4_equivalents\": " + a4Field(line) +
+                ", \"square_metres\": " + squareMetresField(line) +
+                (rejected_ ? ", \"rejected\": " + integerField(line.rejectedFiles) : QByteArray()) +
+                "}\n";
         }
         return lines;
     }

@@ -60,11 +60,19 @@ PaperTally::Line& PaperTally::lineFor(int paper, int colour) {
     return *lines_.insert(at, Line{paper, colour});
 }
 
-void PaperTally::add(const std::vector<imaging::ImageFacts>& images) {
+void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool rejected) {
+    // The lines that this file's pages reached, so that a rejected file counts once in each.
+    std::vector<std::pair<int, int>> reached;
     for (const imaging::ImageFacts& image : images) {
         if (image.kind != imaging::ImageKind::Page) continue;
-        Line& line =
-            lineFor(paperIndex(imaging::paperOf(image)), colourIndex(imaging::colourOf(image)));
+        const int paper = paperIndex(imaging::paperOf(image));
+        const int colour = colourIndex(imaging::colourOf(image));
+        Line& line = lineFor(paper, colour);
+        if (rejected &&
+            std::find(reached.begin(), reached.end(), std::pair{paper, colour}) == reached.end()) {
+            reached.emplace_back(paper, colour);
+            ++line.rejectedFiles;
+        }
         ++line.pages;
         if (const auto size = imaging::sizeInMm(image))
             line.squareMetres += size->width * size->length / 1e6;

@@ -15,7 +15,7 @@ public:
         int paper = 0;   // the place of its paper class in paperClasses()
         int colour = 0;  // the place of its colour in imaging::colourNames()
         std::int64_t pages = 0;
-        double squareMetres = 0;  // of the pages whose size is known
+        double squareMetres = 0;         // of the pages whose size is known
         std::int64_t rejectedFiles = 0;  // the files with pages here that the rules rejected
 
         const char* paperName() const;

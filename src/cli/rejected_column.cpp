@@ -54,9 +54,9 @@ public:
     QByteArray total(const Totals& totals) const override {
         QByteArray line = writer_->total(totals);
         if (!line.isEmpty() && format_ == ReportFormat::Text && totals.rejected > 0) {
-            insertBeforeEnd(line,
-                            " (" + QByteArray::number(static_cast<qlonglong>(totals.rejected)) +
-                                " rejected)");
+            insertBeforeEnd(
+                line,
+                " (" + QByteArray::number(static_cast<qlonglong>(totals.rejected)) + " rejected)");
         }
         return line;
     }

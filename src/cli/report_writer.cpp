@@ -135,8 +135,7 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat for
                                                imaging::Check check, bool rejected) {
     if (kind == ReportKind::Pages) return makePagesReportWriter(format, check, rejected);
     if (kind == ReportKind::Paper) return makePaperReportWriter(format, rejected);
-    if (rejected)
-        return withRejectedColumn(makeReportWriter(kind, format, check), kind, format);
+    if (rejected) return withRejectedColumn(makeReportWriter(kind, format, check), kind, format);
     const bool folders = kind == ReportKind::Folders;
     switch (format) {
         case ReportFormat::Text:
