@@ -83,6 +83,16 @@ def case_rules(work):
         # The good file alone is accepted.
         got, out, err = run(["--require=" + rule, "-q", "a-good.tif"], folder)
         check(got == 0 and err == b"", "%s, the good file: %d %r" % (rule, got, err))
+    # Several rules in one --require, and --require again: each broken rule is a reason.
+    folder = os.path.join(work, "rule0")
+    got, out, err = run(["--require=resolution >= 300, colour = bilevel, rgb",
+                         "--require=pages <= 1", "--report=pages", "--format=json",
+                         "b-bad.tif"], folder)
+    check(got == 1 and out.endswith(
+        b'"rejected": "resolution 200x200 per inch, required >= 300; colour grey, required '
+        b'bilevel, rgb"}\n') and err == b"orvinta-count: b-bad.tif: rejected: page 1: "
+        b"resolution 200x200 per inch, required >= 300\norvinta-count: b-bad.tif: rejected: "
+        b"page 1: colour grey, required bilevel, rgb\n", "two rules: %d %r %r" % (got, out, err))
 
 
 def case_thumbnails_and_folders(work):
