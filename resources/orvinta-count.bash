@@ -18,7 +18,7 @@ _orvinta_count()
             COMPREPLY=($(compgen -W 'extents decode' -- "$cur"))
             return
             ;;
-        --files-from | --log)
+        --files-from | --log | --require-file)
             _filedir
             return
             ;;
@@ -35,7 +35,8 @@ _orvinta_count()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --one-file-system --files-from= --null --jobs=
-            --report= --format= --verify --verify= --log= --progress --no-progress --quiet
+            --report= --format= --verify --verify= --log= --require= --require-file=
+            --log-rejected --progress --no-progress --quiet
             --help --version -r -x -0 -j -q -h' -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
