@@ -2,7 +2,8 @@
 // started once per report as a script starts it, on 20,000 scanned files (300 per inch, every
 // fifth with a thumbnail after each page) in 100 folders with a warm cache, the reports in turn
 // in each round: "pages report/count" (--report=pages against --report=files, both CSV) and
-// "paper report/count" (--report=paper against the same). Then a million such files (links to
+// "paper report/count" (--report=paper against the same), and "require/count" (the report of
+// files with eight acceptance rules, all of which the files pass, against the same). Then a million such files (links to
 // a hundred of them, as a file system allows at most some 65,000 links to one file) in 1,000
 // folders with --report=paper, for the program's peak memory beside that of the report of folders
 // on the same tree. Makes the last tree in the temporary folder and removes it again.
@@ -64,8 +65,14 @@ int main() {
         const std::vector<std::string> files = report("files");
         const std::vector<std::string> pages = report("pages");
         const std::vector<std::string> paper = report("paper");
+        std::vector<std::string> require = files;
+        require.insert(require.begin() + 1,
+                       {"--require=resolution >= 300", "--require=colour = bilevel, grey",
+                        "--require=bits = 1, 8", "--require=compression = none, lzw, ccitt-g4",
+                        "--require=paper = A4, other", "--require=pages <= 500",
+                        "--require=other-images <= 5", "--require=same-size = folder"});
         // Warm: one of each first.
-        for (const auto* command : {&files, &pages, &paper}) {
+        for (const auto* command : {&files, &pages, &paper, &require}) {
             if (bench::runProgram(*command).status != 0) {
                 std::fprintf(stderr, "reports_bench: %s failed\n", command->at(4).c_str());
                 return 1;
@@ -73,12 +80,16 @@ int main() {
         }
         std::vector<double> pagesRatios;
         std::vector<double> paperRatios;
+        std::vector<double> requireRatios;
         std::vector<double> countTimes;
         for (int round = 0; round < kRounds; ++round) {
             const bench::Finished count = bench::runProgram(files);
             const bench::Finished byPage = bench::runProgram(pages);
             const bench::Finished bill = bench::runProgram(paper);
-            if (count.status != 0 || byPage.status != 0 || bill.status != 0) return 1;
+            const bench::Finished checked = bench::runProgram(require);
+            if (count.status != 0 || byPage.status != 0 || bill.status != 0 || checked.status != 0)
+                return 1;
+            requireRatios.push_back(checked.seconds / count.seconds);
             countTimes.push_back(count.seconds);
             pagesRatios.push_back(byPage.seconds / count.seconds);
             paperRatios.push_back(bill.seconds / count.seconds);
@@ -87,6 +98,7 @@ int main() {
                     bench::median(countTimes) * 1e6 / (kFolders * kFilesPerFolder));
         std::printf("pages report/count = %.2f\n", bench::median(pagesRatios));
         std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
+        std::printf("require/count = %.2f\n", bench::median(requireRatios));
 
         // Beside the files, on their file system, where links to them can be made.
         QTemporaryDir million(root + QStringLiteral("-million-XXXXXX"));
