@@ -3,10 +3,11 @@
 // fifth with a thumbnail after each page) in 100 folders with a warm cache, the reports in turn
 // in each round: "pages report/count" (--report=pages against --report=files, both CSV) and
 // "paper report/count" (--report=paper against the same), and "require/count" (the report of
-// files with eight acceptance rules, all of which the files pass, against the same). Then a million such files (links to
-// a hundred of them, as a file system allows at most some 65,000 links to one file) in 1,000
-// folders with --report=paper, for the program's peak memory beside that of the report of folders
-// on the same tree. Makes the last tree in the temporary folder and removes it again.
+// files with eight acceptance rules, all of which the files pass, against the same). Then a million
+// such files (links to a hundred of them, as a file system allows at most some 65,000 links to one
+// file) in 1,000 folders with --report=paper, for the program's peak memory beside that of the
+// report of folders on the same tree. Makes the last tree in the temporary folder and removes it
+// again.
 #include <unistd.h>
 
 #include <cstdio>
@@ -65,12 +66,15 @@ int main() {
         const std::vector<std::string> files = report("files");
         const std::vector<std::string> pages = report("pages");
         const std::vector<std::string> paper = report("paper");
-        std::vector<std::string> require = files;
-        require.insert(require.begin() + 1,
-                       {"--require=resolution >= 300", "--require=colour = bilevel, grey",
-                        "--require=bits = 1, 8", "--require=compression = none, lzw, ccitt-g4",
-                        "--require=paper = A4, other", "--require=pages <= 500",
-                        "--require=other-images <= 5", "--require=same-size = folder"});
+        const std::vector<std::string> require = [&] {
+            std::vector<std::string> command = files;
+            command.insert(command.begin() + 1,
+                           {"--require=resolution >= 300", "--require=colour = bilevel, grey",
+                            "--require=bits = 1, 8", "--require=compression = none, lzw, ccitt-g4",
+                            "--require=paper = A4, other", "--require=pages <= 500",
+                            "--require=other-images <= 5", "--require=same-size = folder"});
+            return command;
+        }();
         // Warm: one of each first.
         for (const auto* command : {&files, &pages, &paper, &require}) {
             if (bench::runProgram(*command).status != 0) {
