@@ -1,7 +1,9 @@
 #include "cli/acceptance_rules.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 #include "imaging/page_class.h"
 
@@ -110,6 +112,10 @@ bool compare(double value, const Rule& rule) {
 
 }  // namespace
 
+bool Rule::allows(std::string_view word) const {
+    return std::find(allowed.begin(), allowed.end(), word) != allowed.end();
+}
+
 QString Rule::required() const {
     switch (op) {
         case Op::Less:
@@ -127,6 +133,8 @@ QString Rule::required() const {
         case Op::OneOf:
             break;
     }
+    QStringList words;
+    for (const std::string& word : allowed) words << QString::fromLatin1(word);
     return words.join(QStringLiteral(", "));
 }
 
@@ -179,7 +187,7 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                 (scope != QStringLiteral("file") && scope != QStringLiteral("folder")))
                 return invalid(QStringLiteral("expected '= file' or '= folder'"));
             rule.perFolder = scope == QStringLiteral("folder");
-            rule.words << scope;
+            rule.allowed.push_back(scope.toStdString());
             rule.op = Op::OneOf;
             return rule;
         }
@@ -198,9 +206,9 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                 bool isNumber = false;
                 word.toUInt(&isNumber);
                 if (known != allowed.end()) {
-                    rule.words << *known;
+                    rule.allowed.push_back(known->toStdString());
                 } else if (rule.name == Name::Compression && isNumber) {
-                    rule.words << QString::number(word.toUInt());
+                    rule.allowed.push_back(std::to_string(word.toUInt()));
                 } else {
                     const char* what = rule.name == Name::Colour  ? "colour"
                                        : rule.name == Name::Paper ? "paper"
@@ -220,7 +228,7 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                     if (!value || *value != std::trunc(*value))
                         return invalid(
                             QStringLiteral("'%1' is not a number of bits").arg(piece.trimmed()));
-                    rule.words << numberText(*value);
+                    rule.allowed.push_back(numberText(*value).toStdString());
                 }
                 rule.op = Op::OneOf;
                 return rule;
@@ -340,34 +348,34 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                 case Name::Bits:
                     if (!image.bits) {
                         broken = QStringLiteral("bits unknown");
-                    } else if (rule.op == Op::OneOf
-                                   ? !rule.words.contains(QString::number(*image.bits))
-                                   : !compare(*image.bits, rule)) {
+                    } else if (rule.op == Op::OneOf ? !rule.allows(std::to_string(*image.bits))
+                                                    : !compare(*image.bits, rule)) {
                         broken = QStringLiteral("bits %1").arg(*image.bits);
                     }
                     break;
                 case Name::Colour:
                 case Name::Paper:
                 case Name::Compression: {
-                    QString value;
+                    // Compared as the names the classes give, so that a page that passes
+                    // costs no allocation.
+                    std::string number;
+                    const char* value = nullptr;
                     if (rule.name == Name::Colour) {
-                        value = QLatin1String(imaging::colourOf(image));
+                        value = imaging::colourOf(image);
                     } else if (rule.name == Name::Paper) {
-                        value = QLatin1String(imaging::paperOf(image));
+                        value = imaging::paperOf(image);
                     } else if (!image.compression) {
-                        value = QLatin1String(imaging::kUnknown);
-                    } else if (const char* short_ =
-                                   imaging::compressionShortName(*image.compression)) {
-                        value = QLatin1String(short_);
-                    } else {
-                        value = QString::number(*image.compression);
+                        value = imaging::kUnknown;
+                    } else if (!(value = imaging::compressionShortName(*image.compression))) {
+                        number = std::to_string(*image.compression);
+                        value = number.c_str();
                     }
-                    if (!rule.words.contains(value)) {
+                    if (!rule.allows(value)) {
                         broken = QStringLiteral("%1 %2").arg(
                             rule.name == Name::Colour  ? QStringLiteral("colour")
                             : rule.name == Name::Paper ? QStringLiteral("paper")
                                                        : QStringLiteral("compression"),
-                            value);
+                            QLatin1String(value));
                     }
                     break;
                 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -21,13 +23,15 @@ struct Rule {
 
     Name name = Name::Pages;
     Op op = Op::Equal;
-    double low = 0;          // the number compared with, or a range's low end
-    double high = 0;         // a range's high end
-    QStringList words;       // OneOf: the names allowed, as the reports write them
-    bool perFolder = false;  // same-size: across a folder, not a file
+    double low = 0;                    // the number compared with, or a range's low end
+    double high = 0;                   // a range's high end
+    std::vector<std::string> allowed;  // OneOf: the names allowed, as the reports write them
+    bool perFolder = false;            // same-size: across a folder, not a file
 
     // What the rule requires, as its reasons say it: ">= 300", "300..600", "bilevel, grey".
     QString required() const;
+    // Whether a OneOf rule allows word.
+    bool allows(std::string_view word) const;
 };
 
 // Parses one rule ("resolution >= 300"); a usage error's text when it is not one.
