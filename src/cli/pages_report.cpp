@@ -323,6 +323,7 @@ std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging
         case ReportFormat::Csv:
             return std::make_unique<CsvPages>(verified);
         case ReportFormat::Json:
+        case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
     return std::make_unique<JsonPages>(verified);

@@ -108,6 +108,7 @@ std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format) {
         case ReportFormat::Csv:
             return std::make_unique<CsvPaper>();
         case ReportFormat::Json:
+        case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
     return std::make_unique<JsonPaper>();

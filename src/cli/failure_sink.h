@@ -1,0 +1,33 @@
+// Where orvinta-count's failures go: each named on standard error as "orvinta-count: PATH:
+// REASON" (unless quiet), and with --log appended to its file as the window's error log line.
+#pragma once
+
+#include <QString>
+
+#include "cli/options.h"
+
+namespace cli {
+
+class Console;
+
+class FailureSink {
+public:
+    // console: where the lines for standard error go; must outlive the sink.
+    FailureSink(const Options& options, Console& console) : options_(options), console_(console) {}
+
+    // The file or folder at path could not be counted, for reason.
+    void failed(const QString& path, const QString& reason);
+
+    // Whether anything failed.
+    bool anyFailure() const { return anyFailure_; }
+    // Whether a line could not be written to --log's file.
+    bool logFailed() const { return logFailed_; }
+
+private:
+    const Options& options_;
+    Console& console_;
+    bool anyFailure_ = false;
+    bool logFailed_ = false;
+};
+
+}  // namespace cli
