@@ -1,9 +1,10 @@
 // orvinta-count as a script runs it, the whole program started once per count, on generated
 // files with a warm cache: 20,000 files in 100 folders against the reference reader over the
 // same files ("cli warm/reference"), 2,000 of them against exiftool's recursive CSV of PageCount
-// ("cli/exiftool", when exiftool is installed), and a tree of 1,000,000 empty files in 1,000
-// folders, for the program's peak memory and time. Makes the last one in the temporary folder
-// and removes it again.
+// ("cli/exiftool", when exiftool is installed), the 20,000 files' report of files as an xlsx
+// workbook against the same as CSV ("xlsx/csv"), and a tree of 1,000,000 empty files in 1,000
+// folders, for the program's peak memory and time, with a CSV report and with an xlsx report of
+// every file. Makes the last one in the temporary folder and removes it again.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -107,6 +108,23 @@ int main() {
                     bench::median(referenceTimes) * 1e6 / static_cast<double>(paths.size()));
         std::printf("cli warm/reference = %.2f\n", bench::median(ratios));
 
+        // The workbook against CSV, both of every file, both into a file.
+        const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
+        const std::vector<std::string> csvReport = {
+            program, "-r", "--report=files", "--format=csv", "-o", sheet + ".csv", tree};
+        const std::vector<std::string> xlsxReport = {
+            program, "-r", "--report=files", "--format=xlsx", "-o", sheet + ".xlsx", tree};
+        std::vector<double> xlsxRatios;
+        for (int round = 0; round < kRounds; ++round) {
+            const Finished csv = runProgram(csvReport);
+            const Finished xlsx = runProgram(xlsxReport);
+            if (csv.status != 0 || xlsx.status != 0) return 1;
+            xlsxRatios.push_back(xlsx.seconds / csv.seconds);
+        }
+        QFile::remove(root + QStringLiteral("-report.csv"));
+        QFile::remove(root + QStringLiteral("-report.xlsx"));
+        std::printf("xlsx/csv = %.2f\n", bench::median(xlsxRatios));
+
         if (onPath("exiftool")) {
             const std::string part = tree + "/a";
             const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount",
@@ -138,6 +156,20 @@ int main() {
         }
         std::printf("cli 1000000 files in 1000 folders peak MiB = %.0f\n", big.peakMebibytes);
         std::printf("cli 1000000 files in 1000 folders seconds = %.1f\n", big.seconds);
+        // A row for each of the million files, in a workbook: libxlsxwriter's constant memory
+        // keeps it flat, against the same rows as CSV.
+        const std::string millionRoot = QFile::encodeName(million.path()).toStdString();
+        const Finished bigCsv = runProgram({program, "-r", "-q", "--report=files", "--format=csv",
+                                            "-o", millionRoot + "/report.csv", millionRoot});
+        const Finished bigXlsx = runProgram({program, "-r", "-q", "--report=files", "--format=xlsx",
+                                             "-o", millionRoot + "/report.xlsx", millionRoot});
+        if (bigCsv.status != 1 || bigXlsx.status != 1) {
+            std::fprintf(stderr, "cli_bench: the million files' reports were not written\n");
+            return 1;
+        }
+        std::printf("cli 1000000 files report csv peak MiB = %.0f\n", bigCsv.peakMebibytes);
+        std::printf("cli 1000000 files report xlsx peak MiB = %.0f\n", bigXlsx.peakMebibytes);
+        std::printf("cli 1000000 files report xlsx seconds = %.1f\n", bigXlsx.seconds);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cli_bench: %s\n", error.what());
         return 1;

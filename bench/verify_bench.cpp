@@ -41,7 +41,7 @@ using imaging::Check;
 
 struct Folder {
     bench::BenchFiles files;
-    std::vector<QString> names;
+    std::vector<QByteArray> names;  // in the file system's bytes
     std::vector<QByteArray> paths;  // in the file system's bytes
     platform::Folder folder;
 };
@@ -49,7 +49,7 @@ struct Folder {
 void openFolder(Folder& folder, bench::BenchFiles files) {
     folder.files = std::move(files);
     for (const QString& path : folder.files.paths) {
-        folder.names.push_back(QFileInfo(path).fileName());
+        folder.names.push_back(QFile::encodeName(QFileInfo(path).fileName()));
         folder.paths.push_back(QFile::encodeName(path));
     }
     if (folder.folder.open(QFile::encodeName(folder.files.folder)) != 0) {
@@ -60,10 +60,10 @@ void openFolder(Folder& folder, bench::BenchFiles files) {
 // The pages of every file with the check, or -1 when one fails.
 std::int64_t pagesWith(const Folder& folder, Check check) {
     std::int64_t pages = 0;
-    for (const QString& name : folder.names) {
+    for (const QByteArray& name : folder.names) {
         const imaging::PageCount count = imaging::countPagesIn(folder.folder, name, check);
         if (!count.ok()) {
-            std::fprintf(stderr, "verify_bench: %s: %s\n", qPrintable(name),
+            std::fprintf(stderr, "verify_bench: %s: %s\n", name.constData(),
                          qPrintable(*count.failure()));
             return -1;
         }

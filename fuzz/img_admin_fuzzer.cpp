@@ -80,10 +80,10 @@ bool smallWhenDecoded(const QByteArray& path) {
     return total <= (1u << 24);
 }
 
-void checkImages(const platform::Folder& folder, const QString& name, bool loaded,
+void checkImages(const platform::Folder& folder, const QByteArray& name, bool loaded,
                  std::int32_t pages) {
     const imaging::PageCount count =
-        imaging::countPagesIn(folder, name, imaging::Check::Count, imaging::Detail::Images);
+        imaging::countPagesIn(folder, name, imaging::Check::Count, {}, {}, imaging::Detail::Images);
     if (count.ok() != loaded || count.pages() != pages) {
         std::fprintf(
             stderr, "with what each image is: %s\n",
@@ -115,9 +115,9 @@ void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
     const QFileInfo info(path);
     platform::Folder folder;
     if (folder.open(QFile::encodeName(info.absolutePath())) != 0) std::abort();
-    checkImages(folder, info.fileName(), loaded, pages);
+    checkImages(folder, QFile::encodeName(info.fileName()), loaded, pages);
     const imaging::PageCount extents =
-        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Extents);
+        imaging::countPagesIn(folder, QFile::encodeName(info.fileName()), imaging::Check::Extents);
     if (!extents.ok() && (!extents.failure() || extents.failure()->isEmpty())) std::abort();
     if (extents.ok() && (!loaded || extents.pages() != pages)) {
         std::fprintf(stderr, "the extents passed %d pages, the load %s\n", extents.pages(),
@@ -126,7 +126,7 @@ void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
     }
     if (!loaded || !smallWhenDecoded(inputName)) return;
     const imaging::PageCount decode =
-        imaging::countPagesIn(folder, info.fileName(), imaging::Check::Decode);
+        imaging::countPagesIn(folder, QFile::encodeName(info.fileName()), imaging::Check::Decode);
     if (decode.ok() ? !extents.ok() || decode.pages() != pages
                     : !extents.ok() && *decode.failure() != *extents.failure()) {
         std::fprintf(stderr, "the decode %s, the extents %s\n",

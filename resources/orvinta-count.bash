@@ -11,14 +11,25 @@ _orvinta_count()
             return
             ;;
         --format)
-            COMPREPLY=($(compgen -W 'text csv json' -- "$cur"))
+            COMPREPLY=($(compgen -W 'text csv json xlsx' -- "$cur"))
+            return
+            ;;
+        --totals)
+            COMPREPLY=($(compgen -W 'own tree' -- "$cur"))
+            return
+            ;;
+        -d | --max-depth)
+            COMPREPLY=($(compgen -W '0 1 2 3' -- "$cur"))
+            return
+            ;;
+        --exclude)
             return
             ;;
         --verify)
             COMPREPLY=($(compgen -W 'extents decode' -- "$cur"))
             return
             ;;
-        --files-from | --log | --require-file)
+        --files-from | --log | --require-file | --exclude-from | -o | --output)
             _filedir
             return
             ;;
@@ -26,7 +37,7 @@ _orvinta_count()
             COMPREPLY=($(compgen -W '1 2 4 8 16 32' -- "$cur"))
             return
             ;;
-        -h | --help | --version)
+        -h | --help | --version | -V | -v)
             return
             ;;
     esac
@@ -35,9 +46,11 @@ _orvinta_count()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --one-file-system --files-from= --null --jobs=
-            --report= --format= --verify --verify= --log= --require= --require-file=
+            --report= --format= --verify --verify= --max-pixels= --log= --require= --require-file=
             --log-rejected --progress --no-progress --quiet
-            --help --version -r -x -0 -j -q -h' -- "$cur"))
+            --help --version --output= --csv-bom --no-header --summarize --totals= --max-depth=
+            --exclude= --exclude-from= --list --print0 -r -x -0 -j -q -h -o -s -d -z -V -v' \
+            -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

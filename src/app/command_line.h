@@ -12,6 +12,7 @@ namespace app {
 // Exit statuses of the program that ends before its window opens.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNoDisplay = 1;
+inline constexpr int kExitCannotStart = 1;  // the limits of the process are too low
 inline constexpr int kExitUsage = 2;
 
 struct CommandLine {

@@ -1,8 +1,10 @@
 #include "cli/console.h"
 
 #include <cmath>
+#include <system_error>
 
 #include "cli/name_forms.h"
+#include "cli/report_writer.h"
 #include "cli/terminal.h"
 #include "cli/whole_write.h"
 
@@ -37,11 +39,13 @@ QByteArray progressLine(const Progress& progress, std::chrono::duration<double> 
                         int columns) {
     const double seconds = elapsed.count();
     const double rate = seconds > 0 ? static_cast<double>(progress.filesDone) / seconds : 0;
+    // "1/1 file", "2 pages": the noun agrees with the number before it.
+    const bool oneFile = progress.filesFound == 1 && progress.allFound;
     QByteArray line = QByteArray::number(static_cast<qlonglong>(progress.filesDone)) + '/' +
                       QByteArray::number(static_cast<qlonglong>(progress.filesFound)) +
-                      (progress.allFound ? "" : "+") + " files, " +
-                      QByteArray::number(static_cast<qlonglong>(progress.pages)) + " pages, " +
-                      QByteArray::number(std::llround(rate)) + " files/s, " + duration(seconds);
+                      (progress.allFound ? "" : "+") + (oneFile ? " file, " : " files, ") +
+                      counted(progress.pages, "page", "pages") + ", " +
+                      counted(std::llround(rate), "file/s", "files/s") + ", " + duration(seconds);
     if (progress.allFound && rate > 0) {
         const auto left = static_cast<double>(progress.filesFound - progress.filesDone) / rate;
         line += ", " + duration(left) + " left";
@@ -54,7 +58,11 @@ QByteArray progressLine(const Progress& progress, std::chrono::duration<double> 
 Console::Console(int descriptor, bool showProgress, std::function<Progress()> progress,
                  std::chrono::milliseconds delay, std::chrono::milliseconds interval)
     : descriptor_(descriptor), progress_(std::move(progress)), delay_(delay), interval_(interval) {
-    if (showProgress) drawer_ = std::thread([this] { draw(); });
+    try {
+        if (showProgress) drawer_ = std::thread([this] { draw(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the count goes on without its progress line.
+    }
 }
 
 Console::~Console() {

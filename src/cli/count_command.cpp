@@ -1,23 +1,33 @@
 #include "cli/count_command.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "cli/console.h"
+#include "cli/descriptor_budget.h"
+#include "cli/excluded_names.h"
+#include "cli/failure_sink.h"
+#include "cli/folder_rows.h"
 #include "cli/name_forms.h"
-#include "cli/report_writer.h"
+#include "cli/path_list.h"
+#include "cli/repeat_filter.h"
+#include "cli/report_sink.h"
 #include "cli/run_walk.h"
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
 #include "engine/walk_counter.h"
-#include "error_log/error_log_line.h"
 #include "system/error.h"
-#include "system/file_system_kind.h"
-#include "system/line_appender.h"
+#include "system/file_name.h"
+#include "system/process_limits.h"
 
 namespace cli {
 
@@ -57,6 +67,49 @@ QByteArray interruptedLine(int signal) {
            "; the rows written are complete, the rest was not counted\n";
 }
 
+// The depth at which rows hold their whole sub-trees: -s (with -r) is du -s, --max-depth=N.
+std::optional<int> foldDepth(const Options& options) {
+    if (options.summarize) return 0;
+    return options.maxDepth;
+}
+
+// A bare --verify before a FOLDER that is a check's name: the check was meant.
+bool meantACheck(const Options& options, const Listing& failure) {
+    return options.verifyWithoutCheck && failure.depth == 0 &&
+           (failure.path == QLatin1String("decode") || failure.path == QLatin1String("extents"));
+}
+
+void complain(int err, const QString& file, int failure) {
+    const QByteArray line = "orvinta-count: " + readableName(file) + ": " +
+                            readableName(platform::systemReason(failure)) + '\n';
+    cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+}
+
+// The file that -o names, open for the count; standard output without one.
+class ReportOutput {
+public:
+    explicit ReportOutput(const std::optional<QString>& file) {
+        if (!file) return;
+        descriptor_ = ::open(platform::encodeFileName(*file).constData(),
+                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (descriptor_ < 0) failure_ = errno;
+    }
+    ~ReportOutput() {
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ReportOutput(const ReportOutput&) = delete;
+    ReportOutput& operator=(const ReportOutput&) = delete;
+
+    int failure() const { return failure_; }
+    int descriptor(int standardOutput) const {
+        return descriptor_ >= 0 ? descriptor_ : standardOutput;
+    }
+
+private:
+    int descriptor_ = -1;
+    int failure_ = 0;
+};
+
 }  // namespace
 
 // Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
@@ -66,71 +119,99 @@ struct CountCommand::Ending {
     bool ended = false;
 };
 
-// One run of the command: what it has counted and written so far.
+// One run of the command: the walk of every path given, counted by the engine, its rows to the
+// report and its failures to standard error and the log.
 class CountCommand::Run {
 public:
-    Run(const Options& options, Streams streams, const std::atomic<int>& signal, TreeLister& lister,
-        Ending& ending)
+    Run(const Options& options, const DescriptorBudget& budget, Streams streams,
+        const std::atomic<int>& signal, TreeLister& lister, Ending& ending)
         : options_(options),
           ending_(ending),
           streams_(streams),
           signal_(signal),
           lister_(lister),
-          writer_(makeReportWriter(options.report, options.format, options.check,
-                                   !options.rules.empty())),
+          rows_(foldDepth(options), options.totals == TotalsKind::Tree,
+                [this](const FolderRow& row) { report_->folderRow(row); }),
           walk_(lister),
           counter_(engine::WalkCounterOptions{
               .check = options.check,
               .detail = tellsImages(options) ? imaging::Detail::Images : imaging::Detail::Count,
-              .maxCounts = options.jobs,
+              .maxCounts = budget.maxCounts,
               .count = {},
               .systemNs = {},
-              .fixedMode = std::nullopt}) {}
+              .opener = {},
+              .onNetworkOrFuse = {},
+              .fixedMode = std::nullopt,
+              .maxAhead = budget.maxAhead,
+              .decodeLimits = options.decodeLimits}) {}
 
     int execute() {
         Console console(
             streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
                                                         : std::chrono::milliseconds(1000));
+        ReportSink report(options_, streams_.out,
+                          showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out),
+                          console);
+        FailureSink failures(options_, console);
+        report_ = &report;
+        failures_ = &failures;
         console_ = &console;
-        outputBesideProgress_ =
-            showsProgress(options_, streams_.err) && cli::isTerminal(streams_.out);
-        emit(writer_->header());
+        report.header();
         countAll();
         counter_.stop();
-        if (!stopped() && pendingNamed_) writeFolderRow(*pendingNamed_);
-        if (!outputFailed_) emit(writer_->total(totals_));
+        if (!stopped() && pendingNamed_) rows_.add(*pendingNamed_, 0);
+        // Rows held for their sub-trees are written only when those were counted to the end.
+        if (!stopped()) rows_.finish();
+        const auto repeats =
+            static_cast<std::int64_t>(repeats_.repeats() + lister_.foldersReachedAgain());
+        report.total(signal_ != 0, repeats);
+        report.close();
+        if (repeats > 0 && !options_.quiet)
+            console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
+                              " left out: a file or folder reached again is counted once");
         console.finish();
         console_ = nullptr;
-        return finish();
+        const int status = finish();
+        report_ = nullptr;
+        failures_ = nullptr;
+        return status;
     }
 
-    bool endedEarly() const { return stopped(); }
+    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
 
 private:
-    bool stopped() const { return signal_ != 0 || outputFailed_; }
+    bool stopped() const { return signal_ != 0 || (report_ && report_->outputFailed()); }
 
     void countAll() {
         for (std::size_t ordinal = 0; !stopped(); ++ordinal) {
             const Listing* entry = walk_.entry(ordinal);
             if (!entry) return;
             if (!started_) {
-                // One walk for every path, so that counting ahead crosses folders; a share is
-                // known from the first entry's folder.
-                const QString folder =
-                    entry->kind == Listing::Kind::File ? entry->parentPath : entry->path;
-                counter_.start(std::make_unique<RunWalkFiles>(walk_),
-                               platform::isOnNetworkOrFuse(folder));
+                // One walk for every path, so that counting ahead crosses folders; the engine
+                // knows a share from the folder of the first file.
+                counter_.start(std::make_unique<RunWalkFiles>(walk_));
                 started_ = true;
             }
             if (entry->kind != Listing::Kind::File && pendingNamed_) {
-                writeFolderRow(*pendingNamed_);
+                rows_.add(*pendingNamed_, 0);
                 pendingNamed_.reset();
             }
             switch (entry->kind) {
                 case Listing::Kind::Failure:
-                    failed(entry->path, entry->reason);
-                    emit(writer_->fileRow({entry->path, std::nullopt, entry->reason}));
+                    failures_->failed(entry->path, entry->reason);
+                    if (meantACheck(options_, *entry) && !options_.quiet)
+                        console_->printLine(
+                            "orvinta-count: did you mean --verify=" + entry->path.toUtf8() + "?");
+                    // A folder that cannot be read has its row in every report.
+                    if (options_.report == ReportKind::Folders) {
+                        FolderRow row{entry->path};
+                        row.read = false;
+                        row.error = entry->reason;
+                        rows_.add(row, entry->depth);
+                    } else {
+                        report_->failureRow({entry->path, std::nullopt, entry->reason});
+                    }
                     break;
                 case Listing::Kind::Folder:
                     countFolder(*entry, walk_.firstIndex(ordinal));
@@ -146,18 +227,24 @@ private:
     void countFolder(const Listing& entry, std::size_t first) {
         FolderRow row{entry.path};
         setCurrentFolder(entry.path);
+        repeats_.folderCounted(entry.identity);
         for (std::size_t i = 0; i < entry.fileCount(); ++i) {
             if (stopped()) return;  // a folder not counted to its end has no row
+            // A file named directly before is left out here, where it is reached again.
+            if (repeats_.anyNamed() &&
+                !repeats_.firstInFolder(entry.identity, entry.files->name(i)))
+                continue;
             countFile(
                 row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
         }
-        writeFolderRow(row);
+        rows_.add(row, entry.depth);
     }
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
+        if (!repeats_.firstNamed(entry.identity, entry.fileName)) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
-            writeFolderRow(*pendingNamed_);
+            rows_.add(*pendingNamed_, 0);
             pendingNamed_.reset();
         }
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
@@ -185,87 +272,24 @@ private:
             const bool rejectedFile = verdict && verdict->rejected();
             if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
-            if (fileRows)
-                emit(writer_->fileRow({path(), count.pages(), QString(), options_.check,
-                                       count.otherImages(), &count.images(),
-                                       verdict ? &*verdict : nullptr}));
+            if (fileRows) {
+                report_->fileRow({path(), count.pages(), QString(), options_.check,
+                                  count.otherImages(), &count.images(),
+                                  verdict ? &*verdict : nullptr});
+            }
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
             const QString failedPath = path();
-            failed(failedPath, reason);
-            if (fileRows) emit(writer_->fileRow({failedPath, std::nullopt, reason}));
-        }
-        if (fileRows) {
-            addToTotals(1, count.ok() ? count.pages() : 0, count.ok() ? 0 : 1, count.otherImages());
+            failures_->failed(failedPath, reason);
+            if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
         }
     }
 
-    void writeFolderRow(const FolderRow& row) {
-        emit(writer_->folderRow(row));
-        totals_.rejected += row.rejected;
-        if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
-            addToTotals(row.files, row.pages, row.errors, row.otherImages);
-            totals_.paper.add(row.paper);
-        }
-    }
-
-    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors,
-                     std::int64_t otherImages) {
-        ++totals_.rows;
-        totals_.files += files;
-        totals_.pages += pages;
-        totals_.errors += errors;
-        totals_.otherImages += otherImages;
-    }
-
-    // A counted file that the rules reject: named on standard error with each reason, and in the
-    // log when asked; not an error.
+    // A counted file that the rules reject: counted in its folder's row, each reason named.
     void rejected(FolderRow& row, const QString& path, const Verdict& verdict) {
         ++row.rejected;
-        anyRejected_ = true;
-        if (!options_.quiet) {
-            for (const QString& reason : verdict.reasons)
-                console_->printLine("orvinta-count: " + readableName(path) +
-                                    ": rejected: " + readableName(reason));
-        }
-        if (options_.logRejected) log(path);
-    }
-
-    void failed(const QString& path, const QString& reason) {
-        anyFailure_ = true;
-        if (!options_.quiet)
-            console_->printLine("orvinta-count: " + readableName(path) + ": " +
-                                readableName(reason));
-        log(path);
-    }
-
-    // The window's line for path in --log's file, when there is one.
-    void log(const QString& path) {
-        if (!options_.logFile) return;
-        try {
-            platform::appendLine(*options_.logFile, run::errorLogLine(path));
-        } catch (const platform::Error& error) {
-            if (!logFailed_ && !options_.quiet)
-                console_->printLine("orvinta-count: " + readableName(error.reason()));
-            logFailed_ = true;
-        }
-    }
-
-    // Writes whole lines to standard output; a closed pipe or a full disk ends the count.
-    void emit(const QByteArray& lines) {
-        if (lines.isEmpty() || outputFailed_) return;
-        // On the terminal that shows the progress line, the line is cleared before the rows.
-        const int failure = outputBesideProgress_
-                                ? console_->writeBeside(streams_.out, lines)
-                                : cli::writeWhole(streams_.out, lines.constData(),
-                                                  static_cast<std::size_t>(lines.size()));
-        if (failure == 0) return;
-        outputFailed_ = true;
-        // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
-        if (failure != EPIPE && !options_.quiet)
-            console_->printLine("orvinta-count: write error: " +
-                                readableName(platform::systemReason(failure)));
+        failures_->rejected(path, verdict.reasons);
     }
 
     void setCurrentFolder(const QString& folder) {
@@ -285,6 +309,7 @@ private:
     }
 
     int finish() {
+        endedEarly_ = stopped();
         std::lock_guard lock(ending_.mutex);
         ending_.ended = true;
         if (signal_ != 0) {
@@ -295,7 +320,9 @@ private:
             }
             return 128 + signal_;
         }
-        if (outputFailed_ || anyFailure_ || logFailed_ || anyRejected_) return kExitFailures;
+        if (report_->outputFailed() || failures_->anyFailure() || failures_->logFailed() ||
+            failures_->anyRejected())
+            return kExitFailures;
         return kExitCounted;
     }
 
@@ -304,18 +331,17 @@ private:
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
-    const std::unique_ptr<ReportWriter> writer_;
+    FolderRows rows_;
+    RepeatFilter repeats_;
     RunWalk walk_;
     engine::WalkCounter counter_;
+    // While execute() lasts:
+    ReportSink* report_ = nullptr;
+    FailureSink* failures_ = nullptr;
     Console* console_ = nullptr;
-    bool outputBesideProgress_ = false;
+    bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
-    Totals totals_;
-    bool anyFailure_ = false;
-    bool anyRejected_ = false;
-    bool logFailed_ = false;
-    bool outputFailed_ = false;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;
@@ -330,17 +356,64 @@ CountCommand::~CountCommand() = default;
 int CountCommand::run() {
     std::vector<QString> paths = options_.paths;
     if (paths.empty() && !options_.filesFrom) paths.push_back(QStringLiteral("."));
-    TreeLister lister(
-        makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
-        TreeOptions{.recursive = options_.recursive, .oneFileSystem = options_.oneFileSystem});
+    std::vector<QByteArray> excluded = options_.excluded;
+    for (const QString& file : options_.excludeFrom) {
+        if (const int failure = readGlobs(file, excluded)) {
+            complain(streams_.err, file, failure);
+            return kExitFailures;
+        }
+    }
+    ReportOutput output(options_.output);
+    if (output.failure() != 0) {
+        complain(streams_.err, *options_.output, output.failure());
+        return kExitFailures;
+    }
+    const Streams streams{output.descriptor(streams_.out), streams_.err};
+    const std::size_t left = platform::descriptorsLeft();
+    const std::optional<DescriptorBudget> budget = shareDescriptors(left, options_.jobs);
+    if (!budget) {
+        return cannotCount(QStringLiteral("only %1 more files may be open (ulimit -n), and a count "
+                                          "needs %2")
+                               .arg(left)
+                               .arg(kDescriptorsToCount));
+    }
+    std::optional<TreeLister> started;
+    try {
+        started.emplace(
+            makePathSource(std::move(paths), options_.filesFrom, options_.nullSeparated),
+            TreeOptions{.recursive = options_.recursive,
+                        .oneFileSystem = options_.oneFileSystem,
+                        .threads = budget->listingThreads,
+                        .foldersAhead = budget->foldersAhead,
+                        .excluded = std::move(excluded),
+                        .holdFolders = budget->holdFolders});
+    } catch (const std::system_error& error) {
+        return cannotCount(QStringLiteral("cannot start a thread: %1")
+                               .arg(platform::systemReason(error.code().value())));
+    }
+    TreeLister& lister = *started;
     {
         std::lock_guard lock(mutex_);
         lister_ = &lister;
         if (signal_ != 0) lister.stop();
     }
     int status = kExitCounted;
-    {
-        Run run(options_, streams_, signal_, lister, *ending_);
+    if (options_.list) {
+        const ListOutcome listed = listPaths(options_, streams.out, streams.err, signal_, lister);
+        std::lock_guard lock(ending_->mutex);
+        ending_->ended = true;
+        endedEarly_ = signal_ != 0 || listed.outputFailed;
+        status = listed.anyFailure || listed.outputFailed ? kExitFailures : kExitCounted;
+        if (signal_ != 0) {
+            if (!options_.quiet) {
+                const QByteArray line = interruptedLine(signal_);
+                cli::writeWhole(streams.err, line.constData(),
+                                static_cast<std::size_t>(line.size()));
+            }
+            status = 128 + signal_;
+        }
+    } else {
+        Run run(options_, *budget, streams, signal_, lister, *ending_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }
@@ -350,23 +423,35 @@ int CountCommand::run() {
     return status;
 }
 
+int CountCommand::cannotCount(const QString& reason) const {
+    if (!options_.quiet) {
+        const QByteArray line = "orvinta-count: " + readableName(reason) + '\n';
+        cli::writeWhole(streams_.err, line.constData(), static_cast<std::size_t>(line.size()));
+    }
+    return kExitFailures;
+}
+
 void CountCommand::interrupt(int signal) {
     signal_ = signal;
     {
         std::lock_guard lock(mutex_);
         if (lister_) lister_->stop();
     }
-    std::thread([ending = ending_, err = streams_.err, quiet = options_.quiet, signal] {
-        std::this_thread::sleep_for(kStopGrace);
-        std::lock_guard lock(ending->mutex);
-        if (ending->ended) return;
-        // The rows written so far are whole: each went out in one write.
-        if (!quiet) {
-            const QByteArray line = interruptedLine(signal);
-            cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
-        }
-        std::_Exit(128 + signal);
-    }).detach();
+    try {
+        std::thread([ending = ending_, err = streams_.err, quiet = options_.quiet, signal] {
+            std::this_thread::sleep_for(kStopGrace);
+            std::lock_guard lock(ending->mutex);
+            if (ending->ended) return;
+            // The rows written so far are whole: each went out in one write.
+            if (!quiet) {
+                const QByteArray line = interruptedLine(signal);
+                cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+            }
+            std::_Exit(128 + signal);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to watch the end: the count still stops at its next file.
+    }
 }
 
 }  // namespace cli

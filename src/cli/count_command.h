@@ -44,6 +44,9 @@ private:
     class Run;
     struct Ending;
 
+    // Names why nothing can be counted on standard error; returns the exit status.
+    int cannotCount(const QString& reason) const;
+
     const Options options_;
     const Streams streams_;
     std::mutex mutex_;

@@ -3,7 +3,7 @@
 namespace cli {
 
 QString Listing::filePathAt(std::size_t index) const {
-    return kind == Kind::Folder ? joinPath(path, names->nameAt(index)) : path;
+    return kind == Kind::Folder ? joinPath(path, files->text(index)) : path;
 }
 
 QString joinPath(const QString& folder, const QString& name) {

@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
-#include "system/dir_enumeration.h"
+#include "engine/walk_files.h"
+#include "system/folder_listing.h"
+#include "system/sub_folders.h"
 
 namespace platform {
 class Folder;
@@ -28,23 +31,28 @@ struct Listing {
     QString path;
     // Failure: the system's reason.
     QString reason;
-    // Folder: its files, in the window's order.
-    std::shared_ptr<const platform::DirEnumeration> names;
-    // Folder: the open folder that its files are looked up in; File: the file's own folder.
+    // Folder: its files, in the window's order, in the very folder that was listed.
+    std::shared_ptr<const platform::FolderListing> files;
+    // File: the file's own folder, its bare name's bytes, and the path of its folder as a row of
+    // folders names it.
     std::shared_ptr<const platform::Folder> folder;
-    // File: its bare name, and the path of its folder as a row of folders names it.
-    QString fileName;
+    QByteArray fileName;
     QString parentPath;
+    // How many levels below the path given it lies (0: the path given).
+    int depth = 0;
+    // Folder: which folder it is; File: which its folder is (zero when that is not known).
+    platform::FolderIdentity identity;
 
     // How many files of the walk this entry holds.
     std::size_t fileCount() const {
-        if (kind == Kind::Folder) return names->nameCount();
+        if (kind == Kind::Folder) return files->size();
         return kind == Kind::File ? 1 : 0;
     }
 
-    // The bare name of its file at index (below fileCount()).
-    QString nameAt(std::size_t index) const {
-        return kind == Kind::Folder ? names->nameAt(index) : fileName;
+    // Its file at index (below fileCount()), as the engine opens it.
+    engine::WalkFile fileAt(std::size_t index) const {
+        if (kind == Kind::Folder) return {files->folder(), files->name(index)};
+        return {folder, fileName};
     }
 
     // The path of its file at index, as a row of files names it.

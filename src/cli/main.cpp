@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <new>
 #include <variant>
 #include <vector>
 
@@ -12,8 +13,8 @@
 #include "cli/count_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
-#include "cli/version.h"
 #include "cli/whole_write.h"
+#include "version.h"
 
 namespace {
 
@@ -33,18 +34,32 @@ int main(int argc, char* argv[]) {
         return cli::kExitUsage;
     }
     if (const auto* request = std::get_if<cli::Request>(&parsed)) {
-        print(STDOUT_FILENO, *request == cli::Request::Help
-                                 ? cli::helpText().toUtf8()
-                                 : QByteArray("orvinta-count (Orvinta) ") + cli::kVersion + '\n');
+        print(STDOUT_FILENO,
+              *request == cli::Request::Help
+                  ? cli::helpText().toUtf8()
+                  : QByteArray("orvinta-count (Orvinta) ") + orvinta::kVersion + '\n');
         return cli::kExitCounted;
     }
 
-    cli::CountCommand command(std::get<cli::Options>(parsed), {STDOUT_FILENO, STDERR_FILENO});
+    const auto& options = std::get<cli::Options>(parsed);
+    // A workbook is no text for a terminal.
+    if (options.format == cli::ReportFormat::Xlsx && !options.output && !options.list &&
+        ::isatty(STDOUT_FILENO)) {
+        print(STDERR_FILENO,
+              "orvinta-count: --format=xlsx writes a file: name it with -o FILE, or redirect "
+              "standard output\nTry 'orvinta-count --help' for more information.\n");
+        return cli::kExitUsage;
+    }
+    cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     int status = 0;
-    {
+    try {
         // Before any other thread, so that every thread leaves the two signals to this one.
         cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
+    } catch (const std::bad_alloc&) {
+        // Under a low limit of memory (ulimit -v): a message and a status, never an abort.
+        print(STDERR_FILENO, "orvinta-count: out of memory\n");
+        std::_Exit(cli::kExitFailures);
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.

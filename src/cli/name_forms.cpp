@@ -1,17 +1,10 @@
 #include "cli/name_forms.h"
 
 #include "system/file_name.h"
+#include "system/text_controls.h"
 
 namespace cli {
 namespace {
-
-bool isEscapedByte(char16_t unit) {
-    return unit >= 0xDC80 && unit <= 0xDCFF;
-}
-
-bool isControl(char32_t c) {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
 
 void appendHex(QByteArray& out, unsigned char byte) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
@@ -27,7 +20,7 @@ QByteArray readableName(const QString& name) {
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
         const char16_t unit = name[i].unicode();
-        if (isEscapedByte(unit)) {
+        if (platform::isEscapedByte(unit)) {
             appendHex(out, static_cast<unsigned char>(unit - 0xDC00));
             continue;
         }
@@ -39,7 +32,7 @@ QByteArray readableName(const QString& name) {
             length = 2;
         }
         const QByteArray utf8 = platform::encodeFileName(QStringView(name).mid(i, length));
-        if (isControl(point)) {
+        if (platform::isTextControl(point)) {
             for (const char byte : utf8) appendHex(out, static_cast<unsigned char>(byte));
         } else if (point == u'\\') {
             out += "\\\\";
@@ -57,7 +50,7 @@ QByteArray nameBytes(const QString& name) {
 
 bool hasUndecodableBytes(const QString& name) {
     for (const QChar c : name)
-        if (isEscapedByte(c.unicode())) return true;
+        if (platform::isEscapedByte(c.unicode())) return true;
     return false;
 }
 
@@ -71,38 +64,45 @@ QByteArray csvField(const QByteArray& bytes) {
 }
 
 QByteArray jsonString(const QString& text) {
-    const QByteArray utf8 = platform::encodeFileName(platform::readableFileName(text));
+    const QString readable = platform::readableFileName(text);
     QByteArray out;
-    out.reserve(utf8.size() + 2);
+    out.reserve(readable.size() + 2);
     out += '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        switch (c) {
-            case '"':
+    for (qsizetype i = 0; i < readable.size(); ++i) {
+        const char16_t unit = readable[i].unicode();
+        switch (unit) {
+            case u'"':
                 out += "\\\"";
-                break;
-            case '\\':
+                continue;
+            case u'\\':
                 out += "\\\\";
-                break;
-            case '\n':
+                continue;
+            case u'\n':
                 out += "\\n";
-                break;
-            case '\r':
+                continue;
+            case u'\r':
                 out += "\\r";
-                break;
-            case '\t':
+                continue;
+            case u'\t':
                 out += "\\t";
-                break;
+                continue;
             default:
-                if (c < 0x20) {
-                    static constexpr char kDigits[] = "0123456789abcdef";
-                    out += "\\u00";
-                    out += kDigits[c >> 4];
-                    out += kDigits[c & 0xF];
-                } else {
-                    out += byte;
-                }
+                break;
         }
+        if (platform::isTextControl(unit)) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            out += "\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[(unit >> shift) & 0xF];
+            continue;
+        }
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+            continue;
+        }
+        // A pair of surrogates is one character; readableFileName left no lone one.
+        const qsizetype length = QChar::isHighSurrogate(unit) && i + 1 < readable.size() ? 2 : 1;
+        out += QStringView(readable).mid(i, length).toUtf8();
+        i += length - 1;
     }
     out += '"';
     return out;

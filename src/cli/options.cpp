@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <string_view>
 
 #include <QFile>
@@ -23,6 +24,7 @@ enum class Id {
     Report,
     Format,
     Verify,
+    MaxPixels,
     Log,
     Require,
     RequireFile,
@@ -32,6 +34,17 @@ enum class Id {
     Quiet,
     Help,
     Version,
+    VersionLetter,  // -v, the window's letter for the version
+    Output,
+    CsvBom,
+    NoHeader,
+    Summarize,
+    Totals,
+    MaxDepth,
+    Exclude,
+    ExcludeFrom,
+    List,
+    Print0,
 };
 
 struct OptionDefinition {
@@ -50,6 +63,7 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Report, "report", 0, Argument::Required},
     OptionDefinition{Id::Format, "format", 0, Argument::Required},
     OptionDefinition{Id::Verify, "verify", 0, Argument::Optional},
+    OptionDefinition{Id::MaxPixels, "max-pixels", 0, Argument::Required},
     OptionDefinition{Id::Log, "log", 0, Argument::Required},
     OptionDefinition{Id::Require, "require", 0, Argument::Required},
     OptionDefinition{Id::RequireFile, "require-file", 0, Argument::Required},
@@ -58,11 +72,24 @@ constexpr std::array kOptions{
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
     OptionDefinition{Id::Help, "help", 'h', Argument::None},
-    OptionDefinition{Id::Version, "version", 0, Argument::None},
+    OptionDefinition{Id::Version, "version", 'V', Argument::None},
+    OptionDefinition{Id::VersionLetter, nullptr, 'v', Argument::None},
+    OptionDefinition{Id::Output, "output", 'o', Argument::Required},
+    OptionDefinition{Id::CsvBom, "csv-bom", 0, Argument::None},
+    OptionDefinition{Id::NoHeader, "no-header", 0, Argument::None},
+    OptionDefinition{Id::Summarize, "summarize", 's', Argument::None},
+    OptionDefinition{Id::Totals, "totals", 0, Argument::Required},
+    OptionDefinition{Id::MaxDepth, "max-depth", 'd', Argument::Required},
+    OptionDefinition{Id::Exclude, "exclude", 0, Argument::Required},
+    OptionDefinition{Id::ExcludeFrom, "exclude-from", 0, Argument::Required},
+    OptionDefinition{Id::List, "list", 0, Argument::None},
+    OptionDefinition{Id::Print0, "print0", 'z', Argument::None},
 };
 
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
+// The largest --max-depth accepted: deeper than any tree a path can reach.
+constexpr std::size_t kMaxDepth = 1 << 20;
 
 QString text(std::string_view bytes) {
     return platform::decodeFileName(bytes);
@@ -103,12 +130,46 @@ public:
                 parseShort(view.substr(1));
             }
         }
+        if (error_.isEmpty()) checkCombinations();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
         return options_;
     }
 
 private:
+    // Options that make no sense together, as du and GNU tools refuse them.
+    void checkCombinations() {
+        const bool rowsOfFolders = options_.summarize || options_.totals == TotalsKind::Tree ||
+                                   options_.maxDepth.has_value();
+        if (options_.summarize && options_.totals == TotalsKind::Tree) {
+            error_ = QStringLiteral("cannot both summarize and give tree totals");
+        } else if (options_.summarize && options_.maxDepth.value_or(0) != 0) {
+            error_ = QStringLiteral("cannot both summarize and give rows to a depth");
+        } else if (rowsOfFolders && options_.report != ReportKind::Folders) {
+            error_ = QStringLiteral(
+                "--summarize, --totals and --max-depth are for "
+                "--report=folders");
+        } else if (options_.format == ReportFormat::Xlsx &&
+                   (options_.report == ReportKind::Pages || options_.report == ReportKind::Paper)) {
+            error_ = QStringLiteral("--format=xlsx is for --report=folders and --report=files");
+        } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
+            error_ = QStringLiteral("--csv-bom is for --format=csv");
+        } else if (options_.listNullEnded && !options_.list) {
+            error_ = QStringLiteral(
+                "-z, --print0 is for --list (a list read with "
+                "--files-from ends its paths with NUL with -0)");
+        }
+    }
+
+    // A file name option given as "": never a file, and better refused before a count than
+    // failing after it.
+    bool nonEmpty(const OptionDefinition& definition, const QString& value) {
+        if (!value.isEmpty()) return true;
+        error_ = QStringLiteral("option '--%1' requires a file name, not ''")
+                     .arg(QLatin1String(definition.name));
+        return false;
+    }
+
     void parseLong(std::string_view body) {
         const std::size_t equals = body.find('=');
         const std::string_view name = body.substr(0, equals);
@@ -140,6 +201,7 @@ private:
         const OptionDefinition* found = nullptr;
         int candidates = 0;
         for (const OptionDefinition& definition : kOptions) {
+            if (!definition.name) continue;
             const std::string_view full(definition.name);
             if (full == name) return &definition;
             if (!name.empty() && full.starts_with(name)) {
@@ -193,7 +255,7 @@ private:
                 options_.oneFileSystem = true;
                 break;
             case Id::FilesFrom:
-                options_.filesFrom = *value;
+                if (nonEmpty(definition, *value)) options_.filesFrom = *value;
                 break;
             case Id::Null:
                 options_.nullSeparated = true;
@@ -214,11 +276,13 @@ private:
                 if (auto format = keyword(*value, "format",
                                           std::array{std::pair{"text", ReportFormat::Text},
                                                      std::pair{"csv", ReportFormat::Csv},
-                                                     std::pair{"json", ReportFormat::Json}},
+                                                     std::pair{"json", ReportFormat::Json},
+                                                     std::pair{"xlsx", ReportFormat::Xlsx}},
                                           error_))
                     options_.format = *format;
                 break;
             case Id::Verify:
+                options_.verifyWithoutCheck = !value;
                 if (!value) {
                     options_.check = imaging::Check::Extents;
                 } else if (auto check =
@@ -229,8 +293,11 @@ private:
                     options_.check = *check;
                 }
                 break;
+            case Id::MaxPixels:
+                applyMaxPixels(*value);
+                break;
             case Id::Log:
-                options_.logFile = *value;
+                if (nonEmpty(definition, *value)) options_.logFile = *value;
                 break;
             case Id::Require:
                 if (auto error = addRules(*value, options_.rules)) error_ = *error;
@@ -254,7 +321,42 @@ private:
                 if (!request_) request_ = Request::Help;
                 break;
             case Id::Version:
+            case Id::VersionLetter:
                 if (!request_) request_ = Request::Version;
+                break;
+            case Id::Output:
+                if (nonEmpty(definition, *value)) options_.output = *value;
+                break;
+            case Id::CsvBom:
+                options_.csvBom = true;
+                break;
+            case Id::NoHeader:
+                options_.header = false;
+                break;
+            case Id::Summarize:
+                options_.summarize = true;
+                break;
+            case Id::Totals:
+                if (auto totals = keyword(*value, "totals",
+                                          std::array{std::pair{"own", TotalsKind::Own},
+                                                     std::pair{"tree", TotalsKind::Tree}},
+                                          error_))
+                    options_.totals = *totals;
+                break;
+            case Id::MaxDepth:
+                applyMaxDepth(*value);
+                break;
+            case Id::Exclude:
+                options_.excluded.push_back(platform::encodeFileName(*value));
+                break;
+            case Id::ExcludeFrom:
+                if (nonEmpty(definition, *value)) options_.excludeFrom.push_back(*value);
+                break;
+            case Id::List:
+                options_.list = true;
+                break;
+            case Id::Print0:
+                options_.listNullEnded = true;
                 break;
         }
     }
@@ -270,18 +372,51 @@ private:
             error_ = *error;
     }
 
+    // du's --max-depth: rows for the folders at most N levels below each FOLDER, so it walks
+    // the tree.
+    void applyMaxDepth(const QString& value) {
+        const std::optional<std::size_t> depth = decimal(value);
+        if (!depth || *depth > kMaxDepth) {
+            error_ = QStringLiteral("invalid maximum depth '%1'").arg(value);
+            return;
+        }
+        options_.maxDepth = static_cast<int>(*depth);
+        options_.recursive = true;
+    }
+
     void applyJobs(const QString& value) {
-        const QByteArray digits = value.toLatin1();
-        std::size_t jobs = 0;
-        const auto [end, failure] =
-            std::from_chars(digits.constData(), digits.constData() + digits.size(), jobs);
-        if (value.isEmpty() || failure != std::errc() ||
-            end != digits.constData() + digits.size() || jobs == 0 || jobs > kMaxJobs) {
+        const std::optional<std::size_t> jobs = decimal(value);
+        if (!jobs || *jobs == 0 || *jobs > kMaxJobs) {
             error_ =
                 QStringLiteral("invalid number of jobs '%1' (1 to %2)").arg(value).arg(kMaxJobs);
             return;
         }
-        options_.jobs = jobs;
+        options_.jobs = *jobs;
+    }
+
+    // A number in plain decimal digits, nothing before or after them.
+    static std::optional<std::size_t> decimal(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        std::size_t number = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), number);
+        if (value.isEmpty() || failure != std::errc() || end != digits.constData() + digits.size())
+            return std::nullopt;
+        return number;
+    }
+
+    void applyMaxPixels(const QString& value) {
+        const QByteArray digits = value.toLatin1();
+        std::uint64_t pixels = 0;
+        const auto [end, failure] =
+            std::from_chars(digits.constData(), digits.constData() + digits.size(), pixels);
+        if (value.isEmpty() || failure != std::errc() ||
+            end != digits.constData() + digits.size() || pixels == 0) {
+            error_ =
+                QStringLiteral("invalid number of pixels '%1' (a whole number above 0)").arg(value);
+            return;
+        }
+        options_.decodeLimits.maxPixels = pixels;
     }
 
     const std::vector<QByteArray>& arguments_;
@@ -307,6 +442,8 @@ QString helpText() {
         "  -r, --recursive        count sub-folders too, at any depth (hidden ones and\n"
         "                           links to folders left out)\n"
         "  -x, --one-file-system  stay on each FOLDER's file system\n"
+        "      --exclude=GLOB     leave out the sub-folders whose names match GLOB\n"
+        "      --exclude-from=FILE  leave out those matching a glob of FILE (one a line)\n"
         "      --files-from=FILE  also count each path named in FILE, one a line ('-':\n"
         "                           standard input): a folder as a FOLDER, a file\n"
         "                           whatever its name\n"
@@ -315,6 +452,13 @@ QString helpText() {
         "      --verify[=CHECK]   also check each page's data: 'extents' (the default:\n"
         "                           every strip or tile is there, inside the file) or\n"
         "                           'decode' (every strip or tile decodes)\n"
+        "      --max-pixels=N     with --verify=decode, report a page of more than N\n"
+        "                           pixels as too large to decode instead of decoding\n"
+        "                           it (default 2500000000, an A0 page at 1,200 dpi)\n"
+        "      --list             print the paths of the files that would be counted, in\n"
+        "                           order, one a line, and count nothing\n"
+        "  -z, --print0           end each path of --list with NUL instead\n"
+        "Each file is counted once, however often it is named or reached.\n"
         "\n"
         "The report:\n"
         "      --report=KIND      'folders' (the default): a row per folder, with its own\n"
@@ -322,8 +466,16 @@ QString helpText() {
         "                           image, with its size, resolution, paper, colour and\n"
         "                           compression; 'paper': a bill, a row per folder, paper\n"
         "                           size and colour with its pages and area\n"
-        "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180) or 'json'\n"
-        "                           (JSON Lines)\n"
+        "  -s, --summarize        a row per FOLDER, with its whole tree under -r\n"
+        "  -d, --max-depth=N      rows for the folders N or fewer levels below a FOLDER,\n"
+        "                           each row at N with its whole tree (implies -r)\n"
+        "      --totals=tree      each folder's row also has its sub-tree's totals\n"
+        "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180, UTF-8), 'json'\n"
+        "                           (JSON Lines) or 'xlsx' (a workbook; folders and files)\n"
+        "  -o, --output=FILE      write the report to FILE (an xlsx report needs one, or\n"
+        "                           standard output that is not a terminal)\n"
+        "      --csv-bom          begin a CSV report with a byte order mark\n"
+        "      --no-header        leave out the header line of a CSV or text report\n"
         "      --log=FILE         append the window's line for each failure to FILE\n"
         "\n"
         "Acceptance:\n"
@@ -344,7 +496,7 @@ QString helpText() {
         "      --no-progress      never show the progress\n"
         "  -q, --quiet            show no progress and no failures (the exit status tells)\n"
         "  -h, --help             display this help and exit\n"
-        "      --version          output version information and exit\n"
+        "  -V, -v, --version      output version information and exit\n"
         "\n"
         "Files are the regular files whose names end in .tif or .tiff, letter case ignored,\n"
         "hidden ones left out; Errors are the files that could not be counted, and Pages\n"

@@ -14,7 +14,9 @@
 namespace cli {
 
 enum class ReportKind { Folders, Files, Pages, Paper };
-enum class ReportFormat { Text, Csv, Json };
+enum class ReportFormat { Text, Csv, Json, Xlsx };
+// What a folder's row of a folders report counts: its own files, or also its sub-tree's.
+enum class TotalsKind { Own, Tree };
 enum class ProgressChoice { Auto, Always, Never };
 
 struct Options {
@@ -27,11 +29,23 @@ struct Options {
     ReportKind report = ReportKind::Folders;
     ReportFormat format = ReportFormat::Text;
     imaging::Check check = imaging::Check::Count;
+    imaging::DecodeLimits decodeLimits;  // with Check::Decode
     std::optional<QString> logFile;
     std::vector<Rule> rules;   // what each file must meet to be accepted
     bool logRejected = false;  // also log the rejected files with --log
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;
+    std::optional<QString> output;  // -o: the report's file instead of standard output
+    bool csvBom = false;
+    bool header = true;  // --no-header: false
+    bool summarize = false;
+    TotalsKind totals = TotalsKind::Own;
+    std::optional<int> maxDepth;       // rows at most this deep; deeper folders in their ancestor's
+    std::vector<QByteArray> excluded;  // --exclude: globs on sub-folders' names (bytes)
+    std::vector<QString> excludeFrom;  // --exclude-from: files of such globs
+    bool list = false;                 // print the paths to count instead of counting
+    bool listNullEnded = false;        // -z
+    bool verifyWithoutCheck = false;   // --verify given bare (a "decode" operand may be meant)
 };
 
 // What the command line asks for besides a count.

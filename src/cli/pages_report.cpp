@@ -354,6 +354,7 @@ std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging
         case ReportFormat::Csv:
             return std::make_unique<CsvPages>(verified, rejected);
         case ReportFormat::Json:
+        case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
     return std::make_unique<JsonPages>(verified, rejected);

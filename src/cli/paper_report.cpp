@@ -133,6 +133,7 @@ std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format, bool re
         case ReportFormat::Csv:
             return std::make_unique<CsvPaper>(rejected);
         case ReportFormat::Json:
+        case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
     return std::make_unique<JsonPaper>(rejected);

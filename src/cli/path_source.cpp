@@ -1,5 +1,6 @@
 #include "cli/path_source.h"
 
+#include <climits>
 #include <cstddef>
 #include <utility>
 
@@ -30,29 +31,39 @@ public:
         }
         for (;;) {
             int failure = 0;
-            const std::optional<QByteArray> record = reader_.next(separator_, failure);
+            std::optional<Record> record = reader_.next(separator_, failure);
             if (!record) {
                 listDone_ = true;
                 if (failure != 0) return SourcedPath{*listFile_, platform::systemReason(failure)};
                 return std::nullopt;
             }
-            if (!record->isEmpty()) {
+            // A list written on Windows ends its lines with CR LF: the CR is no part of a path.
+            if (separator_ == '\n' && record->bytes.endsWith('\r')) record->bytes.chop(1);
+            if (record->tooLong) {
                 return SourcedPath{
-                    platform::decodeFileName(std::string_view(
-                        record->constData(), static_cast<std::size_t>(record->size()))),
-                    {}};
+                    name(record->bytes) + QStringLiteral("..."),
+                    QStringLiteral("longer than the longest path the system takes (%1 bytes)")
+                        .arg(kLongestPath - 1)};
             }
+            if (!record->bytes.isEmpty()) return SourcedPath{name(record->bytes), {}};
         }
     }
 
 private:
+    static QString name(const QByteArray& bytes) {
+        return platform::decodeFileName(
+            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    }
+
     std::vector<QString> operands_;
     std::size_t nextOperand_ = 0;
     std::optional<QString> listFile_;
     char separator_;
     bool opened_ = false;
     bool listDone_ = false;
-    cli::RecordReader reader_;
+    // A path the system takes has fewer bytes than PATH_MAX, which counts its ending NUL.
+    static constexpr qsizetype kLongestPath = PATH_MAX;
+    cli::RecordReader reader_{kLongestPath - 1};
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace cli {
 
@@ -12,6 +13,8 @@ namespace {
 constexpr qsizetype kChunk = 64 * 1024;
 
 }  // namespace
+
+RecordReader::RecordReader(qsizetype maxLength) : maxLength_(maxLength) {}
 
 RecordReader::~RecordReader() {
     if (ownsDescriptor_) ::close(descriptor_);
@@ -28,20 +31,35 @@ int RecordReader::open(const QByteArray& path) {
     return 0;
 }
 
-std::optional<QByteArray> RecordReader::next(char separator, int& error) {
+Record RecordReader::tooLong() {
+    skipping_ = false;
+    return Record{std::exchange(kept_, {}), true};
+}
+
+std::optional<Record> RecordReader::next(char separator, int& error) {
     error = 0;
     for (;;) {
         const qsizetype end = buffer_.indexOf(separator, start_);
         if (end >= 0) {
-            QByteArray record = buffer_.mid(start_, end - start_);
-            start_ = end + 1;
-            return record;
+            const qsizetype begin = std::exchange(start_, end + 1);
+            if (skipping_) return tooLong();
+            if (end - begin > maxLength_) return Record{buffer_.mid(begin, kKeptOfTooLong), true};
+            return Record{buffer_.mid(begin, end - begin), false};
+        }
+        if (!skipping_ && buffer_.size() - start_ > maxLength_) {
+            kept_ = buffer_.mid(start_, kKeptOfTooLong);
+            skipping_ = true;
+        }
+        if (skipping_) {
+            buffer_.resize(0);  // keeps its allocation for the next read
+            start_ = 0;
         }
         if (atEnd_ || descriptor_ < 0) {
+            if (skipping_) return tooLong();
             if (start_ >= buffer_.size()) return std::nullopt;
             QByteArray record = buffer_.mid(start_);
             start_ = buffer_.size();
-            return record;
+            return Record{std::move(record), false};
         }
         buffer_.remove(0, start_);
         start_ = 0;
@@ -49,11 +67,12 @@ std::optional<QByteArray> RecordReader::next(char separator, int& error) {
         buffer_.resize(had + kChunk);
         // A pipe gives what has been written so far: the records come as they are written.
         const ssize_t got = ::read(descriptor_, buffer_.data() + had, kChunk);
+        const int readError = got < 0 ? errno : 0;  // before anything else can change it
         buffer_.resize(had + (got > 0 ? got : 0));
         if (got == 0) atEnd_ = true;
         if (got < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
+            if (readError == EINTR) continue;
+            error = readError;
             atEnd_ = true;
             return std::nullopt;
         }

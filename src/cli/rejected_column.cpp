@@ -30,6 +30,8 @@ public:
             case ReportFormat::Text:
                 if (row.rejected > 0) insertBeforeEnd(line, " (" + count + " rejected)");
                 break;
+            case ReportFormat::Xlsx:  // a workbook's rows are not lines
+                break;
         }
         return line;
     }
@@ -47,6 +49,8 @@ public:
             case ReportFormat::Text:
                 if (!reasons.isEmpty())
                     insertBeforeEnd(line, "  rejected: " + readableName(reasons));
+                break;
+            case ReportFormat::Xlsx:
                 break;
         }
         return line;

@@ -19,13 +19,25 @@
 
 namespace cli {
 
+// The files, pages and errors of a folder's whole sub-tree, itself included.
+struct TreeCounts {
+    std::int64_t files = 0;
+    std::int64_t pages = 0;
+    std::int64_t errors = 0;
+};
+
 // A folder's own files: Files that matched, Errors those that could not be counted, Pages the
-// pages of the others, and their other images (reduced-resolution copies, masks).
+// pages of the others, and their other images (reduced-resolution copies, masks). A folder that
+// could not be read has no counts, only its error; a folder whose row holds its sub-folders'
+// files (-s, --max-depth) names in error those of them that could not be read.
 struct FolderRow {
     QString folder;
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    bool read = true;  // false: the folder could not be read, and error says why
+    QString error{};
+    std::optional<TreeCounts> tree{};  // --totals=tree
     std::int64_t otherImages = 0;
     PaperTally paper{};         // the pages by paper and colour, for the paper report
     std::int64_t rejected = 0;  // files counted but rejected by the rules
@@ -52,9 +64,24 @@ struct Totals {
     std::int64_t files = 0;
     std::int64_t pages = 0;
     std::int64_t errors = 0;
+    std::int64_t unreadFolders = 0;
+    std::int64_t repeats = 0;  // files and folders left out, counted once already
+    bool interrupted = false;  // the count ended before its end
     std::int64_t otherImages = 0;
     PaperTally paper{};
     std::int64_t rejected = 0;
+};
+
+// What a report holds beyond its kind and format.
+struct ReportShape {
+    bool treeTotals = false;  // a folder's row also has its sub-tree's totals
+    bool header = true;
+    bool csvBom = false;
+    // The check asked for: the pages report shows what each file passed only when it is more
+    // than the count.
+    imaging::Check check = imaging::Check::Count;
+    // The acceptance rules were given: each row also says what they rejected.
+    bool rejected = false;
 };
 
 class ReportWriter {
@@ -68,14 +95,20 @@ public:
     virtual QByteArray fileRow(const FileRow& row) const = 0;
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
+    // Ends a report that is written to a file of its own rather than line by line; returns why
+    // it could not be written, or an empty text.
+    virtual QString close() { return {}; }
 };
 
-// The writer of a kind of report in a format; check: the check asked for (the pages report
-// shows what each file passed only when it is more than the count).
-// rejected: with rules, each row also says what the rules rejected.
+// The writer of a kind of report in a text format (not xlsx).
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
-                                               imaging::Check check = imaging::Check::Count,
-                                               bool rejected = false);
+                                               const ReportShape& shape = {});
+
+// The names of a CSV or xlsx report's columns, in their order.
+std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
+
+// "1 error", "2 errors": count and the noun, plural unless count is 1.
+QByteArray counted(std::int64_t count, const char* singular, const char* plural);
 
 // How a text row shows other images: nothing for none, else " (+N other image[s])".
 QByteArray otherImagesNote(std::int64_t otherImages);

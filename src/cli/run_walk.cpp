@@ -39,7 +39,7 @@ std::optional<engine::WalkFile> RunWalk::at(std::size_t index) {
         --it;
         const std::size_t count = it->listing.fileCount();
         if (count > 0 && index < it->first + count) {
-            return engine::WalkFile{it->listing.folder, it->listing.nameAt(index - it->first)};
+            return it->listing.fileAt(index - it->first);
         }
     }
     return std::nullopt;  // released already: not asked for by the rules of the walk

@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <utility>
 
 namespace cli {
 
 namespace {
+
+// A write to a pipe whose reader has gone then fails with EPIPE, which the writer handles.
+void onPipeSignal(int) {}
 
 sigset_t stopSet() {
     sigset_t set;
@@ -24,6 +28,7 @@ sigset_t stopSet() {
 
 struct StopSignals::Waiter {
     std::function<void(int)> onStop;
+    struct sigaction pipeBefore {};
     std::atomic<bool> ending{false};
     std::thread thread;
 
@@ -43,20 +48,31 @@ struct StopSignals::Waiter {
 
 StopSignals::StopSignals(std::function<void(int signal)> onStop)
     : waiter_(std::make_unique<Waiter>()) {
-    signal(SIGPIPE, SIG_IGN);
+    struct sigaction pipe {};
+    pipe.sa_handler = onPipeSignal;
+    pipe.sa_flags = SA_RESTART;
+    sigemptyset(&pipe.sa_mask);
+    sigaction(SIGPIPE, &pipe, &waiter_->pipeBefore);
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     waiter_->onStop = std::move(onStop);
-    waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
+    try {
+        waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: the signals end the program as they do by default.
+        pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    }
 }
 
 StopSignals::~StopSignals() {
     // The thread wakes for a signal sent to it alone, sees that it is to end and returns.
+    if (!waiter_->thread.joinable()) return;
     waiter_->ending = true;
     pthread_kill(waiter_->thread.native_handle(), SIGTERM);
     waiter_->thread.join();
     const sigset_t set = stopSet();
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    sigaction(SIGPIPE, &waiter_->pipeBefore, nullptr);
 }
 
 }  // namespace cli

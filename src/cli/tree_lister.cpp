@@ -7,14 +7,19 @@
 #include <list>
 #include <mutex>
 #include <set>
+#include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "cli/excluded_names.h"
 #include "error_log/run_paths.h"
 #include "system/error.h"
 #include "system/file_name.h"
 #include "system/folder.h"
+#include "system/folder_listing.h"
+#include "system/path_text.h"
 #include "system/sub_folders.h"
 
 namespace cli {
@@ -24,6 +29,38 @@ namespace {
 struct Node;
 using NodeList = std::list<std::shared_ptr<Node>>;
 
+// A folder listed, as the place its sub-folders are opened in. It stays open while they wait to
+// be listed, unless descriptors are short: then it is opened again when one of them needs it,
+// from its own parent (or its path, for a path given), never through a link, and must be the
+// very folder it was.
+struct FolderPlace {
+    std::shared_ptr<const platform::Folder> held;  // kept open, when descriptors allow
+    std::weak_ptr<const platform::Folder> open;    // open for as long as someone holds it
+    std::shared_ptr<const FolderPlace> parent;     // none for a path given
+    QString path;                                  // a path given's path
+    QByteArray name;                               // in its parent
+    platform::FolderIdentity identity;
+
+    // The folder, open; or the errno value why it cannot be opened again.
+    int reach(std::shared_ptr<const platform::Folder>& folder) const {
+        if ((folder = open.lock())) return 0;
+        auto again = std::make_shared<platform::Folder>();
+        std::shared_ptr<const platform::Folder> above;
+        int failed = 0;
+        if (!parent) {
+            failed = again->open(platform::encodeFileName(path));
+        } else if ((failed = parent->reach(above)) == 0) {
+            failed = again->openIn(*above, name);
+        }
+        if (failed != 0) return failed;
+        platform::FolderIdentity now;
+        if (const int unknown = platform::identify(*again, now)) return unknown;
+        if (!(now == identity)) return ENOENT;  // replaced since it was listed
+        folder = std::move(again);
+        return 0;
+    }
+};
+
 struct Node {
     enum class State { Pending, Listing, Done };
 
@@ -32,7 +69,7 @@ struct Node {
     int depth = 0;           // 0 for a path given
     QString path;
     // A sub-folder is opened by name in its parent's open folder, never through a link.
-    std::shared_ptr<const platform::Folder> parent;
+    std::shared_ptr<const FolderPlace> parent;
     QByteArray name;
     std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
     NodeList::iterator position;
@@ -58,32 +95,39 @@ Listing failure(const QString& path, const QString& reason) {
     return listing;
 }
 
-// A path given that is no folder: a file in the folder before its last "/".
+// A path given that is no folder: a file in the folder before its last separator.
 Listing fileListing(const QString& path, int notFolder) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    QString parent = slash < 0 ? QStringLiteral(".") : path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
+    const platform::PathParts parts = platform::splitPath(path);
     // "a.tif/" names a folder, and "a/b.tif/x" is below a file: neither is a file to count.
-    if (name.isEmpty()) return failure(path, platform::systemReason(notFolder));
+    if (parts.name.isEmpty()) return failure(path, platform::systemReason(notFolder));
+    const QString parent = parts.folder.isEmpty() ? QStringLiteral(".") : parts.folder;
     auto folder = std::make_shared<platform::Folder>();
     if (const int failed = folder->open(platform::encodeFileName(parent)))
         return failure(path, platform::systemReason(failed));
-    while (parent.size() > 1 && parent.endsWith(QLatin1Char('/'))) parent.chop(1);
     Listing listing;
     listing.kind = Listing::Kind::File;
     listing.path = path;
     listing.folder = std::move(folder);
-    listing.fileName = name;
-    listing.parentPath = parent;
+    listing.fileName = platform::encodeFileName(parts.name);
+    listing.parentPath = platform::withoutEndSeparators(parent);
+    // Unknown (zero) when it cannot be told: the file is then taken as one not seen before.
+    if (platform::identify(*listing.folder, listing.identity) != 0) listing.identity = {};
     return listing;
 }
 
+// Lists the folder of node: opened by its path when given, otherwise by its name in its parent's
+// open folder, never through a link. Its identity, its sub-folders and its files all come from
+// that one open folder, so a folder replaced meanwhile (by a link, say) is never read in its
+// place, and a folder however deep is read.
 Outcome list(const Node& node, const TreeOptions& options) {
     Outcome outcome;
     auto folder = std::make_shared<platform::Folder>();
     const bool given = !node.parent;
-    const int failed = given ? folder->open(platform::encodeFileName(node.path))
-                             : folder->openIn(*node.parent, node.name);
+    std::shared_ptr<const platform::Folder> parent;
+    int failed =
+        given ? folder->open(platform::encodeFileName(node.path)) : node.parent->reach(parent);
+    if (!given && failed == 0) failed = folder->openIn(*parent, node.name);
+    parent.reset();
     if (failed == ENOTDIR && given) {
         outcome.listing = fileListing(node.path, failed);
         return outcome;
@@ -108,37 +152,35 @@ Outcome list(const Node& node, const TreeOptions& options) {
             return outcome;
         }
         subFolders.sort();
+        auto place = std::make_shared<FolderPlace>();
+        if (options.holdFolders) place->held = folder;
+        place->open = folder;
+        place->parent = node.parent;
+        place->path = node.path;
+        place->name = node.name;
+        place->identity = outcome.identity;
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
+            const std::string_view name = subFolders.bytes(i);
+            const QByteArray nameBytes(name.data(), static_cast<qsizetype>(name.size()));
+            if (isExcluded(options.excluded, nameBytes)) continue;
             auto child = std::make_shared<Node>();
-            const QString name = subFolders.name(i);
             child->depth = node.depth + 1;
-            child->path = joinPath(node.path, name);
-            child->parent = folder;
-            child->name = platform::encodeFileName(name);
+            child->path = joinPath(node.path, subFolders.name(i));
+            child->parent = place;
+            child->name = nameBytes;
             child->rootDevice = rootDevice;
             outcome.children.push_back(std::move(child));
         }
     }
-    // The files as the window finds them: its pattern, its enumeration, its order.
-    auto names = std::make_shared<platform::DirEnumeration>();
-    try {
-        names->dir(run::searchPatternIn(node.path), platform::kNormalFiles);
-    } catch (const platform::Error& error) {
-        // The enumeration names the folder before the system's reason; the line names it once.
-        QString reason = error.reason();
-        QString folderText = node.path;
-        while (folderText.size() > 1 && folderText.endsWith(QLatin1Char('/'))) folderText.chop(1);
-        const QString prefix =
-            QStringLiteral("Cannot read the folder ") + folderText + QStringLiteral(": ");
-        if (reason.startsWith(prefix)) reason = reason.mid(prefix.size());
-        outcome.listing = failure(node.path, reason);
+    // The files as the window finds them: its pattern, its order.
+    if (const int unread =
+            platform::listFiles(folder, run::tiffWildcard(), outcome.listing.files)) {
+        outcome.listing = failure(node.path, platform::systemReason(unread));
         outcome.children.clear();
         return outcome;
     }
     outcome.listing.kind = Listing::Kind::Folder;
     outcome.listing.path = node.path;
-    outcome.listing.folder = names->walkFolder(node.path);
-    outcome.listing.names = std::move(names);
     return outcome;
 }
 
@@ -160,25 +202,30 @@ struct TreeLister::Shared {
     bool pathsDone = false;
     std::size_t listing = 0;  // nodes being listed now
     std::size_t filesFound = 0;
+    std::size_t reachedAgain = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
     std::vector<std::thread> threads;
 
-    // The first node to list, when the bounds allow one now.
+    // The first node to list, when the bounds allow one now. Every listing read and not yet
+    // taken counts, wherever it lies in the order (in a deep tree, the later siblings of each
+    // level are read before the folders below the first), since each holds its folder open.
     std::shared_ptr<Node> nextToList(bool& anyPending) {
         std::size_t ahead = 0;
         std::size_t names = 0;
+        std::shared_ptr<Node> first;
         anyPending = false;
         for (const std::shared_ptr<Node>& node : nodes) {
             if (node->state == Node::State::Pending) {
-                anyPending = true;
-                const bool first = node == nodes.front();
-                if (first || (ahead < options.foldersAhead && names < options.namesAhead))
-                    return node;
-                return nullptr;
+                if (!first) first = node;
+                continue;
             }
             ++ahead;
             if (node->state == Node::State::Done) names += node->listing.fileCount();
         }
+        if (!first) return nullptr;
+        anyPending = true;
+        if (first == nodes.front() || (ahead < options.foldersAhead && names < options.namesAhead))
+            return first;
         return nullptr;
     }
 
@@ -234,6 +281,8 @@ struct TreeLister::Shared {
         node->skipped = outcome.skipped;
         node->identity = outcome.identity;
         node->state = Node::State::Done;
+        node->listing.depth = node->depth;
+        if (node->listing.kind == Listing::Kind::Folder) node->listing.identity = outcome.identity;
         filesFound += node->listing.fileCount();
         // Depth first: the sub-folders come right after their folder, before its next sibling.
         auto at = std::next(node->position);
@@ -259,7 +308,9 @@ struct TreeLister::Shared {
         for (;;) {
             if (stopping) return std::nullopt;
             if (nodes.empty()) {
-                if (pathsDone && !pulling) return std::nullopt;
+                // A folder dropped with its tree may still be in a thread's hands: the walk ends
+                // when no thread lists any more, so that complete() holds once it has ended.
+                if (pathsDone && !pulling && listing == 0) return std::nullopt;
                 doneChanged.wait(lock);
                 continue;
             }
@@ -275,6 +326,7 @@ struct TreeLister::Shared {
             }
             if (node->listing.kind == Listing::Kind::Folder &&
                 !seen.insert({node->identity.device, node->identity.inode}).second) {
+                ++reachedAgain;
                 dropFrontTree();
                 continue;
             }
@@ -286,8 +338,13 @@ struct TreeLister::Shared {
 
 TreeLister::TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options)
     : shared_(std::make_shared<Shared>(std::move(paths), options)) {
-    for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
-        shared_->threads.emplace_back([shared = shared_] { shared->work(); });
+    // Fewer threads when the system gives fewer (a low limit of processes or of memory).
+    try {
+        for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
+            shared_->threads.emplace_back([shared = shared_] { shared->work(); });
+    } catch (const std::system_error&) {
+        if (shared_->threads.empty()) throw;
+    }
 }
 
 TreeLister::~TreeLister() {
@@ -314,6 +371,11 @@ void TreeLister::stop() {
 void TreeLister::abandon() {
     stop();
     abandoned_ = true;
+}
+
+std::size_t TreeLister::foldersReachedAgain() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->reachedAgain;
 }
 
 std::size_t TreeLister::filesFound() const {

@@ -8,6 +8,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <vector>
+
+#include <QByteArray>
 
 #include "cli/listing.h"
 #include "cli/path_source.h"
@@ -18,12 +21,18 @@ struct TreeOptions {
     bool recursive = false;
     bool oneFileSystem = false;  // stay on each path's own file system
     std::size_t threads = 4;
-    std::size_t foldersAhead = 16;     // listings read and not yet taken, at most
-    std::size_t namesAhead = 1 << 17;  // their files, at most (one more listing may pass it)
+    std::size_t foldersAhead = 16;       // listings read and not yet taken, at most
+    std::size_t namesAhead = 1 << 17;    // their files, at most (one more listing may pass it)
+    std::vector<QByteArray> excluded{};  // globs: sub-folders whose names match are left out
+    // Whether a folder stays open while its sub-folders wait to be listed; when not (few
+    // descriptors), it is opened again for them.
+    bool holdFolders = true;
 };
 
 class TreeLister {
 public:
+    // Starts the listing threads, fewer when the system refuses more; throws std::system_error
+    // when it refuses every one.
     TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options);
     // Stops and joins the threads, unless abandon() let them go.
     ~TreeLister();
@@ -48,6 +57,9 @@ public:
 
     // Whether every path has been listed.
     bool complete() const;
+
+    // The folders left out so far because they had been reached before.
+    std::size_t foldersReachedAgain() const;
 
 private:
     struct Shared;

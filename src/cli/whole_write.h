@@ -10,4 +10,10 @@ namespace cli {
 // writes between the parts, so a line written with one call reaches a pipe's reader whole.
 int writeWhole(int descriptor, const char* data, std::size_t size);
 
+// Writes rows (whole lines) as writeWhole does, whole or not at all where that can be had: when
+// the write stops part way (a full disk) on a regular file, what it wrote is cut off again, so
+// the file still ends with a whole row. On a pipe or a terminal what went out stays; the caller
+// then writes nothing more. Returns 0 or the errno value that stopped it.
+int writeRows(int descriptor, const char* data, std::size_t size);
+
 }  // namespace cli

@@ -20,7 +20,6 @@ public:
 
     // A single line of the palette's dark shade on all four sides, inside the label's rectangle.
     void setSingleLineBorder(bool border);
-    bool hasSingleLineBorder() const { return border_; }
 
 Q_SIGNALS:
     void clicked();

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "engine/count_mode.h"
-#include "engine/read_ahead.h"
+#include "engine/read_ahead_shape.h"
 
 namespace engine {
 

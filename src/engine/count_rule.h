@@ -10,7 +10,8 @@ struct WalkFile;
 
 // A file's times advance in steps of a few milliseconds (FAT's: 2 s), so a file rewritten at the
 // same size within one step keeps them: one that changed less than this before its count began
-// may have changed again since, unseen.
+// may have changed again since, unseen. A file whose change lies this long or longer before its
+// count began has settled.
 inline constexpr std::int64_t kSettledNs = 3'000'000'000;
 
 // Whether a count made ahead still holds at the load of file: it succeeded, the file had settled

@@ -22,17 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "engine/read_ahead_shape.h"
+
 namespace engine {
-
-// How the read-ahead counts: workers counting at once (0: none), keys handed out ahead of the
-// loads at most, and keys handed out together with one wake-up.
-struct ReadAheadShape {
-    std::size_t workers = 0;
-    std::size_t depth = 0;
-    std::size_t batch = 1;
-
-    friend bool operator==(const ReadAheadShape&, const ReadAheadShape&) = default;
-};
 
 template <typename Key, typename Outcome>
 class ReadAhead {

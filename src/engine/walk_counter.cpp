@@ -6,6 +6,7 @@
 #include "engine/count_policy.h"
 #include "engine/count_rule.h"
 #include "engine/read_ahead.h"
+#include "system/file_system_kind.h"
 #include "system/process_limits.h"
 
 namespace engine {
@@ -27,19 +28,18 @@ std::int64_t systemNow() {
 
 }  // namespace
 
-class Engine {
+class WalkCounter::Impl {
 public:
-    explicit Engine(WalkCounterOptions options)
+    explicit Impl(WalkCounterOptions options)
         : options_(withDefaults(std::move(options))),
           readAhead_([this](const WalkFile& file) { return options_.count(file); }) {}
 
-    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
+    void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
         readAhead_.start([this](std::size_t index) { return files_->at(index); });
-        const WalkShape walk{onNetworkOrFuse, files_->holdsAtLeast(kLongWalk),
-                             options_.check == imaging::Check::Decode};
-        policy_ = CountPolicy(walk, machine(), options_.fixedMode);
-        readAhead_.reshape(policy_.shape());
+        policy_ = CountPolicy(WalkShape{}, MachineShape{});
+        readAhead_.reshape(shape());
+        policyChosen_ = false;
         nextLoad_ = 0;
     }
 
@@ -60,6 +60,7 @@ public:
 
     CountMode mode() const { return policy_.mode(); }
     std::size_t readUpTo() const { return readAhead_.readUpTo(); }
+    std::size_t workers() const { return readAhead_.threads(); }
 
 private:
     using FileReadAhead = ReadAhead<WalkFile, CountedFile>;
@@ -67,6 +68,12 @@ private:
     // The load of the walk's file at index; known: that file, when the caller has it already.
     imaging::PageCount countAt(std::size_t index, std::optional<WalkFile> known) {
         if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
+        if (!policyChosen_) {
+            // The first load: nothing is handed out yet, and its file's folder tells whether the
+            // walk waits on a server.
+            if (!known) known = files_->at(index);
+            choosePolicy(known ? known->folder.get() : nullptr);
+        }
         nextLoad_ = index + 1;
         std::optional<FileReadAhead::Taken> ahead = readAhead_.take(index);
         // Before this load counts anything itself, so that the workers go on meanwhile.
@@ -74,7 +81,7 @@ private:
         if (ahead && ahead->outcome) {
             const bool holds = stillHolds(ahead->key, *ahead->outcome);
             policy_.countedAhead(ahead->took, holds);
-            readAhead_.reshape(policy_.shape());
+            readAhead_.reshape(shape());
             if (holds) return std::move(ahead->outcome->count);
         }
         std::optional<WalkFile> file = std::move(known);
@@ -87,17 +94,41 @@ private:
         return countInPlace(*file);
     }
 
+    void choosePolicy(const platform::Folder* folder) {
+        const WalkShape walk{folder && options_.onNetworkOrFuse(*folder),
+                             files_->holdsAtLeast(kLongWalk),
+                             options_.check == imaging::Check::Decode};
+        policy_ = CountPolicy(walk, machine(), options_.fixedMode);
+        readAhead_.reshape(shape());
+        policyChosen_ = true;
+    }
+
     static WalkCounterOptions withDefaults(WalkCounterOptions options) {
         if (!options.systemNs) options.systemNs = systemNow;
+        if (!options.onNetworkOrFuse) {
+            options.onNetworkOrFuse = [](const platform::Folder& folder) {
+                return platform::isOnNetworkOrFuse(folder);
+            };
+        }
         if (!options.count) {
             options.count = [check = options.check, detail = options.detail,
-                             now = options.systemNs](const WalkFile& file) {
+                             limits = options.decodeLimits, now = options.systemNs,
+                             opener = options.opener](const WalkFile& file) {
                 const std::int64_t began = now();
-                return CountedFile{imaging::countPagesIn(*file.folder, file.name, check, detail),
-                                   began};
+                return CountedFile{
+                    imaging::countPagesIn(*file.folder, file.name, check, limits, opener, detail),
+                    began};
             };
         }
         return options;
+    }
+
+    // The policy's shape, handing out no more files ahead than the owner allows: each holds its
+    // folder open.
+    ReadAheadShape shape() const {
+        ReadAheadShape shape = policy_.shape();
+        shape.depth = std::min(shape.depth, std::max(options_.maxAhead, shape.workers));
+        return shape;
     }
 
     // The workers this walk may have: one count at once fewer than the owner allows (the load
@@ -124,7 +155,7 @@ private:
             policy_.ranOutOfDescriptors();
             counted = options_.count(file);
         }
-        readAhead_.reshape(policy_.shape());
+        readAhead_.reshape(shape());
         return std::move(counted.count);
     }
 
@@ -132,36 +163,41 @@ private:
     FileReadAhead readAhead_;
     std::unique_ptr<WalkFiles> files_;
     CountPolicy policy_{WalkShape{}, MachineShape{}};
+    bool policyChosen_ = false;
     std::size_t nextLoad_ = 0;
 };
 
 WalkCounter::WalkCounter(WalkCounterOptions options)
-    : engine_(std::make_unique<Engine>(std::move(options))) {}
+    : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 WalkCounter::~WalkCounter() = default;
 
-void WalkCounter::start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse) {
-    engine_->start(std::move(files), onNetworkOrFuse);
+void WalkCounter::start(std::unique_ptr<WalkFiles> files) {
+    impl_->start(std::move(files));
 }
 
 imaging::PageCount WalkCounter::count(std::size_t index) {
-    return engine_->count(index);
+    return impl_->count(index);
 }
 
 imaging::PageCount WalkCounter::count(const WalkFile& file) {
-    return engine_->count(file);
+    return impl_->count(file);
 }
 
 void WalkCounter::stop() {
-    engine_->stop();
+    impl_->stop();
 }
 
 CountMode WalkCounter::mode() const {
-    return engine_->mode();
+    return impl_->mode();
 }
 
 std::size_t WalkCounter::readUpTo() const {
-    return engine_->readUpTo();
+    return impl_->readUpTo();
+}
+
+std::size_t WalkCounter::workers() const {
+    return impl_->workers();
 }
 
 CountedFile countNow(const WalkFile& file, imaging::Check check) {

@@ -16,8 +16,6 @@
 
 namespace engine {
 
-class Engine;
-
 // What a count of one file gives, and when it began on the system's clock (that of the files'
 // times), which says whether the file had settled before it.
 struct CountedFile {
@@ -38,8 +36,18 @@ struct WalkCounterOptions {
     // The system's time in ns since the epoch, as the files' times give it; the real one by
     // default.
     std::function<std::int64_t()> systemNs;
+    // Opens each file that the component counts by default; RegularFile::open by default.
+    platform::FileOpener opener;
+    // Whether an open folder's files wait on a server (a network or FUSE file system); the
+    // system's answer by default.
+    std::function<bool(const platform::Folder& folder)> onNetworkOrFuse;
     // Tests: this mode for every walk, whatever the loads measure.
     std::optional<CountMode> fixedMode;
+    // At most this many files handed to the workers ahead of the loads (each keeps its folder
+    // open until it is loaded), however many the counter would hand out.
+    std::size_t maxAhead = SIZE_MAX;
+    // What a decode may take on, with Check::Decode.
+    imaging::DecodeLimits decodeLimits;
 };
 
 class WalkCounter {
@@ -50,8 +58,8 @@ public:
     WalkCounter& operator=(const WalkCounter&) = delete;
 
     // Starts a walk, ending the one before: the loads that follow ask for its files, mostly in
-    // order. onNetworkOrFuse: its files are known to be slow from the first load.
-    void start(std::unique_ptr<WalkFiles> files, bool onNetworkOrFuse);
+    // order. Whether they wait on a server is asked of the folder of the first file loaded.
+    void start(std::unique_ptr<WalkFiles> files);
 
     // The count of the walk's file at index (the walk gives it), counted ahead when that count
     // still holds, otherwise now.
@@ -72,8 +80,12 @@ public:
     // loads the walk has been read.
     std::size_t readUpTo() const;
 
+    // The worker threads counting ahead now.
+    std::size_t workers() const;
+
 private:
-    std::unique_ptr<Engine> engine_;
+    class Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // The count of file as the component makes it now, with the check asked for.

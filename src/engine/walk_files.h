@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include <QString>
+#include <QByteArray>
 
 namespace platform {
 class Folder;
@@ -13,10 +13,11 @@ class Folder;
 
 namespace engine {
 
-// A file of a walk: its bare name in an open folder, which stays open while the file is counted.
+// A file of a walk: its bare name, in the file system's bytes, in an open folder, which stays
+// open while the file is counted.
 struct WalkFile {
     std::shared_ptr<const platform::Folder> folder;
-    QString name;
+    QByteArray name;
 
     friend bool operator==(const WalkFile& a, const WalkFile& b) {
         return a.folder == b.folder && a.name == b.name;

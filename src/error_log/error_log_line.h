@@ -7,9 +7,10 @@
 namespace run {
 
 // "Could not open file named: " and path, with each character that a text reader may take for a
-// line break or show as nothing replaced by "?": the C0 controls (CR, LF, tab...), DEL, the C1
-// controls and Unicode's line and paragraph separators. So every failure stays one line; a byte
-// of a name that is not UTF-8 stays as it is, since it is the name's own.
+// line break, show as nothing or read as an order to show text reversed replaced by "?": the C0
+// controls (CR, LF, tab...), DEL, the C1 controls, Unicode's line and paragraph separators and
+// the bidirectional controls. So every failure stays one line, shown as it is; a byte of a name
+// that is not UTF-8 stays as it is, since it is the name's own.
 QString errorLogLine(const QString& path);
 
 }  // namespace run

@@ -4,8 +4,12 @@
 
 namespace run {
 
+QString tiffWildcard() {
+    return QStringLiteral("*.tif");
+}
+
 QString searchPatternIn(const QString& folder) {
-    const QString pattern = QStringLiteral("*.tif");
+    const QString pattern = tiffWildcard();
     if (folder.endsWith(QDir::separator())) return folder + pattern;
     return folder + QDir::separator() + pattern;
 }

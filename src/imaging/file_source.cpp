@@ -5,8 +5,9 @@
 
 namespace imaging {
 
-std::optional<QString> FileSource::open(const platform::Folder& folder, const QByteArray& name) {
-    return file_.open(folder, name);
+std::optional<QString> FileSource::open(const platform::Folder& folder, const QByteArray& name,
+                                        const platform::FileOpener& opener) {
+    return opener ? opener(file_, folder, name) : file_.open(folder, name);
 }
 
 std::uint64_t FileSource::read(std::uint64_t offset, void* buffer, std::uint64_t count) {

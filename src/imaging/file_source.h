@@ -24,9 +24,11 @@ public:
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    // Opens the file name (in the file system's bytes) of folder for reading; returns the reason
-    // when it is not a regular file (checked before opening) or cannot be opened.
-    std::optional<QString> open(const platform::Folder& folder, const QByteArray& name);
+    // Opens the file name (in the file system's bytes) of folder for reading, with opener when
+    // one is given; returns the reason when it is not a regular file (checked before opening) or
+    // cannot be opened.
+    std::optional<QString> open(const platform::Folder& folder, const QByteArray& name,
+                                const platform::FileOpener& opener = {});
 
     // The errno value why the open failed, 0 if the system did not refuse it.
     int openError() const { return file_.openError(); }

@@ -1,11 +1,10 @@
 #include "imaging/img_admin.h"
 
-#include <QDir>
-
 #include "imaging/page_count.h"
 #include "system/error.h"
 #include "system/file_name.h"
 #include "system/folder.h"
+#include "system/path_text.h"
 
 namespace imaging {
 
@@ -13,19 +12,16 @@ namespace {
 
 // Counts the file at path: its name is looked up in its folder, so that a file counts however
 // long its full path is, as long as its folder can be opened.
-PageCount countPagesAt(const QString& path, const FolderLookup& folders,
-                       const FolderFileCount& count) {
-    qsizetype separator = path.size() - 1;
-    while (separator >= 0 && path[separator] != u'/' && path[separator] != QDir::separator())
-        --separator;
-    const QString name = path.mid(separator + 1);
-    const QString folderPath = separator < 0 ? QStringLiteral(".") : path.left(separator + 1);
+PageCount countPagesAt(const QString& path, const FolderLookup& folders) {
+    const platform::PathParts parts = platform::splitPath(path);
+    const QByteArray name = platform::encodeFileName(parts.name);
     if (folders) {
-        if (const auto folder = folders(folderPath))
-            return count ? count(folder, name) : countPagesIn(*folder, name);
+        if (const auto folder = folders(parts.folder)) return countPagesIn(*folder, name);
     }
     platform::Folder folder;
-    if (const int failure = folder.open(platform::encodeFileName(folderPath)); failure != 0)
+    const QByteArray folderPath =
+        parts.folder.isEmpty() ? QByteArrayLiteral(".") : platform::encodeFileName(parts.folder);
+    if (const int failure = folder.open(folderPath); failure != 0)
         return PageCount::failed(platform::systemReason(failure));
     return countPagesIn(folder, name);
 }
@@ -54,11 +50,14 @@ void ImgAdmin::put(DispId id, const Variant& value) {
     const auto* path = std::get_if<QString>(&value);
     if (!path) throw AutomationError(QStringLiteral("Type mismatch"));
 
+    load(*path, countPagesAt(*path, folders_));
+}
+
+void ImgAdmin::load(const QString& path, const PageCount& count) {
     // The attempted path and no pages until the count succeeds: a failed file then names itself
     // in the error log and adds nothing, never the previous file's pages, to a run's total.
-    imageFile_ = *path;
+    imageFile_ = path;
     pageCount_ = 0;
-    const PageCount count = countPagesAt(imageFile_, folders_, count_);
     if (!count.ok()) throw AutomationError(*count.failure());
     pageCount_ = count.pages();
 }

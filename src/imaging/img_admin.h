@@ -18,19 +18,12 @@ namespace imaging {
 // component then looks the file up there instead of opening the folder for every file.
 using FolderLookup = std::function<std::shared_ptr<const platform::Folder>(const QString& folder)>;
 
-// Counts the file name of an open folder: countPagesIn, or what gives the same outcome (a count
-// made ahead of the load, say).
-using FolderFileCount = std::function<PageCount(
-    const std::shared_ptr<const platform::Folder>& folder, const QString& name)>;
-
 // Two properties: ImageFile (text; writing it loads that file) and PageCount (read only).
 // The component keeps the last image it was given from one call to the next, but no open file.
 class ImgAdmin : public Automation {
 public:
-    // folders, when given, supplies folders that are open already (those of a directory walk);
-    // count, when given, counts the files found in them.
-    explicit ImgAdmin(FolderLookup folders = {}, FolderFileCount count = {})
-        : folders_(std::move(folders)), count_(std::move(count)) {}
+    // folders, when given, supplies folders that are open already (those of a directory walk).
+    explicit ImgAdmin(FolderLookup folders = {}) : folders_(std::move(folders)) {}
 
     // Returns the path of the last load (also when it failed) or its page count (0 after a
     // failed load); throws AutomationError for any other dispatch identifier.
@@ -41,9 +34,13 @@ public:
     // is not a text, or for any other dispatch identifier.
     void put(DispId id, const Variant& value) override;
 
+    // Loads the file at path as count found it, made elsewhere (ahead of the load, say): the
+    // properties then read as a put of path that counted count gives them, and a failed count
+    // throws AutomationError with its reason.
+    void load(const QString& path, const PageCount& count);
+
 private:
     FolderLookup folders_;
-    FolderFileCount count_;
     QString imageFile_;
     std::int32_t pageCount_ = 0;
 };

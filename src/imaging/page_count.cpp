@@ -16,7 +16,6 @@
 #include "imaging/tiff_client.h"
 #include "imaging/tiff_header.h"
 #include "system/error.h"
-#include "system/file_name.h"
 
 namespace imaging {
 
@@ -147,11 +146,11 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const QBy
 
 }  // namespace
 
-PageCount countPagesIn(const platform::Folder& folder, const QString& name, Check check,
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check,
+                       const DecodeLimits& limits, const platform::FileOpener& opener,
                        Detail detail) {
-    const QByteArray bytes = platform::encodeFileName(name);
     FileSource file;
-    if (auto reason = file.open(folder, bytes))
+    if (auto reason = file.open(folder, bytes, opener))
         return PageCount::failed(*reason, file.identity(), file.openError());
     const platform::FileIdentity& identity = file.identity();
     if (file.size() == 0) return PageCount::failed(QStringLiteral("the file is empty"), identity);
@@ -171,7 +170,7 @@ PageCount countPagesIn(const platform::Folder& folder, const QString& name, Chec
     }
     const std::int32_t counted = std::get<std::int32_t>(directories);
     if (check == Check::Decode) {
-        if (auto reason = decodePages(file, bytes, counted)) {
+        if (auto reason = decodePages(file, bytes, counted, limits)) {
             return PageCount::failed(*reason, identity);
         }
     }

@@ -7,11 +7,13 @@
 #include <utility>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 #include "imaging/check.h"
 #include "imaging/image_facts.h"
-#include "system/regular_file.h"
+#include "system/file_identity.h"
+#include "system/file_opener.h"
 
 namespace platform {
 class Folder;
@@ -79,25 +81,28 @@ private:
     int systemError_ = 0;
 };
 
-// Returns the number of pages of the TIFF file `name` (a bare name, no separator) in folder and
-// of its other images (reduced-resolution copies and masks, by NewSubfileType bit 0 or 2 or
-// SubfileType 2; a file whose every image is marked so has its first as its page), or why they
-// cannot be known for certain, with the identity of the file it opened: device, inode,
-// size, modification and change time. Every page must be an image: a directory without
-// entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off or
-// loops. Looks the name up before opening it and opens only a regular file (never a FIFO or a
+// Returns the number of pages of the TIFF file `name` (a bare name in the file system's bytes, no
+// separator) in folder and of its other images (reduced-resolution copies and masks, by
+// NewSubfileType bit 0 or 2 or SubfileType 2; a file whose every image is marked so has its first
+// as its page), or why they cannot be known for certain, with the identity of the file it opened:
+// device, inode, size, modification and change time. Every page must be an image: a directory
+// without entries, or without ImageWidth and ImageLength, is damage, as is a chain that breaks off
+// or loops. Looks the name up before opening it and opens only a regular file (never a FIFO or a
 // device), never maps it, holds no file open after it returns, prints nothing and never throws
 // for a bad file. Keeps no state between calls and shares none (libtiff's handlers are set per
 // file), so several threads may count files at once, each with its own call. check: what else
 // each page must pass besides being an image. The count reads only the header and the directory
 // chain (no pixel data, no more than 16 MiB at once in libtiff). Extents also checks each page's
 // strips or tiles, reading their offsets and byte counts where they lie outside its directory;
-// Decode, which includes Extents, also decodes every strip or tile with libtiff, in one buffer
-// of at most 64 MiB, libtiff's own allocations then limited to 256 MiB each. A failure of either
-// names the page (the image, from 1) and the strip or tile (from 1, in the file's order). detail
-// Images also gives what each image is, from the same reads of its directory, plus at most one
-// small read for the values it holds outside the 512 bytes read for its entries.
-PageCount countPagesIn(const platform::Folder& folder, const QString& name,
-                       Check check = Check::Count, Detail detail = Detail::Count);
+// Decode, which includes Extents, also decodes every strip or tile with libtiff, its memory
+// bounded as decodePages says, a page of more than limits.maxPixels reported as too large to
+// decode. A failure of either names the page (the image, from 1) and the strip or tile (from 1,
+// in the file's order). opener, when given, opens the file (a test's, that acts between the
+// look-up and the open). detail Images also gives what each image is, from the same reads of its
+// directory, plus at most one small read for the values it holds outside the 512 bytes read for
+// its entries.
+PageCount countPagesIn(const platform::Folder& folder, const QByteArray& name,
+                       Check check = Check::Count, const DecodeLimits& limits = {},
+                       const platform::FileOpener& opener = {}, Detail detail = Detail::Count);
 
 }  // namespace imaging

@@ -1,5 +1,6 @@
 #include "imaging/page_decode.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <tiffio.h>
 
 #include "imaging/file_source.h"
+#include "imaging/page_extents.h"
 #include "imaging/tiff_client.h"
 #include "system/error.h"
 
@@ -18,8 +20,14 @@ namespace {
 // Above this a strip is decoded row by row rather than whole, and tiles are refused: the one
 // buffer of a call stays at most this large.
 constexpr tmsize_t kMaxBuffer = 64 * 1024 * 1024;
-// libtiff's own allocations (a compressed strip read whole, a codec's state) stay below this.
+// libtiff's own allocations (a codec's state) stay below this.
 constexpr tmsize_t kMaxSingleAllocation = 256 * 1024 * 1024;
+// libtiff reads a compressed strip or tile whole before it decodes any of it, whatever its
+// size, outside the limit above: a larger one is reported, not read.
+constexpr std::uint64_t kMaxCompressed = 256 * 1024 * 1024;
+// Uncompressed data too large for the buffer is read this much at a time: its check is that
+// every byte can be read.
+constexpr std::uint64_t kUncompressedChunk = 4 * 1024 * 1024;
 
 struct Reader {
     FileSource& file;
@@ -84,7 +92,8 @@ int onWarning(TIFF* tiff, void* user, const char* module, const char* format, va
 
 class Decoder {
 public:
-    Decoder(TIFF* tiff, Messages& messages) : tiff_(tiff), messages_(messages) {}
+    Decoder(TIFF* tiff, FileSource& file, Messages& messages, const DecodeLimits& limits)
+        : tiff_(tiff), file_(file), messages_(messages), limits_(limits) {}
 
     // Decodes the page that tiff is on, page (from 1) of the chain.
     std::optional<QString> decodePage(std::int32_t page);
@@ -92,12 +101,18 @@ public:
 private:
     bool reserve(tmsize_t size);
     std::optional<QString> failure(std::int32_t page, const char* unit, std::uint64_t index);
+    std::optional<QString> tooMuchCompressed(std::int32_t page, const char* unit,
+                                             std::uint32_t index);
     std::optional<QString> decodeTiles(std::int32_t page);
     std::optional<QString> decodeStrips(std::int32_t page);
     std::optional<QString> decodeRows(std::int32_t page);
+    std::optional<QString> readUncompressed(std::int32_t page);
 
     TIFF* tiff_;
+    FileSource& file_;
     Messages& messages_;
+    const DecodeLimits& limits_;
+    bool compressed_ = false;
     std::unique_ptr<unsigned char[]> buffer_;
     tmsize_t capacity_ = 0;
 };
@@ -120,6 +135,21 @@ std::optional<QString> Decoder::failure(std::int32_t page, const char* unit, std
         .arg(message);
 }
 
+// Why a strip or tile is not read, when libtiff would read more compressed data for it at once
+// than the bound; none otherwise.
+std::optional<QString> Decoder::tooMuchCompressed(std::int32_t page, const char* unit,
+                                                  std::uint32_t index) {
+    const std::uint64_t bytes = TIFFGetStrileByteCount(tiff_, index);
+    if (!compressed_ || bytes <= kMaxCompressed) return std::nullopt;
+    return QStringLiteral(
+               "page %1, %2 %3: its %4 bytes of compressed data are more than this "
+               "check reads at once (%5 bytes)")
+        .arg(page)
+        .arg(QLatin1String(unit))
+        .arg(index + 1)
+        .arg(withThousands(bytes), withThousands(kMaxCompressed));
+}
+
 std::optional<QString> Decoder::decodePage(std::int32_t page) {
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
@@ -129,6 +159,18 @@ std::optional<QString> Decoder::decodePage(std::int32_t page) {
             .arg(page)
             .arg(compression)
             .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
+    }
+    compressed_ = compression != COMPRESSION_NONE;
+    std::uint32_t width = 0;
+    std::uint32_t length = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &length);
+    const std::uint64_t pixels = std::uint64_t{width} * length;
+    if (pixels > limits_.maxPixels) {
+        return QStringLiteral(
+                   "page %1: too large to decode (%2 x %3 pixels, beyond the limit of %4)")
+            .arg(page)
+            .arg(withThousands(width), withThousands(length), withThousands(limits_.maxPixels));
     }
     return TIFFIsTiled(tiff_) ? decodeTiles(page) : decodeStrips(page);
 }
@@ -143,6 +185,7 @@ std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
     if (!reserve(size)) return platform::systemReason(ENOMEM);
     const std::uint32_t tiles = TIFFNumberOfTiles(tiff_);
     for (std::uint32_t tile = 0; tile < tiles; ++tile) {
+        if (auto reason = tooMuchCompressed(page, "tile", tile)) return reason;
         messages_.clear();
         if (TIFFReadEncodedTile(tiff_, tile, buffer_.get(), size) < 0 || messages_.errors > 0) {
             return failure(page, "tile", tile);
@@ -153,11 +196,12 @@ std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
 
 std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     const tmsize_t size = TIFFStripSize(tiff_);
-    if (size > kMaxBuffer) return decodeRows(page);
+    if (size > kMaxBuffer) return compressed_ ? decodeRows(page) : readUncompressed(page);
     if (size <= 0) return QStringLiteral("page %1: its strips have no size").arg(page);
     if (!reserve(size)) return platform::systemReason(ENOMEM);
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;
         messages_.clear();
         if (TIFFReadEncodedStrip(tiff_, strip, buffer_.get(), size) < 0 || messages_.errors > 0) {
             return failure(page, "strip", strip);
@@ -166,8 +210,7 @@ std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     return std::nullopt;
 }
 
-// A strip too large to decode at once, row by row: libtiff then reads the compressed strip in
-// parts too.
+// A compressed strip too large to decode at once, row by row into a buffer of one row.
 std::optional<QString> Decoder::decodeRows(std::int32_t page) {
     const tmsize_t size = TIFFScanlineSize(tiff_);
     if (size <= 0 || size > kMaxBuffer) {
@@ -190,10 +233,48 @@ std::optional<QString> Decoder::decodeRows(std::int32_t page) {
         rowsPerStrip == 0 ? 0 : (length + rowsPerStrip - 1ull) / rowsPerStrip;
     for (std::uint16_t plane = 0; plane < planes; ++plane) {
         for (std::uint32_t row = 0; row < length; ++row) {
+            const auto strip =
+                static_cast<std::uint32_t>(plane * stripsPerPlane + row / rowsPerStrip);
+            if (row % rowsPerStrip == 0) {
+                if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;
+            }
             messages_.clear();
             if (TIFFReadScanline(tiff_, buffer_.get(), row, plane) < 0 || messages_.errors > 0) {
-                return failure(page, "strip", plane * stripsPerPlane + row / rowsPerStrip);
+                return failure(page, "strip", strip);
             }
+        }
+    }
+    return std::nullopt;
+}
+
+// Uncompressed strips too large for the buffer: libtiff would read each whole, so the bytes its
+// rows need are read here, a part at a time, as libtiff would read them (from the strip's offset,
+// as many as its rows take, whatever its byte count says).
+std::optional<QString> Decoder::readUncompressed(std::int32_t page) {
+    std::uint32_t length = 0;
+    std::uint32_t rowsPerStrip = 0;
+    TIFFGetField(tiff_, TIFFTAG_IMAGELENGTH, &length);
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    if (rowsPerStrip == 0 || rowsPerStrip > length) rowsPerStrip = length;
+    if (!reserve(static_cast<tmsize_t>(kUncompressedChunk))) return platform::systemReason(ENOMEM);
+    const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
+    const std::uint32_t stripsPerPlane = TIFFComputeStrip(tiff_, length - 1, 0) + 1;
+    for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        const std::uint32_t first = (strip % stripsPerPlane) * rowsPerStrip;
+        const std::uint32_t rows = std::min(rowsPerStrip, length - std::min(first, length));
+        const auto needed = static_cast<std::uint64_t>(TIFFVStripSize64(tiff_, rows));
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff_, strip);
+        for (std::uint64_t done = 0; done < needed;) {
+            const std::uint64_t part = std::min(kUncompressedChunk, needed - done);
+            const std::uint64_t got = file_.read(offset + done, buffer_.get(), part);
+            done += got;
+            if (got == part) continue;
+            QString reason = QStringLiteral("only %1 of its %2 bytes could be read")
+                                 .arg(withThousands(done), withThousands(needed));
+            if (file_.readErrno() != 0) {
+                reason += QStringLiteral(": ") + platform::systemReason(file_.readErrno());
+            }
+            return QStringLiteral("page %1, strip %2: %3").arg(page).arg(strip + 1).arg(reason);
         }
     }
     return std::nullopt;
@@ -248,7 +329,8 @@ QString compressionName(std::uint32_t compression) {
     }
 }
 
-std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages) {
+std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
+                                   const DecodeLimits& limits) {
     Messages messages;
     Reader reader{file};
     const OpenOptions options = openOptions(onError, onWarning, &messages, kMaxSingleAllocation);
@@ -262,7 +344,7 @@ std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std
         return messages.firstError.isEmpty() ? QStringLiteral("not a TIFF file")
                                              : messages.firstError;
     }
-    Decoder decoder(tiff.get(), messages);
+    Decoder decoder(tiff.get(), file, messages, limits);
     for (std::int32_t page = 1; page <= pages; ++page) {
         messages.clear();
         if (!TIFFReadDirectory(tiff.get())) {

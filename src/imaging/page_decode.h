@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "imaging/check.h"
+
 namespace imaging {
 
 class FileSource;
@@ -15,10 +17,15 @@ class FileSource;
 // Decodes each strip or tile of the first `pages` pages of the main chain of file (opened, its
 // header and chain already checked; name is for libtiff's messages) into one buffer reused for
 // the whole file. Returns why a page cannot be decoded: libtiff's own message with the page and
-// the strip or tile (numbered from 1), or that this build of libtiff has no codec for the page's
-// compression. Memory stays bounded: a strip of more than 64 MiB decoded is read row by row, and
-// no allocation of libtiff's exceeds 256 MiB. Prints nothing; shares no state with other calls.
-std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages);
+// the strip or tile (numbered from 1), that this build of libtiff has no codec for the page's
+// compression, or that the page is beyond a bound. Memory stays bounded whatever the file
+// claims: the buffer holds at most 64 MiB (a larger compressed strip is decoded row by row, a
+// larger uncompressed one read 4 MiB at a time), a strip or tile with more than 256 MiB of
+// compressed data (which libtiff would read whole) is reported, not read, and no other
+// allocation of libtiff's exceeds 256 MiB. A page of more than limits.maxPixels is reported as
+// too large to decode. Prints nothing; shares no state with other calls.
+std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
+                                   const DecodeLimits& limits = {});
 
 // The name of a TIFF compression scheme ("JPEG 2000" for 34712), empty when it is not known here.
 QString compressionName(std::uint32_t compression);

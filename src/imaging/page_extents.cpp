@@ -212,57 +212,61 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
 std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* unit,
                                                  Field offsetsField, Field countsField,
                                                  std::uint64_t needed) {
+    Array offsets;
+    Array counts;
+    if (auto reason = checkArray(page, offsetsField, needed, offsets)) return reason;
+    if (auto reason = checkArray(page, countsField, needed, counts)) return reason;
+    return scanStriles(page, unit, offsets, counts, needed);
+}
+
+std::optional<QString> PageExtents::checkArray(std::int64_t page, Field field, std::uint64_t needed,
+                                               Array& array) const {
     // Made only for a failure: a page that passes costs no text.
     const auto where = [page] { return QStringLiteral("page %1: ").arg(page); };
     const std::uint64_t fileSize = file_.size();
-    struct Array {
-        const Entry* entry;
-        int size;
-        bool inlined;
-        std::uint64_t offset;  // of the array in the file, when not inlined
-    };
-    Array arrays[2];
-    const Field fields[2] = {offsetsField, countsField};
-    for (int i = 0; i < 2; ++i) {
-        const Entry& entry = entries_[fields[i]];
-        const QLatin1String name(fieldName(fields[i]));
-        if (!entry.present) return where() + QStringLiteral("%1 is missing").arg(name);
-        const int size = numberSize(entry.type);
-        if (size < 2) {
-            return where() + QStringLiteral("%1 is not a list of numbers (type %2)")
-                                 .arg(name)
-                                 .arg(entry.type);
-        }
-        if (entry.count < needed) {
-            return where() + QStringLiteral("%1 has %2 entries, the page needs %3")
-                                 .arg(name, withThousands(entry.count), withThousands(needed));
-        }
-        // As the file format says: values that fit in the entry are held in it.
-        const bool inlined = entry.count <= static_cast<std::uint64_t>(header_.offsetSize() / size);
-        std::uint64_t offset = 0;
-        if (!inlined) {
-            offset = readNumber(entry.value, header_.offsetSize(), header_.bigEndian);
-            const std::uint64_t bytes = needed * static_cast<std::uint64_t>(size);
-            if (offset >= fileSize) {
-                return where() + QStringLiteral("%1 starts at %2, beyond the file's %3 bytes")
-                                     .arg(name, withThousands(offset), withThousands(fileSize));
-            }
-            if (bytes > fileSize - offset) {
-                return where() +
-                       QStringLiteral("%1 ends at %2, beyond the file's %3 bytes")
-                           .arg(name, withThousands(offset + bytes), withThousands(fileSize));
-            }
-        }
-        arrays[i] = {&entry, size, inlined, offset};
+    const Entry& entry = entries_[field];
+    const QLatin1String name(fieldName(field));
+    if (!entry.present) return where() + QStringLiteral("%1 is missing").arg(name);
+    const int size = numberSize(entry.type);
+    if (size < 2) {
+        return where() +
+               QStringLiteral("%1 is not a list of numbers (type %2)").arg(name).arg(entry.type);
     }
+    if (entry.count < needed) {
+        return where() + QStringLiteral("%1 has %2 entries, the page needs %3")
+                             .arg(name, withThousands(entry.count), withThousands(needed));
+    }
+    // As the file format says: values that fit in the entry are held in it.
+    const bool inlined = entry.count <= static_cast<std::uint64_t>(header_.offsetSize() / size);
+    std::uint64_t offset = 0;
+    if (!inlined) {
+        offset = readNumber(entry.value, header_.offsetSize(), header_.bigEndian);
+        const std::uint64_t bytes = needed * static_cast<std::uint64_t>(size);
+        if (offset >= fileSize) {
+            return where() + QStringLiteral("%1 starts at %2, beyond the file's %3 bytes")
+                                 .arg(name, withThousands(offset), withThousands(fileSize));
+        }
+        if (bytes > fileSize - offset) {
+            return where() + QStringLiteral("%1 ends at %2, beyond the file's %3 bytes")
+                                 .arg(name, withThousands(offset + bytes), withThousands(fileSize));
+        }
+    }
+    array = {&entry, size, inlined, offset};
+    return std::nullopt;
+}
 
-    if (!buffer_ && !(arrays[0].inlined && arrays[1].inlined)) {
+std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* unit,
+                                                const Array& offsets, const Array& counts,
+                                                std::uint64_t needed) {
+    // Made only for a failure: a page that passes costs no text.
+    const auto where = [page] { return QStringLiteral("page %1: ").arg(page); };
+    const std::uint64_t fileSize = file_.size();
+    const Array* arrays[2] = {&offsets, &counts};
+    if (!buffer_ && !(offsets.inlined && counts.inlined)) {
         buffer_.reset(new unsigned char[kBufferSize]);
     }
     // Both arrays in one read where they lie close together, as most writers put them; else
     // each in parts of half the buffer.
-    const Array& offsets = arrays[0];
-    const Array& counts = arrays[1];
     const std::uint64_t offsetsEnd = offsets.offset + needed * offsets.size;
     const std::uint64_t countsEnd = counts.offset + needed * counts.size;
     std::uint64_t spanStart = 0;
@@ -284,7 +288,7 @@ std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* 
         const std::uint64_t n = std::min(partLength, needed - first);
         const unsigned char* values[2];
         for (int i = 0; i < 2; ++i) {
-            const Array& array = arrays[i];
+            const Array& array = *arrays[i];
             const std::uint64_t at = array.offset + first * array.size;
             if (array.inlined) {
                 values[i] = array.entry->value + first * array.size;

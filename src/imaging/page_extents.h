@@ -67,9 +67,25 @@ private:
     std::optional<QString> check(std::int64_t page);
     // The first value of a numeric field, or fallback when it is absent.
     std::optional<std::uint64_t> scalar(Field field, std::uint64_t fallback) const;
+    // Where the values of an offsets or byte counts field are: in its entry, or in the file.
+    struct Array {
+        const Entry* entry = nullptr;
+        int size = 0;  // of each value, in bytes
+        bool inlined = false;
+        std::uint64_t offset = 0;  // of the values in the file, when not inlined
+    };
+
     // Checks `needed` strips or tiles of the offsets and byte counts fields.
     std::optional<QString> checkExtents(std::int64_t page, const char* unit, Field offsetsField,
                                         Field countsField, std::uint64_t needed);
+    // Checks that the field holds `needed` numbers where the file has room for them, and sets
+    // array to where they are.
+    std::optional<QString> checkArray(std::int64_t page, Field field, std::uint64_t needed,
+                                      Array& array) const;
+    // Reads the offsets and byte counts of the `needed` strips or tiles, and checks that each
+    // lies wholly inside the file.
+    std::optional<QString> scanStriles(std::int64_t page, const char* unit, const Array& offsets,
+                                       const Array& counts, std::uint64_t needed);
 
     FileSource& file_;
     TiffHeader header_;

@@ -49,18 +49,4 @@ private:
     ErrorLogPlace place_;
 };
 
-// A fixed folder and title, for tests and tools; the error log goes into the folder.
-class FixedApplicationInfo : public ApplicationInfo {
-public:
-    explicit FixedApplicationInfo(QString folder, QString title = QStringLiteral("Orvinta"))
-        : folder_(std::move(folder)), title_(std::move(title)) {}
-
-    QString folder() const override { return folder_; }
-    QString title() const override { return title_; }
-
-private:
-    QString folder_;
-    QString title_;
-};
-
 }  // namespace platform

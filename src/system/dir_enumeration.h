@@ -2,7 +2,6 @@
 // dir(pattern, attributes) starts a walk and returns the first name; dir() returns the next one.
 #pragma once
 
-#include <cstddef>
 #include <memory>
 
 #include <QString>
@@ -10,6 +9,7 @@
 namespace platform {
 
 class Folder;
+class FolderListing;
 
 // Attribute mask: normal files only. Never a directory, a hidden entry (a name beginning with
 // "."), a FIFO, socket or device, or a link that leads to none of these.
@@ -42,28 +42,19 @@ public:
     void endWalk();
 
     // The open folder of the walk under way, when folder names it as the walk's pattern did
-    // (separators at the end aside); none when the walk has ended or is of another folder. The
-    // files of a walk are looked up in the folder whose names it read, and it stays open only
-    // while the walk lasts, so nothing holds the folder between runs.
+    // (separators at the end aside; "" for the current folder); none when the walk has ended or
+    // is of another folder. The files of a walk are looked up in the folder whose names it read,
+    // and it stays open only while the walk lasts, so nothing holds the folder between runs.
     std::shared_ptr<const Folder> walkFolder(const QString& folder) const;
 
-    // Returns the name at index in the order of the walk under way (0: the one that
-    // dir(pattern, attributes) returned), or "" beyond its end, once it has ended, or without one.
-    // Moves nothing: it gives the names ahead of the walk, to count them ahead.
-    QString nameAt(std::size_t index) const;
-
-    // The number of names of the walk under way, those already returned included; 0 without one.
-    std::size_t nameCount() const;
+    // The listing of the walk under way, all its names in the walk's order (index 0: the one
+    // that dir(pattern, attributes) returned); none once it has ended, or without one. Moves
+    // nothing: it gives the names ahead of the walk, to count them ahead.
+    std::shared_ptr<const FolderListing> listing() const;
 
 private:
     struct Walk;
     std::unique_ptr<Walk> walk_;
 };
-
-// Whether a bare name matches a wildcard pattern: "*" any run of characters (dots included), "?"
-// any one, letter case ignored one UTF-16 unit at a time. A pattern that ends in ".tif" also
-// matches the same name ending in ".tiff", TIFF's other spelling; nothing else is imitated of
-// Windows' short names, so "*.tif" never matches "a.tif~", "a.tifold" or "b.tif.bak".
-bool matchesWildcard(const QString& name, const QString& pattern);
 
 }  // namespace platform

@@ -62,10 +62,6 @@ void appendUtf8(QByteArray& out, char32_t point) {
     }
 }
 
-bool isEscape(char16_t unit) {
-    return unit >= kFirstEscape && unit <= kLastEscape;
-}
-
 }  // namespace
 
 QString decodeFileName(std::string_view bytes) {
@@ -98,7 +94,7 @@ QByteArray encodeFileName(QStringView text) {
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
             appendUtf8(bytes, QChar::surrogateToUcs4(unit, text[++i].unicode()));
-        } else if (isEscape(unit)) {
+        } else if (isEscapedByte(unit)) {
             bytes += static_cast<char>(unit - 0xDC00);
         } else if (QChar::isSurrogate(unit)) {
             appendUtf8(bytes, QChar::ReplacementCharacter);
@@ -120,6 +116,10 @@ QString readableFileName(QString text) {
         }
     }
     return text;
+}
+
+bool isEscapedByte(char16_t unit) {
+    return unit >= kFirstEscape && unit <= kLastEscape;
 }
 
 }  // namespace platform

@@ -22,6 +22,9 @@ QString decodeFileName(std::string_view bytes);
 // U+FFFD, so it never names an existing file by accident.
 QByteArray encodeFileName(QStringView text);
 
+// Whether unit stands for a byte that decodeFileName could not decode (U+DC80 to U+DCFF).
+bool isEscapedByte(char16_t unit);
+
 // Returns the text with each byte that decodeFileName could not decode shown as U+FFFD: a form
 // for people to read, never to open.
 QString readableFileName(QString text);

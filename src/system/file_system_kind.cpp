@@ -4,13 +4,13 @@
 #include <linux/magic.h>
 #include <sys/vfs.h>
 
-#include "system/file_name.h"
+#include "system/folder.h"
 
 namespace platform {
 
-bool isOnNetworkOrFuse(const QString& folder) {
+bool isOnNetworkOrFuse(const Folder& folder) {
     struct statfs status {};
-    if (::statfs(encodeFileName(folder).constData(), &status) != 0) return false;
+    if (::fstatfs(folder.descriptor(), &status) != 0) return false;
     // f_type's width differs between architectures; the magic numbers are 32-bit.
     return isNetworkOrFuseType(static_cast<unsigned int>(status.f_type));
 }
@@ -38,8 +38,10 @@ bool isNetworkOrFuseType(unsigned int type) {
 #else
 namespace platform {
 
+class Folder;
+
 // Windows would ask GetDriveTypeW for DRIVE_REMOTE; until then the slow loads tell.
-bool isOnNetworkOrFuse(const QString&) {
+bool isOnNetworkOrFuse(const Folder&) {
     return false;
 }
 

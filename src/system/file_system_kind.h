@@ -1,14 +1,14 @@
 // What kind of file system holds a folder, as far as the time to read a file depends on it.
 #pragma once
 
-#include <QString>
-
 namespace platform {
 
-// Whether folder lies on a network file system (NFS, SMB, AFS, Ceph, 9P...) or one served by a
-// program through FUSE (sshfs, say): there every open and read of a file waits on a server.
+class Folder;
+
+// Whether the open folder lies on a network file system (NFS, SMB, AFS, Ceph, 9P...) or one served
+// by a program through FUSE (sshfs, say): there every open and read of a file waits on a server.
 // False when the system cannot say, or where it is not known how to ask it.
-bool isOnNetworkOrFuse(const QString& folder);
+bool isOnNetworkOrFuse(const Folder& folder);
 
 // Whether a file system of this type (statfs's f_type on Linux) is a network or FUSE one.
 bool isNetworkOrFuseType(unsigned int type);

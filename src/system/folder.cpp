@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "system/descriptor_wait.h"
+
 namespace platform {
 
 Folder::Folder(Folder&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
@@ -24,19 +26,25 @@ Folder::~Folder() {
 
 int Folder::open(const QByteArray& path) {
     close();
-    descriptor_ = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    descriptor_ = openWaitingForDescriptors(
+        [&] { return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     return descriptor_ < 0 ? errno : 0;
 }
 
 int Folder::openIn(const Folder& parent, const QByteArray& name) {
     close();
-    descriptor_ = ::openat(parent.descriptor(), name.constData(),
-                           O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    descriptor_ = openWaitingForDescriptors([&] {
+        return ::openat(parent.descriptor(), name.constData(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
     return descriptor_ < 0 ? errno : 0;
 }
 
 void Folder::close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptorReleased();
+    }
     descriptor_ = -1;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "system/descriptor_wait.h"
 #include "system/folder.h"
 
 namespace platform {
@@ -14,7 +15,10 @@ namespace platform {
 namespace {
 
 struct FolderCloser {
-    void operator()(DIR* folder) const { closedir(folder); }
+    void operator()(DIR* folder) const {
+        closedir(folder);
+        descriptorReleased();
+    }
 };
 
 // Whether the entry is a regular file, after following it when it is a link.
@@ -39,7 +43,7 @@ int readRegularFileNames(const Folder& folder, const std::function<bool(const ch
 int readVisibleNames(const Folder& folder, const std::function<bool(const ListedEntry&)>& keep,
                      NameList& names) {
     // The listing gets a descriptor of its own, which closedir closes; the folder stays open.
-    const int descriptor = dup(folder.descriptor());
+    const int descriptor = openWaitingForDescriptors([&] { return dup(folder.descriptor()); });
     if (descriptor < 0) return errno;
     const std::unique_ptr<DIR, FolderCloser> listing(fdopendir(descriptor));
     if (!listing) {
@@ -47,6 +51,8 @@ int readVisibleNames(const Folder& folder, const std::function<bool(const Listed
         close(descriptor);
         return failure;
     }
+    // The copy shares the folder's reading position, which an earlier reading left at its end.
+    rewinddir(listing.get());
     for (;;) {
         errno = 0;  // readdir reports an error only through errno
         const dirent* entry = readdir(listing.get());

@@ -117,6 +117,10 @@ QString NameList::name(std::size_t index) const {
     return QString::fromLatin1(name, static_cast<qsizetype>(size));
 }
 
+std::string_view NameList::bytes(std::size_t index) const {
+    return std::string_view(bytes_.data() + starts_[index]);
+}
+
 void NameList::clear() {
     std::vector<char>().swap(bytes_);
     std::vector<std::size_t>().swap(starts_);

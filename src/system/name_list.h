@@ -25,6 +25,9 @@ public:
     // Returns name index as Qt text, which encodeFileName turns back into its bytes.
     QString name(std::size_t index) const;
 
+    // Returns the bytes of name index, valid while the list is not changed.
+    std::string_view bytes(std::size_t index) const;
+
     // Drops every name and gives back the memory.
     void clear();
 

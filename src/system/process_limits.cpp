@@ -1,12 +1,17 @@
 #include "system/process_limits.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cerrno>
 #include <limits>
 #include <thread>
+#include <vector>
+
+#include "system/error.h"
 
 namespace platform {
 
@@ -39,6 +44,55 @@ std::size_t descriptorsLeft() {
 
 bool isOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
+}
+
+std::optional<QString> unmetStartNeeds(const StartNeeds& needs) {
+    const std::size_t left = descriptorsLeft();
+    if (left < needs.descriptors) {
+        struct rlimit limit {};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        return QStringLiteral(
+                   "only %1 more files may be open (the limit of open files, ulimit -n, "
+                   "is %2), and it needs %3")
+            .arg(left)
+            .arg(static_cast<qulonglong>(limit.rlim_cur))
+            .arg(needs.descriptors);
+    }
+    if (needs.memoryBytes > 0) {
+        // Address space is what a limit (ulimit -v) refuses first: reserved, never touched.
+        void* room = ::mmap(nullptr, needs.memoryBytes, PROT_NONE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (room == MAP_FAILED) {
+            const int failure = errno;
+            struct rlimit limit {};
+            QString underLimit;
+            if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+                underLimit = QStringLiteral(" (the limit of its memory, ulimit -v, is %1 MiB)")
+                                 .arg(static_cast<qulonglong>(limit.rlim_cur >> 20));
+            }
+            return QStringLiteral("%1 MiB more memory cannot be had%2: %3")
+                .arg(needs.memoryBytes >> 20)
+                .arg(underLimit, systemReason(failure));
+        }
+        ::munmap(room, needs.memoryBytes);
+    }
+    // Threads with the default stack, all at once, as the program will have them.
+    std::vector<pthread_t> started;
+    int refused = 0;
+    while (started.size() < needs.threads) {
+        pthread_t thread{};
+        refused = ::pthread_create(
+            &thread, nullptr, [](void*) -> void* { return nullptr; }, nullptr);
+        if (refused != 0) break;
+        started.push_back(thread);
+    }
+    for (const pthread_t thread : started) ::pthread_join(thread, nullptr);
+    if (refused != 0) {
+        return QStringLiteral("cannot start the %1 threads it needs: %2")
+            .arg(needs.threads)
+            .arg(systemReason(refused));
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+
+#include <QString>
 
 namespace platform {
 
@@ -14,5 +17,18 @@ std::size_t descriptorsLeft();
 
 // Whether an errno value says that the process or the system has no descriptor left.
 bool isOutOfDescriptors(int error);
+
+// What a program needs of the machine to start: descriptors it may still open, and room for a
+// few threads (their stacks) and its own allocations.
+struct StartNeeds {
+    std::size_t descriptors = 0;
+    std::size_t memoryBytes = 0;
+    std::size_t threads = 0;
+};
+
+// Why this process, under its limits (ulimit -n, -v, -u), cannot have what it needs to start,
+// as a sentence without its end ("only 9 more files may be open ..."); none when it can. Tries
+// the memory and the threads for real, releasing them at once.
+std::optional<QString> unmetStartNeeds(const StartNeeds& needs);
 
 }  // namespace platform

@@ -5,8 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
+#include <cstdio>
 
+#include "system/descriptor_wait.h"
 #include "system/error.h"
 #include "system/folder.h"
 
@@ -24,16 +25,28 @@ FileIdentity identityOf(const struct stat& status) {
             nanoseconds(status.st_ctim)};
 }
 
-std::function<void(const QByteArray& name)>& betweenLookUpAndOpen() {
-    static std::function<void(const QByteArray& name)> hook;
-    return hook;
+// Opens the regular file that held (an O_PATH descriptor) holds, for reading: through its entry
+// in /proc, which opens that very file whatever name in folder names now. Where /proc is not
+// mounted, by the name again, without waiting (O_NONBLOCK) and never as a controlling terminal;
+// the caller's check of the opened file then still refuses any other.
+int reopenForReading(int held, const Folder& folder, const QByteArray& name) {
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", held);
+    const int opened =
+        openWaitingForDescriptors([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+    if (opened >= 0 || errno != ENOENT) return opened;
+    return openWaitingForDescriptors([&] {
+        return ::openat(folder.descriptor(), name.constData(),
+                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    });
+}
+
+void closeHeld(int held) {
+    ::close(held);
+    descriptorReleased();
 }
 
 }  // namespace
-
-void RegularFile::setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook) {
-    betweenLookUpAndOpen() = std::move(hook);
-}
 
 std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name) {
     struct stat status {};
@@ -42,32 +55,62 @@ std::optional<FileIdentity> lookUp(const Folder& folder, const QByteArray& name)
 }
 
 RegularFile::~RegularFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
+        descriptorReleased();
+    }
 }
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
+    if (auto reason = lookUpToOpen(folder, name)) return reason;
+    return openLookedUp(folder, name);
+}
+
+std::optional<QString> RegularFile::lookUpToOpen(const Folder& folder, const QByteArray& name) {
     struct stat status {};
     if (::fstatat(folder.descriptor(), name.constData(), &status, 0) != 0) {
         openError_ = errno;
         return systemReason(openError_);
     }
     if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
-    if (const auto& hook = betweenLookUpAndOpen()) hook(name);
-    // Should the name be swapped for a FIFO after the look-up, O_NONBLOCK still keeps the open
-    // from waiting; O_NOCTTY keeps a terminal from becoming ours.
-    descriptor_ = ::openat(folder.descriptor(), name.constData(),
-                           O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (descriptor_ < 0) {
+    return std::nullopt;
+}
+
+std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QByteArray& name) {
+    // The name may have been given to another file since the look-up: what it names now is held
+    // without being opened (O_PATH opens no FIFO, device or terminal), its type checked, and only
+    // a regular file is then opened for reading, through that very hold, so that nothing else is
+    // ever opened, not even for a moment (a tape or a serial line can act on being opened). A
+    // symbolic link is followed, as the look-up follows it.
+    const int held = openWaitingForDescriptors(
+        [&] { return ::openat(folder.descriptor(), name.constData(), O_PATH | O_CLOEXEC); });
+    if (held < 0) {
         openError_ = errno;
         return systemReason(openError_);
     }
-    // The name may have been given to another file since the look-up: the identity is that of
-    // the file the reads will read, so that a count never stands for a file it did not read.
+    struct stat status {};
+    if (::fstat(held, &status) != 0) {
+        openError_ = errno;
+        closeHeld(held);
+        return systemReason(openError_);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        closeHeld(held);
+        return QStringLiteral("not a regular file");
+    }
+    const struct stat looked = status;
+    descriptor_ = reopenForReading(held, folder, name);
+    if (descriptor_ < 0) openError_ = errno;
+    closeHeld(held);
+    if (descriptor_ < 0) return systemReason(openError_);
+    // The identity of the file the reads will read, so that a count never stands for a file it
+    // did not read.
     if (::fstat(descriptor_, &status) != 0) {
         openError_ = errno;
         return systemReason(openError_);
     }
-    if (!S_ISREG(status.st_mode)) return QStringLiteral("not a regular file");
+    if (status.st_dev != looked.st_dev || status.st_ino != looked.st_ino)
+        return QStringLiteral("not a regular file");
     identity_ = identityOf(status);
     return std::nullopt;
 }

@@ -9,22 +9,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include "system/file_identity.h"
+#include "system/file_opener.h"
+
 namespace platform {
 
 class Folder;
-
-// Which file it is and the state it was in. Two looks at the same name that see equal identities
-// saw the same file, unchanged as far as the system tells (size, and the times of the last
-// change of its content and of its inode, in ns).
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::uint64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    std::int64_t changedNs = 0;
-
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
 
 // What a look-up of name in folder sees now, following a symbolic link, without opening it;
 // none when the look-up fails.
@@ -38,8 +28,10 @@ public:
     ~RegularFile();
 
     // Looks name up in folder, following a symbolic link, and opens it for reading when it is a
-    // regular file. The type is checked before the open, which never happens for anything else:
-    // opening a FIFO waits for a writer, and a device may do anything. Never maps the file.
+    // regular file. The type is checked before the open, which never happens for anything else,
+    // even when the name is given to another file meanwhile: what the name names is held without
+    // being opened (O_PATH), and only a regular file is opened from that hold. Opening a FIFO
+    // waits for a writer, and a device may do anything. Never maps the file.
     // Returns why the file cannot be opened: "not a regular file", or the system's reason.
     std::optional<QString> open(const Folder& folder, const QByteArray& name);
 
@@ -51,9 +43,10 @@ public:
     // The errno value why the open failed; 0 when it did not, or the file was of another type.
     int openError() const { return openError_; }
 
-    // Tests only: called between the look-up of a name and its open, on the thread that opens,
-    // to change the folder there as another program might. Set it before any thread opens.
-    static void setBetweenLookUpAndOpen(std::function<void(const QByteArray& name)> hook);
+    // open's two steps, for an opener that acts between them: the look-up and its type check,
+    // then the open of what the name names by then, with its own type check and identity.
+    std::optional<QString> lookUpToOpen(const Folder& folder, const QByteArray& name);
+    std::optional<QString> openLookedUp(const Folder& folder, const QByteArray& name);
 
     // Reads up to count bytes at offset with one positioned read, retried when interrupted.
     // Returns the number of bytes read (0 at the end of the file), or -1 with the errno value in

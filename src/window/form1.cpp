@@ -21,10 +21,10 @@
 #include "controls/screen_placement.h"
 #include "controls/twips.h"
 #include "folder/folder_chooser.h"
-#include "imaging/img_admin.h"
 #include "run/count_run.h"
 #include "system/application_info.h"
 #include "window/control_table.h"
+#include "window/count_ahead_component.h"
 
 namespace window {
 namespace {
@@ -39,18 +39,12 @@ QFont timesNewRoman(double pointSize) {
     return font;
 }
 
-// Fills in the real component, boxes, shell and program wherever a seam was left empty. The
-// component finds a run's files in the folder that the run's walk holds open, and counts them
-// through the walk counter, which may have counted them ahead already.
-Form1Seams withDefaults(Form1Seams seams, QWidget* owner, const platform::DirEnumeration& dir,
-                        engine::WalkCounter& walkCounter) {
+// Fills in the real component, boxes, shell and program wherever a seam was left empty.
+Form1Seams withDefaults(Form1Seams seams, QWidget* owner, CountAheadComponent*& countAhead) {
     if (!seams.imgAdmin) {
-        seams.imgAdmin = std::make_unique<imaging::ImgAdmin>(
-            [&dir](const QString& folder) { return dir.walkFolder(folder); },
-            [&walkCounter](const std::shared_ptr<const platform::Folder>& folder,
-                           const QString& name) {
-                return walkCounter.count({folder, name});
-            });
+        auto component = std::make_unique<CountAheadComponent>(std::move(seams.counting));
+        countAhead = component.get();
+        seams.imgAdmin = std::move(component);
     }
     if (!seams.application) seams.application = std::make_unique<platform::RunningApplication>();
     if (!seams.messageBox)
@@ -79,9 +73,7 @@ private:
 }  // namespace
 
 Form1::Form1(Form1Seams seams)
-    : walkCounter_(std::move(seams.counting)),
-      dir_(walkCounter_, [this] { return lblPath_.caption(); }),
-      seams_(withDefaults(std::move(seams), this, dir_, walkCounter_)),
+    : seams_(withDefaults(std::move(seams), this, countAhead_)),
       pBox_(this, QStringLiteral("PBox"), kPBox, clock_),
       lblProg_(pBox_.clientArea(), QStringLiteral("lblProg"), kLblProg, clock_),
       frame1_(this, QStringLiteral("Frame1"), kFrame1, clock_),
@@ -206,14 +198,14 @@ void Form1::cmdCountClick() {
     if (counting_) return;  // a run under way is not interrupted by a second one
     counting_ = true;
     const auto done = qScopeGuard([this] {
-        walkCounter_.stop();  // before anything else: no worker outlives the run
+        if (countAhead_) countAhead_->stop();  // before anything else: no worker outlives the run
         counting_ = false;
         clock_.flush();
     });
     DisplayFirstMessageBox messageBox(*seams_.messageBox, clock_);
     run::countRun(
         {lblPath_, lblDisplayPath_, lblFiles_, lblPages_, lblErrors_, lblPercent_, lblProg_, pBox_},
-        {*seams_.imgAdmin, dir_, messageBox, *seams_.application,
+        {*seams_.imgAdmin, dir(), messageBox, *seams_.application,
          [this] { return yieldToWindow(); }});
 }
 
@@ -221,6 +213,10 @@ void Form1::lblProgClick() {
     lblProg_.setWidth(kResetBarWidth);
     lblPercent_.setCaption(QString());
     lblDisplayPath_.setCaption(QString::fromLatin1(kResetStatus));
+}
+
+platform::DirEnumeration& Form1::dir() {
+    return countAhead_ ? countAhead_->dir() : plainDir_;
 }
 
 bool Form1::yieldToWindow() {

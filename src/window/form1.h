@@ -18,18 +18,20 @@
 #include "imaging/automation.h"
 #include "system/application_info.h"
 #include "system/dir_enumeration.h"
-#include "window/count_ahead_enumeration.h"
 
 namespace window {
 
+class CountAheadComponent;
+
 // The outside world the window talks to. Each one left null gets the real one.
 struct Form1Seams {
-    std::unique_ptr<imaging::Automation> imgAdmin;           // the libtiff component
+    // The libtiff component, whose run's files are counted ahead where that pays.
+    std::unique_ptr<imaging::Automation> imgAdmin;
     std::unique_ptr<platform::MessageBox> messageBox;        // modal boxes owned by the window
     std::unique_ptr<platform::Shell> shell;                  // Qt's folder dialog
     std::unique_ptr<platform::ApplicationInfo> application;  // the running executable
-    // Not an outside thing, but what the window's tests need of the walk counter: to have the
-    // real component's files counted ahead on a local folder, and settled without waiting.
+    // Not an outside thing, but what the window's tests need of the real component's walk
+    // counter: to have its files counted ahead on a local folder, and settled without waiting.
     engine::WalkCounterOptions counting;
 };
 
@@ -76,10 +78,11 @@ private:
     void cmdCountClick();
     void lblProgClick();
     bool yieldToWindow();
+    // The enumeration of the run's walk: the real component's, which counts its files ahead.
+    platform::DirEnumeration& dir();
 
-    // Before the component, which counts through them.
-    engine::WalkCounter walkCounter_;
-    CountAheadEnumeration dir_;
+    CountAheadComponent* countAhead_ = nullptr;  // the real component, in seams_
+    platform::DirEnumeration plainDir_;          // with another component
     Form1Seams seams_;
     bool counting_ = false;
     bool closing_ = false;

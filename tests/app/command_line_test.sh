@@ -3,7 +3,8 @@
 # second argument or a FOLDER that is no folder that can be opened is named on standard error
 # with status 2; without a display the program says so with status 1 rather than aborting. The
 # X platform is asked for and there is no display, so a FOLDER that is taken goes on to the
-# display check, and anything that opened the window would fail instead. Then, on Qt's
+# display check, and anything that opened the window would fail instead. Limits too low for Qt
+# (open files, memory) are named before Qt starts, with status 1. Then, on Qt's
 # offscreen platform, the window starts with a FOLDER whose name is not UTF-8 and ends with
 # status 0 on SIGTERM, SIGINT and SIGHUP.
 # Usage: command_line_test.sh PATH/TO/Orvinta VERSION
@@ -84,6 +85,20 @@ check DISPLAY=:9999 :: 1 "" "Orvinta: cannot open the display :9999."
 check QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR="$fixtures" :: 1 "" \
     "Orvinta: cannot open the Wayland display wayland-0."
 check QT_QPA_PLATFORM=minimal --version :: 0 "Orvinta $version" ""
+
+# Limits too low for Qt to start (it would stop on a trap or hang): said before Qt runs.
+limited() {
+    run QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$fixtures" prlimit "$1" "$program" "$scans"
+    local got=$?
+    # shellcheck disable=SC2053
+    [ "$got" -eq 1 ] && [[ "$(cat "$work/err")" == $2 ]] ||
+        fail "Orvinta under prlimit $1: status $got, stderr: $(cat "$work/err")"
+}
+limited --nofile=12 "Orvinta: the window cannot start: only * more files may be open (the limit of open files, ulimit -n, is 12), and it needs 16."
+# A sanitizer's build reserves terabytes of address space for itself.
+if ! grep -q __asan_init "$program" && ! grep -q __tsan_init "$program"; then
+    limited --as=$((120 << 20)) "Orvinta: the window cannot start: 64 MiB more memory cannot be had (the limit of its memory, ulimit -v, is 120 MiB): Cannot allocate memory."
+fi
 
 # The window on the offscreen platform, with the folder chosen: each signal ends it with status
 # 0 once the program catches it (its /proc status lists it among the caught signals).

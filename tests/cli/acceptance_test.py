@@ -74,9 +74,9 @@ def case_rules(work):
         save(os.path.join(folder, "b-bad.tif"), bad)
         got, out, err = run(["--require=" + rule, "--report=files", "--format=csv", "."], folder)
         quoted = '"%s"' % reason if "," in reason else reason
-        want = ("path,pages,error,verified,other_images,rejected\r\n"
-                "./a-good.tif,%d,,count,0,\r\n"
-                "./b-bad.tif,%d,,count,0,%s\r\n" % (len(good), len(bad), quoted)).encode()
+        want = ("path,pages,error,verified,other_images,path_bytes,rejected\r\n"
+                "./a-good.tif,%d,,count,0,,\r\n"
+                "./b-bad.tif,%d,,count,0,,%s\r\n" % (len(good), len(bad), quoted)).encode()
         check(got == 1 and out == want and
               err == ("orvinta-count: ./b-bad.tif: rejected: %s\n" % reason).encode(),
               "%s: %d\n%r\n%r" % (rule, got, out, err))
@@ -112,8 +112,8 @@ def case_thumbnails_and_folders(work):
         f.write("# one size a volume, no thumbnails\n\nother-images = 0   # none\n"
                 "same-size = folder\n")
     got, out, err = run(["--require-file=rules", "--format=csv", "--log=log.txt", "box"], work)
-    check(got == 1 and out == b"folder,files,pages,errors,other_images,rejected\r\n"
-          b"box,2,2,0,1,1\r\n" and
+    check(got == 1 and out == b"folder,files,pages,errors,other_images,error,folder_bytes,"
+          b"rejected\r\nbox,2,2,0,1,,,1\r\n" and
           err == b"orvinta-count: box/b-scan.tif: rejected: other images 1, required = 0\n"
           b"orvinta-count: box/b-scan.tif: rejected: page 1: 2480x3508 pixels, the folder's "
           b"first page is 1700x2200\n", "rules from a file: %d %r %r" % (got, out, err))

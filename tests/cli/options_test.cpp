@@ -51,8 +51,28 @@ TEST(OptionsTest, EveryOptionInItsForms) {
     EXPECT_EQ(defaults.check, imaging::Check::Count);
     EXPECT_EQ(defaults.progress, cli::ProgressChoice::Auto);
 
+    const Options office =
+        parsed({"--format=xlsx", "-o", "r.xlsx", "-s", "--exclude=tmp*", "--exclude", "old",
+                "--exclude-from=x", "--no-header", "--list", "-z"});
+    EXPECT_EQ(office.format, cli::ReportFormat::Xlsx);
+    EXPECT_EQ(office.output, QStringLiteral("r.xlsx"));
+    EXPECT_TRUE(office.summarize);
+    EXPECT_EQ(office.excluded, (std::vector<QByteArray>{"tmp*", "old"}));
+    EXPECT_EQ(office.excludeFrom, std::vector<QString>{QStringLiteral("x")});
+    EXPECT_FALSE(office.header);
+    EXPECT_TRUE(office.list && office.listNullEnded);
+    // --max-depth walks the tree, as du does.
+    const Options deep = parsed({"-d", "2", "--totals=tree"});
+    EXPECT_EQ(deep.maxDepth, 2);
+    EXPECT_TRUE(deep.recursive);
+    EXPECT_EQ(deep.totals, cli::TotalsKind::Tree);
+    EXPECT_TRUE(parsed({"--verify", "decode"}).verifyWithoutCheck);
+    EXPECT_FALSE(parsed({"--verify=decode"}).verifyWithoutCheck);
+
     EXPECT_EQ(parsed({"--verify=decode"}).check, imaging::Check::Decode);
     EXPECT_EQ(parsed({"--jobs", "16"}).jobs, 16u);
+    EXPECT_EQ(parsed({"-j1"}).jobs, 1u);
+    EXPECT_EQ(parsed({"--jobs=1024"}).jobs, 1024u);  // the most, taken
     EXPECT_EQ(parsed({"--rec", "--one"}).oneFileSystem, true);
     EXPECT_EQ(parsed({"--prog"}).progress, cli::ProgressChoice::Always);
     // "-" is an operand (a folder of that name), not an option.
@@ -71,6 +91,10 @@ TEST(OptionsTest, HelpAndVersionOnlyOnAValidLine) {
               cli::Request::Help);
     EXPECT_EQ(std::get<cli::Request>(cli::parseCommandLine(arguments({"--version", "-h"}))),
               cli::Request::Version);
+    // -V as GNU tools have it, -v as the window has it.
+    for (const char* letter : {"-V", "-v"})
+        EXPECT_EQ(std::get<cli::Request>(cli::parseCommandLine(arguments({letter}))),
+                  cli::Request::Version);
     EXPECT_TRUE(std::holds_alternative<cli::UsageError>(
         cli::parseCommandLine(arguments({"--help", "--bogus"}))));
 }
@@ -91,12 +115,27 @@ TEST(OptionsTest, UsageErrors) {
         {{"--jobs="}, "invalid number of jobs '' (1 to 1024)"},
         {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
         {{"--format=XML"},
-         "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json'."},
+         "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json', "
+         "'xlsx'."},
         {{"--report=dirs"},
          "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files', "
          "'pages', 'paper'."},
         {{"--verify="},
          "invalid argument '' for '--verify'\nValid arguments are: 'extents', 'decode'."},
+        // A file name that is empty names no file: refused before a count, not after it.
+        {{"--log="}, "option '--log' requires a file name, not ''"},
+        {{"-o", ""}, "option '--output' requires a file name, not ''"},
+        {{"--max-depth=-1"}, "invalid maximum depth '-1'"},
+        {{"--totals=all"},
+         "invalid argument 'all' for '--totals'\nValid arguments are: 'own', 'tree'."},
+        {{"-s", "--totals=tree"}, "cannot both summarize and give tree totals"},
+        {{"-s", "--max-depth=2"}, "cannot both summarize and give rows to a depth"},
+        {{"-s", "--report=files"},
+         "--summarize, --totals and --max-depth are for --report=folders"},
+        {{"--csv-bom"}, "--csv-bom is for --format=csv"},
+        {{"-z"},
+         "-z, --print0 is for --list (a list read with --files-from ends its paths with "
+         "NUL with -0)"},
     };
     for (const auto& test : cases) {
         std::vector<QByteArray> line;

@@ -1,13 +1,17 @@
 """orvinta-count run as a script or a person runs it: its options and exit statuses, a nested tree
 against the exact bytes of its reports and standard error, --files-from with find -print0, the
-progress line on a pseudo-terminal and never through a pipe, and SIGINT in the middle of a count.
+progress line on a pseudo-terminal and never through a pipe, SIGINT in the middle of a count, and
+the system's limits: an endless record, a full disk, and what an office does with it: strange
+names through CSV and xlsx read back, a batch's summaries and tree totals, each file once, and
+--list against a count.
 
 Usage: orvinta_count_test.py PROGRAM CASE, CASE one of: options, tree, files_from, progress,
-interrupt."""
+interrupt, limits, names, batch, repeats, list."""
 
 import os
 import pty
 import re
+import resource
 import select
 import signal
 import subprocess
@@ -41,6 +45,9 @@ def quiet_env():
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["HOME"] = HOME
     return env
+
+
+HEAD = b"folder,files,pages,errors,other_images,error,folder_bytes\r\n"
 
 
 def tiff(path, pages=1):
@@ -99,33 +106,42 @@ def case_options(work):
         (["--vers"], 0, rb"^orvinta-count \(Orvinta\) ", rb"^$"),
         (["--frobnicate"], 2, rb"^$",
          rb"^orvinta-count: unrecognized option '--frobnicate'" + re.escape(try_help) + rb"$"),
-        (["-z"], 2, rb"^$", rb"^orvinta-count: invalid option -- 'z'\n"),
+        (["-k"], 2, rb"^$", rb"^orvinta-count: invalid option -- 'k'\n"),
+        (["-v"], 0, rb"^orvinta-count \(Orvinta\) " + VERSION + rb"\n$", rb"^$"),
+        (["--log=", "good"], 2, rb"^$", rb"^orvinta-count: option '--log' requires a file name"),
+        # A bare --verify takes no value from the next argument: the FOLDER meant a check.
+        (["--format=csv", "--verify", "decode", "good"], 1, rb"good,1,2,0",
+         rb"^orvinta-count: decode: No such file or directory\n"
+         rb"orvinta-count: did you mean --verify=decode\?\n$"),
         (["--n", "good"], 2, rb"^$", rb"^orvinta-count: option '--n' is ambiguous\n"),
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
-         rb"Valid arguments are: 'text', 'csv', 'json'\.\nTry "),
+         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx'\.\nTry "),
         (["--report", "sheets"], 2, rb"^$", rb"invalid argument 'sheets' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
+        (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
+        (["--max-pixels", "2e9"], 2, rb"^$", rb"invalid number of pixels '2e9'"),
         (["-j", "0"], 2, rb"^$", rb"invalid number of jobs '0'"),
         (["-jx"], 2, rb"^$", rb"invalid number of jobs 'x'"),
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
         (["--recursive=yes"], 2, rb"^$", rb"option '--recursive' doesn't allow an argument"),
         (["--help", "--frobnicate"], 2, rb"^$", rb"unrecognized option"),
-        (["--format=csv", "good"], 0, rb"^folder,files,pages,errors,other_images\r\ngood,1,2,0,0\r\n$", rb"^$"),
+        (["--format=csv", "good"], 0, rb"^" + HEAD + rb"good,1,2,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "good", "-j4", "--verify", "--rec", "--no-progress"], 0,
-         rb"^folder,files,pages,errors,other_images\r\ngood,1,2,0,0\r\n$", rb"^$"),
+         rb"^" + HEAD + rb"good,1,2,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "--verify=decode", "--report=files", "--", "good"], 0,
-         rb"^path,pages,error,verified,other_images\r\ngood/a\.tif,2,,decode,0\r\n$", rb"^$"),
-        (["--format=csv", "empty"], 0, rb"^folder,files,pages,errors,other_images\r\nempty,0,0,0,0\r\n$",
-         rb"^$"),
-        (["--format=csv", "bad", "good"], 1,
-         rb"^folder,files,pages,errors,other_images\r\nbad,1,0,1,0\r\ngood,1,2,0,0\r\n$",
+         rb"^path,pages,error,verified,other_images,path_bytes\r\ngood/a\.tif,2,,decode,0,\r\n$", rb"^$"),
+        (["--format=csv", "empty"], 0, rb"^" + HEAD + rb"empty,0,0,0,0,,\r\n$", rb"^$"),
+        (["--format=csv", "bad", "good"], 1, rb"^" + HEAD + rb"bad,1,0,1,0,,\r\ngood,1,2,0,0,,\r\n$",
          rb"^orvinta-count: bad/x\.tif: not a TIFF file\n$"),
-        (["-q", "--format=csv", "bad"], 1, rb"^folder,files,pages,errors,other_images\r\nbad,1,0,1,0\r\n$",
-         rb"^$"),
+        (["-q", "--format=csv", "--no-header", "bad"], 1, rb"^bad,1,0,1,0,,\r\n$", rb"^$"),
+        # A FOLDER that cannot be read has its row, with the reason, in every report.
         (["--format=json", "missing", "good"], 1,
-         rb'^\{"folder": "good", "files": 1, "pages": 2, "errors": 0, "other_images": 0\}\n$',
+         rb'^\{"folder": "missing", "error": "No such file or directory"\}\n'
+         rb'\{"folder": "good", "files": 1, "pages": 2, "errors": 0, "other_images": 0\}\n$',
          rb"^orvinta-count: missing: No such file or directory\n$"),
+        (["missing", "good"], 1, rb"^ +FILES.*\n +- +- +-  missing: No such file or directory\n"
+         rb" +1 +2 +0  good\n +1 +2 +0  total\n$", rb"missing"),
         (["good/a.tif"], 0,
          rb"^     FILES       PAGES      ERRORS  FOLDER\n         1           2           0  good\n$",
          rb"^$"),
@@ -139,7 +155,7 @@ def case_options(work):
 
     # No FOLDER: the current one.
     got, stdout, _ = run(["--format=csv"], cwd=os.path.join(work, "good"))
-    check(got == 0 and stdout == b"folder,files,pages,errors,other_images\r\n.,1,2,0,0\r\n",
+    check(got == 0 and stdout == HEAD + b".,1,2,0,0,,\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
     # A reader that goes away ends the program quietly, with a failure, not a crash.
@@ -170,6 +186,13 @@ def case_options(work):
         logged = f.read()
     check(got == 1 and logged == b"Earlier line\r\nCould not open file named: bad/x.tif\r\n"
           b"Could not open file named: weird/new?line.tif\r\n", "--log: %r" % logged)
+    # A log that cannot be written is said once, however many lines it misses, and fails the run.
+    nolog = os.path.join(work, "missing", "errors.txt")
+    got, stdout, stderr = run(["--log=" + nolog, "bad", "weird"], cwd=work)
+    said = [line for line in stderr.splitlines() if b"Cannot write to" in line]
+    check(got == 1 and said == [b"orvinta-count: Cannot write to " + nolog.encode() +
+                                b": No such file or directory"],
+          "a --log that cannot be written: %d %r" % (got, stderr))
 
     # The program links no widgets.
     needed = subprocess.run(["readelf", "-d", PROGRAM], capture_output=True, timeout=30).stdout
@@ -187,20 +210,23 @@ def case_tree(work):
            b"orvinta-count: box/sub/broken.tif: " + DAMAGED_REASON + b"\n"
            b"orvinta-count: box/sub/notes.tif: not a TIFF file\n")
     expected = {
-        ("--format=csv",): b"folder,files,pages,errors,other_images\r\n"
-                           b"box,2,3,0,0\r\n"
-                           b"box/sub,5,5,2,0\r\n",
-        ("--format=csv", "--report=files"): b"path,pages,error,verified,other_images\r\n"
-                                            b"box/a.tif,1,,count,0\r\n"
-                                            b"box/b.TIFF,2,,count,0\r\n"
-                                            b"box/locked,,Permission denied,,\r\n"
+        ("--format=csv",): HEAD +
+                           b"box,2,3,0,0,,\r\n"
+                           b"box/locked,,,,,Permission denied,\r\n"
+                           b"box/sub,5,5,2,0,,\r\n",
+        ("--format=csv", "--report=files"): b"path,pages,error,verified,other_images,path_bytes\r\n"
+                                            b"box/a.tif,1,,count,0,\r\n"
+                                            b"box/b.TIFF,2,,count,0,\r\n"
+                                            b"box/locked,,Permission denied,,,\r\n"
                                             b"box/sub/broken.tif,,"
-                                            + DAMAGED_REASON + b",,\r\n"
-                                            b"box/sub/caf\xe9.tif,1,,count,0\r\n"
-                                            b'"box/sub/d,""q"".tif",1,,count,0\r\n'
-                                            b'"box/sub/new\nline.tif",3,,count,0\r\n'
-                                            b"box/sub/notes.tif,,not a TIFF file,,\r\n",
+                                            + DAMAGED_REASON + b",,,\r\n"
+                                            b"box/sub/caf\xef\xbf\xbd.tif,1,,count,0,"
+                                            b"Ym94L3N1Yi9jYWbpLnRpZg==\r\n"
+                                            b'"box/sub/d,""q"".tif",1,,count,0,\r\n'
+                                            b'"box/sub/new\nline.tif",3,,count,0,\r\n'
+                                            b"box/sub/notes.tif,,not a TIFF file,,,\r\n",
         ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0, "other_images": 0}\n'
+                            b'{"folder": "box/locked", "error": "Permission denied"}\n'
                             b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2, "other_images": 0}\n',
         ("--format=json", "--report=files"):
             b'{"path": "box/a.tif", "pages": 1, "verified": "count", "other_images": 0}\n'
@@ -231,11 +257,12 @@ def case_tree(work):
                   "-r %s box: status %d\nstdout %r\nstderr %r" % (" ".join(args), got, stdout,
                                                                    stderr))
     # The folder reached twice is counted once; without -r the sub-folders are not counted.
-    got, stdout, _ = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
-    check(stdout == b"folder,files,pages,errors,other_images\r\nbox/sub,5,5,2,0\r\n",
-          "a folder given twice is counted once: %r" % stdout)
+    got, stdout, stderr = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
+    check(stdout == HEAD + b"box/sub,5,5,2,0,,\r\n" and stderr.endswith(
+        b"orvinta-count: 1 repeat left out: a file or folder reached again is counted once\n"),
+          "a folder given twice is counted once: %r %r" % (stdout, stderr))
     got, stdout, _ = run(["--format=csv", "box"], cwd=work, user=user)
-    check(got == 0 and stdout == b"folder,files,pages,errors,other_images\r\nbox,2,3,0,0\r\n",
+    check(got == 0 and stdout == HEAD + b"box,2,3,0,0,,\r\n",
           "without -r: %d %r" % (got, stdout))
     os.chmod(bpath(work, "box", "locked"), 0o755)
 
@@ -250,24 +277,25 @@ def case_files_from(work):
     got, stdout, stderr = run(["--files-from=-", "-0", "--format=csv", "--report=files"],
                               cwd=work, stdin=b"\0".join(paths) + b"\0")
     rows = {
-        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,0",
-        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,",
-        b"box/sub/caf\xe9.tif": b"box/sub/caf\xe9.tif,1,,count,0",
-        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,0',
-        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,0',
-        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,",
+        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,0,",
+        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,,",
+        b"box/sub/caf\xe9.tif": b"box/sub/caf\xef\xbf\xbd.tif,1,,count,0,Ym94L3N1Yi9jYWbpLnRpZg==",
+        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,0,',
+        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,0,',
+        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,,",
         # Named directly, a file is counted whatever its name.
-        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,",
+        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,,",
     }
-    want = b"path,pages,error,verified,other_images\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
+    want = b"path,pages,error,verified,other_images,path_bytes\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
     check(got == 1 and stdout == want, "--files-from=- -0: %d\n%r\n%r" % (got, stdout, want))
     # The folders' rows of files named directly: one for each run of files of a folder; a folder
-    # in the list is counted as a FOLDER.
+    # in the list is counted as a FOLDER. A list written on Windows (CR LF) reads the same; empty
+    # records are left out, and the last record counts without its line end.
     with open(os.path.join(work, "list"), "wb") as f:
-        f.write(b"box/a.tif\nbox/b.TIFF\nbox/sub\n\nbox/locked/l.tif\nmissing.tif\n")
+        f.write(b"\nbox/a.tif\r\nbox/b.TIFF\nbox/sub\r\n\r\n\nmissing.tif\r\nbox/locked/l.tif")
     got, stdout, stderr = run(["--files-from", "list", "--format=csv"], cwd=work)
-    check(got == 1 and stdout == b"folder,files,pages,errors,other_images\r\nbox,2,3,0,0\r\nbox/sub,5,5,2,0\r\n"
-          b"box/locked,1,1,0,0\r\n" and stderr.endswith(
+    check(got == 1 and stdout == HEAD + b"box,2,3,0,0,,\r\nbox/sub,5,5,2,0,,\r\n"
+          b"missing.tif,,,,,No such file or directory,\r\nbox/locked,1,1,0,0,,\r\n" and stderr.endswith(
               b"orvinta-count: missing.tif: No such file or directory\n"),
           "--files-from list: %d %r %r" % (got, stdout, stderr))
     got, stdout, stderr = run(["--files-from=nolist"], cwd=work)
@@ -323,8 +351,9 @@ def case_progress(work):
         return child.wait(timeout=20), out, err
 
     got, out, err = slow_count(True)
-    check(got == 0 and out == b"folder,files,pages,errors,other_images\r\nf,2,5,0,0\r\n", "on a terminal: %r" % out)
-    check(re.search(rb"\r1/1\+? files, 2 pages, \d+ files/s, 0:0\d  f\x1b\[K", err) is not None,
+    check(got == 0 and out == HEAD + b"f,2,5,0,0,,\r\n", "on a terminal: %r" % out)
+    check(re.search(rb"\r1/1\+? files?, 2 pages, (1 file|\d+ files)/s, 0:0\d  f\x1b\[K", err)
+          is not None,
           "the progress line on a terminal: %r" % err)
     check(err.endswith(b"\r\x1b[K"), "the progress line is cleared at the end: %r" % err[-40:])
     got, out, err = slow_count(True, ["--no-progress"])
@@ -343,27 +372,31 @@ def case_interrupt(work):
         with open(os.path.join(folder, "scan%05d.tif" % i), "wb") as f:
             f.write(data)
     # The text report ends with the total of the rows written.
-    text_row = rb" {9}2  count     large/scan\d{5}\.tif\n| +\d+ {12}total: \d+ files, 0 errors\n"
-    for args, rows in ((["--report=files", "--format=csv"], rb"large/scan\d{5}\.tif,2,,count,0\r\n"),
-                       (["--report=files"], text_row)):
+    text_row = (rb" {9}2  count     large/scan\d{5}\.tif\n"
+                rb"| +\d+ {12}total, interrupted: \d+ files?, 0 errors\n")
+    csv_row = rb"large/scan\d{5}\.tif,2,,count,0,\r\n"
+    for args, rows, stop in ((["--report=files", "--format=csv"], csv_row, signal.SIGINT),
+                             (["--report=files"], text_row, signal.SIGINT),
+                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM)):
+        name = signal.Signals(stop).name.encode()
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,
                                  stderr=subprocess.PIPE, env=quiet_env())
         time.sleep(1.0)
-        child.send_signal(signal.SIGINT)
+        child.send_signal(stop)
         start = time.monotonic()
         out = child.stdout.read()
         status = child.wait(timeout=20)
         seconds = time.monotonic() - start
         err = child.stderr.read()
         lines = out.splitlines(keepends=True)
-        check(status == 130, "SIGINT: status %d" % status)
-        check(seconds < 1.0 + 1.0, "SIGINT: it took %.1f s to stop" % seconds)
-        check(1 < len(lines) < 20000, "SIGINT mid-count: %d lines" % len(lines))
+        check(status == 128 + stop, "%s: status %d" % (name, status))
+        check(seconds < 1.0 + 1.0, "%s: it took %.1f s to stop" % (name, seconds))
+        check(1 < len(lines) < 20000, "%s mid-count: %d lines" % (name, len(lines)))
         check(all(re.fullmatch(rows, line) for line in lines[1:]),
-              "SIGINT: every line whole: %r" % lines[-3:])
-        check(err == b"orvinta-count: interrupted by SIGINT; the rows written are complete, "
-              b"the rest was not counted\n", "SIGINT: stderr %r" % err)
+              "%s: every line whole: %r" % (name, lines[-3:]))
+        check(err == b"orvinta-count: interrupted by " + name + b"; the rows written are "
+              b"complete, the rest was not counted\n", "%s: stderr %r" % (name, err))
 
     # A reader that never reads: the program, stuck in its write, still ends within a second.
     child = subprocess.Popen([PROGRAM, "--report=files", "large"], cwd=work,
@@ -380,6 +413,318 @@ def case_interrupt(work):
     out = child.stdout.read()
     check(all(re.fullmatch(text_row, line) for line in out.splitlines(keepends=True)[1:]),
           "SIGTERM while stuck: every line whole")
+
+
+def many_files(folder, count):
+    os.makedirs(folder)
+    tiff(os.path.join(folder, "first.tif"))
+    with open(os.path.join(folder, "first.tif"), "rb") as f:
+        data = f.read()
+    for i in range(count):
+        with open(os.path.join(folder, "scan-%05d-of-the-batch.tif" % i), "wb") as f:
+            f.write(data)
+
+
+def limited(resource_kind, value):
+    def apply():
+        resource.setrlimit(resource_kind, (value, value))
+    return apply
+
+
+def limited_open_files(work):
+    """A tree under a low limit of open files: no good file or folder fails, with the counts ahead
+    or without (-j 1); below what any count needs, one clear message at the start."""
+    tree = os.path.join(work, "tree")
+    data = open(os.path.join(work, "batch", "first.tif"), "rb").read()
+    for top in range(6):
+        for sub in range(5):
+            os.makedirs(os.path.join(tree, "t%d" % top, "s%d" % sub))
+            for i in range(12):
+                with open(os.path.join(tree, "t%d" % top, "s%d" % sub, "f%02d.tif" % i), "wb") as f:
+                    f.write(data)
+    deep = os.path.join(tree, "deep")
+    for level in range(30):  # a folder open for each level would take more than the limit
+        for side in ("a", "b"):
+            os.makedirs(os.path.join(deep, side))
+            with open(os.path.join(deep, side, "x.tif"), "wb") as f:
+                f.write(data)
+        deep = os.path.join(deep, "a")
+    total = 6 * 5 * 12 + 30 * 2
+    for limit in (9, 12, 16, 20, 28, 64):
+        for jobs in ([], ["-j", "1"]):
+            done = subprocess.run([PROGRAM, "-r"] + jobs + ["tree"], cwd=work, capture_output=True,
+                                  timeout=60, env=quiet_env(),
+                                  preexec_fn=limited(resource.RLIMIT_NOFILE, limit))
+            what = "open files %d %s" % (limit, " ".join(jobs))
+            check(done.returncode == 0 and done.stderr == b"",
+                  "%s: status %d, %r" % (what, done.returncode, done.stderr[:300]))
+            check(done.stdout.endswith(b"%10d  %10d  %10d  total\n" % (total, total, 0)),
+                  "%s: %r" % (what, done.stdout[-80:]))
+    done = subprocess.run([PROGRAM, "tree"], cwd=work, capture_output=True, timeout=60,
+                          env=quiet_env(), preexec_fn=limited(resource.RLIMIT_NOFILE, 5))
+    check(done.returncode == 1 and done.stdout == b"" and done.stderr ==
+          b"orvinta-count: only 2 more files may be open (ulimit -n), and a count needs 6\n",
+          "open files 5: status %d, %r" % (done.returncode, done.stderr))
+
+
+def limited_memory(work):
+    """Under a low limit of memory, threads that cannot be made are fewer or named: a count or a
+    clear message with status 1, never an abort."""
+    with open(PROGRAM, "rb") as f:
+        if b"__asan_init" in f.read() or b"__tsan_init" in open(PROGRAM, "rb").read():
+            print("skip: a limit of memory: a sanitizer's build reserves terabytes for itself")
+            return
+    outcomes = set()
+    for mib in range(48, 100, 4):
+        done = subprocess.run([PROGRAM, "-r", "--format=csv", "batch"], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env(),
+                              preexec_fn=limited(resource.RLIMIT_AS, mib << 20))
+        if done.returncode == 127:
+            continue  # too little for the program's libraries to be loaded at all
+        outcomes.add(done.returncode)
+        check(done.returncode in (0, 1), "memory %d MiB: status %d, %r"
+              % (mib, done.returncode, done.stderr[-300:]))
+        if done.returncode == 1:
+            check(done.stderr in (b"orvinta-count: cannot start a thread: Resource temporarily "
+                                  b"unavailable\n", b"orvinta-count: out of memory\n"),
+                  "memory %d MiB: %r" % (mib, done.stderr[-300:]))
+    check(outcomes == {0, 1}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
+
+
+def case_limits(work):
+    many_files(os.path.join(work, "batch"), 400)
+
+    # An endless record (a list without line ends, /dev/zero) is one failure named by its first
+    # bytes, memory staying bounded, and the next record is counted. The peak of the program is
+    # measured against the same count with a short list, in a process of its own each time, so
+    # that neither the records nor an earlier child count in it.
+    def peak_of(records):
+        script = ('(echo batch/first.tif; %s; echo batch/scan-00000-of-the-batch.tif) | "$0" '
+                  '--files-from=- '
+                  '--report=files --format=csv' % records)
+        measure = ("import resource, subprocess, sys; done = subprocess.run(sys.argv[1:], "
+                   "capture_output=True); sys.stdout.buffer.write(b'%d %d\\n' % (done.returncode, "
+                   "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss) + done.stdout); "
+                   "sys.stderr.buffer.write(done.stderr)")
+        done = subprocess.run([sys.executable, "-c", measure, "sh", "-c", script, PROGRAM],
+                              cwd=work, capture_output=True, timeout=60, env=quiet_env())
+        first, _, out = done.stdout.partition(b"\n")
+        status, kib = (int(x) for x in first.split())
+        return status, kib // 1024, out, done.stderr
+    _, short_mib, _, _ = peak_of("echo short.tif")
+    status, peak_mib, out, err = peak_of(
+        'head -c 67108864 /dev/zero | tr "\\0" x; echo')
+    check(peak_mib - short_mib < 32, "endless record: %d MiB held, %d with a short list"
+          % (peak_mib, short_mib))
+    check(status == 1, "endless record: status %d" % status)
+    check(b"batch/first.tif,1,,count,0,\r\n" in out and
+          b"batch/scan-00000-of-the-batch.tif,1,,count,0,\r\n" in out,
+          "endless record: the others %r" % out)
+    check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
+          b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
+
+    limited_open_files(work)
+    limited_memory(work)
+
+    # A full disk under standard output: the program says so, ends with 1, and the file ends with
+    # a whole row in every format.
+    if os.geteuid() != 0 or subprocess.run(["unshare", "-m", "true"]).returncode != 0:
+        print("skip: a full file system: mounting a small tmpfs needs root")
+        return
+    full = os.path.join(work, "full")
+    os.makedirs(full)
+    rows = {"csv": rb"(path,pages,error,verified,other_images,path_bytes|batch/.*\.tif,1,,count,0,)\r",
+            "json": rb'\{"path": "batch/.*\.tif", "pages": 1, "verified": "count", "other_images": 0\}',
+            "text": rb"( +PAGES  VERIFIED  PATH| +1  count     batch/.*\.tif)"}
+    for form, row in rows.items():
+        script = ('mount -t tmpfs -o size=8k tmpfs "$1" && "$2" --report=files --format=%s batch '
+                  '> "$1/out"; echo "status $?"; cat "$1/out"' % form)
+        done = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", full, PROGRAM], cwd=work,
+                              capture_output=True, timeout=60, env=quiet_env())
+        status_line, _, written = done.stdout.partition(b"\n")
+        check(status_line == b"status 1", "full disk, %s: %r" % (form, status_line))
+        check(done.stderr == b"orvinta-count: write error: No space left on device\n",
+              "full disk, %s: %r" % (form, done.stderr))
+        lines = written.split(b"\n")
+        check(len(lines) > 10 and lines[-1] == b"", "full disk, %s: ends %r" % (form, written[-80:]))
+        check(all(re.fullmatch(row, line) for line in lines[:-1]),
+              "full disk, %s: every row whole: %r" % (form, lines[-3:]))
+
+
+# Names a spreadsheet or a decoder trips over: not UTF-8, a formula's first characters, a line
+# break, a comma and quotes, a control character and the xlsx form of one.
+OFFICE_NAMES = [b"caf\xe9.tif", b"=1+1.tif", b"+2.tif", b"-3.tif", b"@sum.tif", b"new\nline.tif",
+                b'd,"q".tif', "ünïcødé.tif".encode(), b"ctl\x01_x0041_.tif"]
+
+
+def name_of(text, encoded):
+    """The exact bytes of a report's name: its base64 when given, else its UTF-8 text."""
+    import base64
+    return base64.b64decode(encoded) if encoded else text.encode()
+
+
+def case_names(work):
+    import csv
+    import io
+    import openpyxl
+    os.makedirs(bpath(work, "scans"))
+    for i, name in enumerate(OFFICE_NAMES):
+        tiff(bpath(work, "scans", name), i % 3 + 1)
+    want = {b"scans/" + name: i % 3 + 1 for i, name in enumerate(OFFICE_NAMES)}
+
+    for bom in ([], ["--csv-bom"]):
+        got, stdout, _ = run(["--report=files", "--format=csv"] + bom + ["scans"], cwd=work)
+        check(stdout.startswith(b"\xef\xbb\xbf") == bool(bom), "--csv-bom: %r" % stdout[:8])
+        # Strictly UTF-8: a byte that is not would raise here.
+        rows = list(csv.DictReader(io.StringIO(stdout.decode("utf-8-sig", errors="strict"),
+                                               newline="")))
+        names = {name_of(r["path"], r["path_bytes"]): int(r["pages"]) for r in rows}
+        check(got == 0 and names == want, "csv names back: %r" % names)
+        check(any(r["path"] == "scans/caf\ufffd.tif" for r in rows), "U+FFFD in csv: %r" % rows)
+
+    # xlsx through a pipe and into a file: the same workbook.
+    got, piped, _ = run(["--report=files", "--format=xlsx", "scans"], cwd=work)
+    got_file, _, _ = run(["--report=files", "--format=xlsx", "-o", "r.xlsx", "scans"], cwd=work)
+    with open(os.path.join(work, "r.xlsx"), "rb") as f:
+        check(got == 0 and got_file == 0 and piped[:2] == b"PK" and f.read()[:2] == b"PK",
+              "xlsx written: %d %d" % (got, got_file))
+    book = openpyxl.load_workbook(io.BytesIO(piped))
+    check(book.sheetnames == ["Files", "Totals"], "sheets: %r" % book.sheetnames)
+    sheet = book["Files"]
+    header = [c.value for c in sheet[1]]
+    check(header == ["path", "pages", "error", "verified", "other_images", "path_bytes"], "xlsx header %r" % header)
+    check(sheet.freeze_panes == "A2" and sheet.auto_filter.ref == "A1:F%d" % (len(want) + 1),
+          "frozen header and autofilter: %r %r" % (sheet.freeze_panes, sheet.auto_filter.ref))
+    names = {}
+    for row in sheet.iter_rows(min_row=2):
+        path, pages, _, _, _, encoded = row
+        check(path.data_type == "s" and pages.data_type == "n" and
+              isinstance(pages.value, int), "cell types %r %r" % (path.value, pages.value))
+        names[name_of(path.value, encoded.value)] = pages.value
+    check(names == want, "xlsx names back: %r" % names)
+    totals = [[c.value for c in r] for r in book["Totals"].iter_rows()]
+    check(totals == [["files", "pages", "errors", "unread_folders", "repeats_left_out", "complete"],
+                     [9, 18, 0, 0, 0, "yes"]], "totals sheet %r" % totals)
+
+    # A workbook is not written to a terminal.
+    master, slave = pty.openpty()
+    done = subprocess.run([PROGRAM, "--format=xlsx", "scans"], cwd=work, stdout=slave,
+                          stderr=subprocess.PIPE, timeout=60, env=quiet_env())
+    os.close(slave)
+    os.close(master)
+    check(done.returncode == 2 and b"-o FILE" in done.stderr, "xlsx to a terminal: %r" % done.stderr)
+
+
+def make_batch(work):
+    """batch/ 2 pages; batch/x/ 1 page and a damaged file; batch/x/y/ 3 pages; batch/z/ 1 page
+    and a hard link to it; other/ 4 pages."""
+    for folder in ("batch/x/y", "batch/z", "other"):
+        os.makedirs(os.path.join(work, folder))
+    tiff(os.path.join(work, "batch", "a.tif"), 2)
+    tiff(os.path.join(work, "batch", "x", "b.tif"), 1)
+    with open(os.path.join(work, "batch", "x", "damaged.tif"), "wb") as f:
+        f.write(DAMAGED)
+    tiff(os.path.join(work, "batch", "x", "y", "c.tif"), 3)
+    tiff(os.path.join(work, "batch", "z", "d.tif"), 1)
+    os.link(os.path.join(work, "batch", "z", "d.tif"), os.path.join(work, "batch", "z", "e.tif"))
+    tiff(os.path.join(work, "other", "o.tif"), 4)
+
+
+def csv_rows(stdout):
+    return stdout.decode("utf-8").split("\r\n")[1:-1]
+
+
+def case_batch(work):
+    make_batch(work)
+    # (arguments, status, rows): sums made by hand from make_batch.
+    table = [
+        (["-r", "-s", "batch", "other"], 1, ["batch,6,8,1,0,,", "other,1,4,0,0,,"]),
+        (["-s", "batch"], 0, ["batch,1,2,0,0,,"]),  # without -r: its own files
+        (["-r", "--totals=tree", "batch"], 1,
+         ["batch/x/y,1,3,0,1,3,0,0,,", "batch/x,2,1,1,3,4,1,0,,", "batch/z,2,2,0,2,2,0,0,,",
+          "batch,1,2,0,6,8,1,0,,"]),
+        (["--max-depth=1", "batch"], 1, ["batch,1,2,0,0,,", "batch/x,3,4,1,0,,", "batch/z,2,2,0,0,,"]),
+        (["-d", "0", "batch"], 1, ["batch,6,8,1,0,,"]),
+        (["-r", "--exclude=y", "--exclude", "[z]", "batch"], 1,
+         ["batch,1,2,0,0,,", "batch/x,2,1,1,0,,"]),
+        (["-r", "--exclude-from=globs", "batch"], 1, ["batch,1,2,0,0,,", "batch/x,2,1,1,0,,"]),
+    ]
+    with open(os.path.join(work, "globs"), "wb") as f:
+        f.write(b"y\r\n\r\nz\r\n")
+    for args, status, rows in table:
+        got, stdout, _ = run(["--format=csv", "-q"] + args, cwd=work)
+        check(got == status and csv_rows(stdout) == rows,
+              "%s: %d %r" % (" ".join(args), got, csv_rows(stdout)))
+    # A billing office's workbook: a summary per batch, a missing one with its reason.
+    import io
+    import openpyxl
+    got, book, _ = run(["-q", "-r", "-s", "--format=xlsx", "batch", "missing", "other"], cwd=work)
+    sheet = openpyxl.load_workbook(io.BytesIO(book))["Folders"]
+    rows = [[c.value for c in r] for r in sheet.iter_rows()]
+    check(got == 1 and rows == [["folder", "files", "pages", "errors", "other_images", "error", "folder_bytes"],
+                                ["batch", 6, 8, 1, 0, None, None],
+                                ["missing", None, None, None, None, "No such file or directory", None],
+                                ["other", 1, 4, 0, 0, None, None]], "-s as xlsx: %r" % rows)
+    # The text total counts each file once, whatever the tree columns hold.
+    got, stdout, _ = run(["-r", "--totals=tree", "batch", "other"], cwd=work)
+    check(re.search(rb"\n +7 +12 +1 +total\n$", stdout) is not None,
+          "the text total with tree totals: %r" % stdout[-120:])
+    # A summary's tree with a folder that cannot be read says so in the summary's row.
+    if os.geteuid() != 0:
+        os.chmod(os.path.join(work, "batch", "z"), 0)
+        got, stdout, _ = run(["--format=csv", "-q", "-r", "-s", "batch"], cwd=work)
+        os.chmod(os.path.join(work, "batch", "z"), 0o755)
+        check(csv_rows(stdout) == ["batch,4,6,1,1 sub-folder could not be read,"],
+              "an unreadable sub-folder in a summary: %r" % stdout)
+
+
+def case_repeats(work):
+    make_batch(work)
+    # Files named before their folder: each counted once, at the first place it was reached; a
+    # second name of a file (the hard link e.tif) is a file of its own.
+    named = ["batch/x/b.tif", "batch/x/../x/b.tif", "batch/z/e.tif", "-r", "batch"]
+    got, stdout, _ = run(["--format=csv", "-q"] + named, cwd=work)
+    check(got == 1 and csv_rows(stdout) == ["batch/x,1,1,0,0,,", "batch/z,1,1,0,0,,", "batch,1,2,0,0,,",
+                                            "batch/x,1,0,1,0,,", "batch/x/y,1,3,0,0,,",
+                                            "batch/z,1,1,0,0,,"],
+          "files named before their folder: %r" % csv_rows(stdout))
+    _, _, stderr = run(["--format=csv"] + named, cwd=work)
+    check(stderr.endswith(b"orvinta-count: 3 repeats left out: a file or folder reached again "
+                          b"is counted once\n"), "the repeats' line: %r" % stderr)
+    # Named after their folder (operands come before the list), a folder given again too.
+    with open(os.path.join(work, "list"), "wb") as f:
+        f.write(b"batch/x/b.tif\nbatch/x/../x/b.tif\n./batch/x/b.tif\nbatch/z/e.tif\n")
+    got, stdout, stderr = run(["--files-from=list", "-s", "-r", "batch", "batch/x"], cwd=work)
+    check(re.fullmatch(rb" +FILES.*\n +6 +8 +1  batch\n", stdout) is not None and
+          stderr.endswith(b"orvinta-count: 5 repeats left out: a file or folder reached again "
+                          b"is counted once\n"),
+          "files and a folder named after their folder: %r %r" % (stdout, stderr))
+
+
+def case_list(work):
+    make_batch(work)
+    os.makedirs(bpath(work, "batch", "names"))
+    for name in OFFICE_NAMES:
+        tiff(bpath(work, "batch", "names", name))
+    tiff(bpath(work, "batch", "hidden.TIFF"))
+    with open(bpath(work, "batch", "notes.txt"), "wb") as f:
+        f.write(b"not listed")
+    os.mkfifo(bpath(work, "batch", "fifo.tif"))
+    tiff(bpath(work, "batch", ".h.tif"))
+    options = ["-r", "--exclude=y", "batch", "batch/z/d.tif"]
+    got, listed, stderr = run(["--list", "-z"] + options, cwd=work)
+    paths = listed.split(b"\0")[:-1]
+    _, counted, _ = run(["--report=files", "--format=csv"] + options, cwd=work)
+    _, from_list, _ = run(["--report=files", "--format=csv", "--files-from=-", "-0"], cwd=work,
+                          stdin=listed)
+    check(got == 0 and len(paths) == 15 and b"batch/names/new\nline.tif" in paths and
+          b"batch/x/y/c.tif" not in paths, "--list -z: %r" % paths)
+    check(from_list == counted and counted.count(b"\r\n") == 16,
+          "the list counts what a count counts:\n%r\n%r" % (from_list, counted))
+    check(stderr == b"orvinta-count: 1 repeat left out: a file or folder reached again is counted "
+          b"once\n", "--list repeats: %r" % stderr)
+    got, listed, _ = run(["--list", "batch/z"], cwd=work)
+    check(listed == b"batch/z/d.tif\nbatch/z/e.tif\n", "--list: %r" % listed)
 
 
 if __name__ == "__main__":

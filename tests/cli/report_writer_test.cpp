@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "cli/name_forms.h"
+#include "error_log/error_log_line.h"
 #include "system/file_name.h"
+#include "system/text_controls.h"
 
 namespace {
 
@@ -30,29 +32,83 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
     EXPECT_TRUE(cli::hasUndecodableBytes(strange));
     EXPECT_FALSE(cli::hasUndecodableBytes(name("caf\xC3\xA9")));
     EXPECT_EQ(cli::jsonString(strange),
-              QByteArray("\"caf\xEF\xBF\xBD\\n\\t\x7F\xC2\x85\\\\,\\\"\xE2\x82\xAC.tif\""));
+              QByteArray("\"caf\xEF\xBF\xBD\\n\\t\\u007f\\u0085\\\\,\\\"\xE2\x82\xAC.tif\""));
     EXPECT_EQ(cli::jsonString(name("\x01\x1F")), QByteArray("\"\\u0001\\u001f\""));
     EXPECT_EQ(cli::csvField("plain"), QByteArray("plain"));
     EXPECT_EQ(cli::csvField("a,b"), QByteArray("\"a,b\""));
     EXPECT_EQ(cli::csvField("say \"hi\""), QByteArray("\"say \"\"hi\"\"\""));
     EXPECT_EQ(cli::csvField("two\r\nlines"), QByteArray("\"two\r\nlines\""));
+    // A lone CR or LF breaks a record as well for many readers: quoted too.
+    EXPECT_EQ(cli::csvField("lone\rcr"), QByteArray("\"lone\rcr\""));
+    EXPECT_EQ(cli::csvField("lone\nlf"), QByteArray("\"lone\nlf\""));
+}
+
+// Characters a terminal acts on (CSI, U+009B, starts an escape sequence on many) or that show a
+// name reversed (the right-to-left override U+202E makes "evil\u202Efdp.tif" read "evilfit.pdf")
+// reach no report, nor the error log, as they are.
+TEST(NameFormsTest, TerminalAndBidirectionalControlsAreEscapedInEveryForm) {
+    struct Case {
+        const char* bytes;  // the name, UTF-8
+        const char* text;   // readableName
+        const char* json;   // jsonString, without the quotes
+    };
+    const Case cases[] = {
+        {"a\xC2\x9B"
+         "2Jb",
+         "a\\xC2\\x9B2Jb", "a\\u009b2Jb"},
+        {"a\x7F"
+         "b",
+         "a\\x7Fb", "a\\u007fb"},
+        {"evil\xE2\x80\xAE"
+         "fdp.tif",
+         "evil\\xE2\\x80\\xAEfdp.tif", "evil\\u202efdp.tif"},
+        {"a\xE2\x81\xA6"
+         "b\xE2\x81\xA9",
+         "a\\xE2\\x81\\xA6b\\xE2\\x81\\xA9", "a\\u2066b\\u2069"},
+        {"a\xE2\x80\x8F"
+         "b\xD8\x9C",
+         "a\\xE2\\x80\\x8Fb\\xD8\\x9C", "a\\u200fb\\u061c"},
+        // Right-to-left letters themselves are a name's own and stay.
+        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D",
+         "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(cli::readableName(name(c.bytes)), QByteArray(c.text));
+        EXPECT_EQ(cli::jsonString(name(c.bytes)), '"' + QByteArray(c.json) + '"');
+        const QString logged = run::errorLogLine(name(c.bytes));
+        for (const QChar ch : logged) EXPECT_FALSE(platform::isTextControl(ch.unicode()));
+    }
+    EXPECT_EQ(run::errorLogLine(name("evil\xE2\x80\xAE"
+                                     "fdp.tif")),
+              QStringLiteral("Could not open file named: evil?fdp.tif"));
 }
 
 TEST(ReportWriterTest, FoldersInEachFormat) {
     const cli::FolderRow row{name("box/caf\xE9"), 3, 12345678901, 1};
     const cli::Totals one{1, 3, 12345678901, 1};
     const cli::Totals two{2, 5, 12345678902, 1};
+    cli::FolderRow unread{name("a,b")};
+    unread.read = false;
+    unread.error = QStringLiteral("Permission denied");
 
     const auto text = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Text);
     EXPECT_EQ(text->header(), "     FILES       PAGES      ERRORS  FOLDER\n");
     EXPECT_EQ(text->folderRow(row), "         3  12345678901           1  box/caf\\xE9\n");
     EXPECT_EQ(text->total(one), "");
     EXPECT_EQ(text->total(two), "         5  12345678902           1  total\n");
+    EXPECT_EQ(text->folderRow(unread),
+              "         -           -           -  a,b: Permission denied\n");
+    cli::Totals stopped = one;
+    stopped.interrupted = true;
+    EXPECT_EQ(text->total(stopped), "         3  12345678901           1  total, interrupted\n");
 
+    // CSV is UTF-8 throughout; the bytes of a name that is not come in its last column.
     const auto csv = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "folder,files,pages,errors,other_images\r\n");
-    EXPECT_EQ(csv->folderRow(row), "box/caf\xE9,3,12345678901,1,0\r\n");
+    EXPECT_EQ(csv->header(), "folder,files,pages,errors,other_images,error,folder_bytes\r\n");
+    EXPECT_EQ(csv->folderRow(row), "box/caf\xEF\xBF\xBD,3,12345678901,1,0,,Ym94L2NhZuk=\r\n");
     EXPECT_EQ(csv->total(two), "");
+    EXPECT_EQ(csv->folderRow(unread), "\"a,b\",,,,,Permission denied,\r\n");
 
     const auto json = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Json);
     EXPECT_EQ(json->header(), "");
@@ -60,6 +116,7 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
               "{\"folder\": \"box/caf\xEF\xBF\xBD\", \"folder_bytes\": \"Ym94L2NhZuk=\", "
               "\"files\": 3, \"pages\": 12345678901, \"errors\": 1, \"other_images\": 0}\n");
     EXPECT_EQ(json->total(two), "");
+    EXPECT_EQ(json->folderRow(unread), "{\"folder\": \"a,b\", \"error\": \"Permission denied\"}\n");
     // A report of folders has no rows of files.
     EXPECT_EQ(csv->fileRow({name("a.tif"), 1, {}, imaging::Check::Count}), "");
 }
@@ -76,15 +133,26 @@ TEST(ReportWriterTest, FilesInEachFormat) {
     EXPECT_EQ(text->fileRow(failed), "         -  -         x,y.tif: not a TIFF file\n");
     // Other images show in text only where there are any.
     EXPECT_EQ(text->fileRow(thumbnails), "         2  count     t.tif (+2 other images)\n");
-    EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 errors\n");
-    EXPECT_EQ(text->total({2, 2, 7, 1, 1}),
-              "         7            total: 2 files, 1 errors (+1 other image)\n");
+    EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 error\n");
+    EXPECT_EQ(text->total({3, 1, 7, 2}), "         7            total: 1 file, 2 errors\n");
+    cli::Totals withOthers{2, 2, 7, 1};
+    withOthers.otherImages = 1;
+    EXPECT_EQ(text->total(withOthers),
+              "         7            total: 2 files, 1 error (+1 other image)\n");
 
     const auto csv = cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "path,pages,error,verified,other_images\r\n");
-    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,0\r\n");
-    EXPECT_EQ(csv->fileRow(thumbnails), "t.tif,2,,count,2\r\n");
-    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,\r\n");
+    EXPECT_EQ(csv->header(), "path,pages,error,verified,other_images,path_bytes\r\n");
+    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,0,\r\n");
+    EXPECT_EQ(csv->fileRow(thumbnails), "t.tif,2,,count,2,\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,,\r\n");
+    // A byte order mark before the header, or alone without one.
+    EXPECT_EQ(
+        cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv, {.csvBom = true})->header(),
+        "\xEF\xBB\xBFpath,pages,error,verified,other_images,path_bytes\r\n");
+    EXPECT_EQ(cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv,
+                                    {.header = false, .csvBom = true})
+                  ->header(),
+              "\xEF\xBB\xBF");
 
     const auto json = cli::makeReportWriter(ReportKind::Files, ReportFormat::Json);
     EXPECT_EQ(json->fileRow(counted),
@@ -129,8 +197,8 @@ TEST(ReportWriterTest, PagesInEachFormat) {
               "\"s,1.tif\",2,reduced,124,175,,,inch,,,unknown,portrait,rgb,8,3,34676,\r\n");
     EXPECT_EQ(csv->fileRow(failed), "x.tif,,,,,,,,,,,,,,,,not a TIFF file\r\n");
     // With a check of the data, what each file passed.
-    const auto verified =
-        cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv, imaging::Check::Extents);
+    const auto verified = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv,
+                                                {.check = imaging::Check::Extents});
     EXPECT_TRUE(verified->header().endsWith(",error,verified\r\n"));
     EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents\r\n"));
 
@@ -147,7 +215,9 @@ TEST(ReportWriterTest, PagesInEachFormat) {
     EXPECT_EQ(text->fileRow(counted).split('\n').at(1),
               "    2  reduced     124     175        -        -  inch            -          -  "
               "unknown   portrait     rgb         8        3  34676        s,1.tif");
-    EXPECT_EQ(text->total({2, 2, 1, 1, 1}), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
+    cli::Totals totals{2, 2, 1, 1};
+    totals.otherImages = 1;
+    EXPECT_EQ(text->total(totals), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
 }
 
 TEST(ReportWriterTest, PaperInEachFormat) {

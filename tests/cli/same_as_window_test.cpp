@@ -59,8 +59,9 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 1);
     const QString report = QString::fromUtf8(program.readAllStandardOutput());
-    EXPECT_EQ(report, QStringLiteral("folder,files,pages,errors,other_images\r\n") + folder.path() +
-                          QLatin1Char(',') + shown + QStringLiteral(",2\r\n"));
+    EXPECT_EQ(report,
+              QStringLiteral("folder,files,pages,errors,other_images,error,folder_bytes\r\n") +
+                  folder.path() + QLatin1Char(',') + shown + QStringLiteral(",2,,\r\n"));
 }
 
 }  // namespace

@@ -2,16 +2,31 @@
 // threads and however far ahead they list, what is left out, and a stop in the middle.
 #include "cli/tree_lister.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "imaging/page_count.h"
 #include "support/qstring_printer.h"
+#include "support/tiff_writer.h"
+#include "system/folder.h"
 
 namespace {
 
@@ -108,13 +123,141 @@ TEST(TreeListerTest, PathsThatAreFilesOrMissing) {
     const std::optional<Listing> file = lister.takeNext();
     ASSERT_TRUE(file);
     EXPECT_EQ(file->kind, Listing::Kind::File);
-    EXPECT_EQ(file->fileName, QStringLiteral("named.txt"));
+    EXPECT_EQ(file->fileName, QByteArray("named.txt"));
     EXPECT_EQ(file->parentPath, tree.path());
     const std::optional<Listing> missing = lister.takeNext();
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->kind, Listing::Kind::Failure);
     EXPECT_EQ(missing->reason, QStringLiteral("No such file or directory"));
     EXPECT_FALSE(lister.takeNext());
+}
+
+// Twenty nested folders of 244-byte names, a 2-page file in each of the last three: the paths of
+// the deepest lie beyond the system's longest path, and still every file is listed and counted.
+TEST(TreeListerTest, FoldersBeyondTheLongestPathAreListedAndTheirFilesCounted) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    testing_support::writeTiff(tree.filePath(QStringLiteral(".model")), 2);
+    QFile modelFile(tree.filePath(QStringLiteral(".model")));
+    ASSERT_TRUE(modelFile.open(QIODevice::ReadOnly));
+    const QByteArray model = modelFile.readAll();
+
+    constexpr int kDepth = 20;
+    int at = ::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(at, 0);
+    for (int depth = 0; depth < kDepth; ++depth) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "d%02d", depth);
+        const std::string name = prefix + std::string(241, 'x');
+        ASSERT_EQ(::mkdirat(at, name.c_str(), 0700), 0);
+        const int below = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(at);
+        at = below;
+        ASSERT_GE(at, 0);
+        if (depth >= kDepth - 3) {
+            const int file = ::openat(at, "f.tif", O_WRONLY | O_CREAT, 0600);
+            ASSERT_GE(file, 0);
+            EXPECT_EQ(::write(file, model.constData(), model.size()), model.size());
+            ::close(file);
+        }
+    }
+    ::close(at);
+
+    TreeLister lister(cli::makePathSource({tree.path()}, std::nullopt, false),
+                      {.recursive = true, .threads = 2});
+    int folders = 0;
+    int pages = 0;
+    while (const std::optional<Listing> listing = lister.takeNext()) {
+        ASSERT_EQ(listing->kind, Listing::Kind::Folder)
+            << listing->path.size() << " characters: " << listing->reason.toStdString();
+        ++folders;
+        for (std::size_t i = 0; i < listing->fileCount(); ++i) {
+            const engine::WalkFile file = listing->fileAt(i);
+            const imaging::PageCount count = imaging::countPagesIn(*file.folder, file.name);
+            ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
+            pages += count.pages();
+        }
+    }
+    EXPECT_EQ(folders, kDepth + 1);
+    EXPECT_EQ(pages, 3 * 2);
+}
+
+// A sub-folder swapped again and again with a link to a folder outside the tree, while the tree
+// is listed: a folder is listed through the very descriptor it was opened with, never by its
+// path again, so nothing outside the tree is ever listed.
+TEST(TreeListerTest, AFolderSwappedForALinkNeverListsWhatTheLinkLeadsTo) {
+    QTemporaryDir tree, outside;
+    ASSERT_TRUE(tree.isValid() && outside.isValid());
+    ASSERT_TRUE(QDir(tree.path()).mkpath(QStringLiteral("sub/deeper")));
+    touch(tree.filePath(QStringLiteral("sub/inside.tif")));
+    ASSERT_TRUE(QDir(outside.path()).mkpath(QStringLiteral("deeper")));
+    touch(outside.filePath(QStringLiteral("outside.tif")));
+    touch(outside.filePath(QStringLiteral("deeper/outside.tif")));
+    // A hidden name, which the lister never lists, holds the link while "sub" is the folder.
+    const QByteArray sub = QFile::encodeName(tree.filePath(QStringLiteral("sub")));
+    const QByteArray link = QFile::encodeName(tree.filePath(QStringLiteral(".link")));
+    ASSERT_EQ(::symlink(QFile::encodeName(outside.path()).constData(), link.constData()), 0);
+
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        while (!done)
+            ::renameat2(AT_FDCWD, sub.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+    });
+    int listedInside = 0;
+    for (int run = 0; run < 300; ++run) {
+        TreeLister lister(cli::makePathSource({tree.path()}, std::nullopt, false),
+                          {.recursive = true, .threads = 2});
+        while (const std::optional<Listing> listing = lister.takeNext()) {
+            for (std::size_t i = 0; i < listing->fileCount(); ++i) {
+                ASSERT_NE(listing->fileAt(i).name, QByteArray("outside.tif"))
+                    << "run " << run << ": " << listing->path.toStdString();
+                ++listedInside;
+            }
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(listedInside, 0) << "the folder was never listed as itself";
+}
+
+// Another file system below a folder (a small tmpfs), and the tree reached a second time (a bind
+// mount): -x leaves the other file system out with everything below it, the second visit is
+// left out with its whole sub-tree, and the folders after either are listed. Needs root.
+TEST(TreeListerTest, OtherFileSystemsAndFoldersReachedTwiceAreLeftOutWithTheirSubTrees) {
+    QTemporaryDir tree;
+    ASSERT_TRUE(tree.isValid());
+    const QString root = tree.path();
+    for (const char* folder : {"a/m", "a/n", "b", "c"})
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
+    const QByteArray other = QFile::encodeName(root + QStringLiteral("/a/m"));
+    const QByteArray again = QFile::encodeName(root + QStringLiteral("/b"));
+    if (::mount("tmpfs", other.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno)
+                     << "): needs root and a system that allows mounts";
+    const auto unmountOther = qScopeGuard([&] { ::umount2(other.constData(), MNT_DETACH); });
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("a/m/deep")));
+    touch(root + QStringLiteral("/a/m/x.tif"));
+    touch(root + QStringLiteral("/a/m/deep/y.tif"));
+    touch(root + QStringLiteral("/a/n/n.tif"));
+    touch(root + QStringLiteral("/c/c.tif"));
+    ASSERT_EQ(::mount(QFile::encodeName(root + QStringLiteral("/a")).constData(), again.constData(),
+                      nullptr, MS_BIND, nullptr),
+              0)
+        << std::strerror(errno);
+    const auto unmountAgain = qScopeGuard([&] { ::umount2(again.constData(), MNT_DETACH); });
+
+    const auto entry = [&](const char* path, int files) {
+        return root + QString::fromLatin1(path) + QLatin1Char(' ') + QString::number(files);
+    };
+    EXPECT_EQ(walk(root, {.recursive = true, .threads = 2}),
+              (QStringList{entry("", 0), entry("/a", 0), entry("/a/m", 1), entry("/a/m/deep", 1),
+                           entry("/a/n", 1), entry("/c", 1)}));
+    EXPECT_EQ(walk(root, {.recursive = true, .oneFileSystem = true, .threads = 2}),
+              (QStringList{entry("", 0), entry("/a", 0), entry("/a/n", 1), entry("/c", 1)}));
+    // Given as a path of its own, the other file system is that path's: -x keeps it.
+    EXPECT_EQ(walk(QString::fromLocal8Bit(other), {.recursive = true, .oneFileSystem = true}),
+              (QStringList{QString::fromLocal8Bit(other) + QStringLiteral(" 1"),
+                           QString::fromLocal8Bit(other) + QStringLiteral("/deep 1")}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ struct Case {
     std::size_t cores;
     std::vector<std::function<void(CountPolicy&)>> loads;
     CountMode expected;
+    std::optional<CountMode> fixed = std::nullopt;  // the owner's mode for the whole walk
 };
 
 constexpr engine::WalkShape kShortLocal{};
@@ -71,6 +73,9 @@ const std::vector<Case> kCases = {
     {"FewerLoadsThanMeasuredStayInPlace", kLongLocal, 4, {inPlace(15, 15us)}, CountMode::InPlace},
     {"OneCoreNeverSpreads", kLongLocal, 1, {inPlace(500, 15us)}, CountMode::InPlace},
     {"CheapFilesAreNotWorthSpreading", kLongLocal, 4, {inPlace(500, 3us)}, CountMode::InPlace},
+    // The threshold itself: 8 us a file pays for the handing over, 7 us does not.
+    {"FilesOf7usAreNotWorthSpreading", kLongLocal, 4, {inPlace(500, 7us)}, CountMode::InPlace},
+    {"FilesOf8usAreWorthSpreading", kLongLocal, 4, {inPlace(16, 8us)}, CountMode::Spread},
     {"AColdDiskTurnsDeep", kShortLocal, 4, {inPlace(16, 190us)}, CountMode::Deep},
     {"OneCountWaitingOnAServerTurnsDeep", kShortLocal, 1, {inPlace(1, 2ms)}, CountMode::Deep},
     {"ACountOrTwoWaitingOnTheDiskDoNot",
@@ -120,6 +125,37 @@ const std::vector<Case> kCases = {
      CountMode::Deep},
     {"DecodingIsSpreadFromTheFirstLoad", {.processorBound = true}, 4, {}, CountMode::Spread},
     {"DecodingOnOneCoreIsInPlace", {.processorBound = true}, 1, {}, CountMode::InPlace},
+    // Decoding is the processor's work whatever the counts ahead show: slow or unused, it stays
+    // spread.
+    {"DecodingStaysSpreadThoughItsCountsAheadGoUnused",
+     {.longWalk = true, .processorBound = true},
+     4,
+     {ahead(100, 15us, false)},
+     CountMode::Spread},
+    {"DecodingStaysSpreadThoughItsCountsAheadAreSlow",
+     {.longWalk = true, .processorBound = true},
+     4,
+     {ahead(20, 5ms)},
+     CountMode::Spread},
+    // A mode the owner fixed holds whatever the loads measure.
+    {"AFixedInPlaceStaysSoOnAColdDisk",
+     kLongLocal,
+     4,
+     {inPlace(20, 2ms)},
+     CountMode::InPlace,
+     CountMode::InPlace},
+    {"AFixedSpreadStaysSoThoughItsCountsGoUnused",
+     kLongLocal,
+     4,
+     {ahead(100, 15us, false), ahead(20, 5ms)},
+     CountMode::Spread,
+     CountMode::Spread},
+    {"AFixedDeepStaysSoAfterFastCountsAhead",
+     kShortLocal,
+     4,
+     {ahead(100, 15us)},
+     CountMode::Deep,
+     CountMode::Deep},
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -130,7 +166,7 @@ class CountPolicyTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CountPolicyTest, EndsInItsMode) {
     const Case& c = GetParam();
-    CountPolicy policy(c.walk, {.cores = c.cores, .maxWorkers = 64});
+    CountPolicy policy(c.walk, {.cores = c.cores, .maxWorkers = 64}, c.fixed);
     for (const auto& loads : c.loads) loads(policy);
     EXPECT_EQ(policy.mode(), c.expected);
 }

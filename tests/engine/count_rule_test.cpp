@@ -33,7 +33,7 @@ protected:
     }
 
     QString path() const { return dir_.filePath(QString::fromLatin1(kName)); }
-    engine::WalkFile file() const { return {folder_, QString::fromLatin1(kName)}; }
+    engine::WalkFile file() const { return {folder_, QByteArray(kName)}; }
 
     // Counted as a worker counts it, as if long after the file's last change.
     engine::CountedFile countedWhenSettled() const {
@@ -95,7 +95,11 @@ TEST_F(CountRuleTest, AFileChangedJustBeforeItsCountIsCountedAfresh) {
     ASSERT_TRUE(ahead.count.ok());
     // A rewrite within the same step of the times would go unseen.
     EXPECT_FALSE(engine::stillHolds(file(), ahead));
-    ahead.beganNs = ahead.count.identity().changedNs + engine::kSettledNs + 1;
+    // Settled once its change lies 3 s or more before the count began, not 1 ns less.
+    const std::int64_t changed = ahead.count.identity().changedNs;
+    ahead.beganNs = changed + engine::kSettledNs - 1;
+    EXPECT_FALSE(engine::stillHolds(file(), ahead));
+    ahead.beganNs = changed + engine::kSettledNs;
     EXPECT_TRUE(engine::stillHolds(file(), ahead));
 }
 

@@ -49,6 +49,7 @@ public:
 
     int timesCounted(std::size_t index) const { return counted_[index].load(); }
     int mostInFlight() const { return mostInFlight_.load(); }
+    void forgetMostInFlight() { mostInFlight_ = 0; }
 
     std::size_t throwsAt = SIZE_MAX;
 
@@ -71,12 +72,16 @@ protected:
     std::size_t load(std::size_t index) {
         std::optional<FakeReadAhead::Taken> taken = readAhead_.take(index);
         readAhead_.topUp(index + 1);
-        if (taken && taken->outcome) return *taken->outcome;
+        if (taken && taken->outcome) {
+            ++countedAhead_;
+            return *taken->outcome;
+        }
         return walk_.count(*walk_.keyAt(index));
     }
 
     FakeWalk walk_;
     std::size_t files_;
+    std::size_t countedAhead_ = 0;  // loads that found their count made ahead
     FakeReadAhead readAhead_{[this](const std::string& key) { return walk_.count(key); }};
 };
 
@@ -102,9 +107,14 @@ TEST_F(ReadAheadTest, ReadsTheWalkAsFarAsItsDepthAndCountsWithItsWorkersAtMost) 
     load(200);
     EXPECT_EQ(readAhead_.threads(), 8u);
 
-    // Fewer at once from here on, and none: the files are then counted at their loads.
+    // Fewer at once from here on, though eight threads are there, and none: the files are then
+    // counted at their loads.
     readAhead_.reshape({1, 8, 1});
-    for (std::size_t index = 201; index < 400; ++index) ASSERT_EQ(load(index), index * 3);
+    load(201);  // the counts begun before the shrink end
+    walk_.forgetMostInFlight();
+    for (std::size_t index = 202; index < 400; ++index) ASSERT_EQ(load(index), index * 3);
+    EXPECT_LE(walk_.mostInFlight(), 1 + 1);
+    EXPECT_EQ(readAhead_.threads(), 8u);
     readAhead_.reshape({0, 0, 1});
     const std::size_t readBefore = readAhead_.readUpTo();
     for (std::size_t index = 400; index < files_; ++index) ASSERT_EQ(load(index), index * 3);
@@ -144,7 +154,20 @@ TEST_F(ReadAheadTest, StopMidWalkLeavesNoWorkerAndANewWalkStartsAfresh) {
 
     readAhead_.start([this](std::size_t index) { return walk_.keyAt(index); });
     EXPECT_EQ(readAhead_.readUpTo(), 0u);
-    for (std::size_t index = 0; index < 100; ++index) ASSERT_EQ(load(index), index * 3);
+    countedAhead_ = 0;
+    for (std::size_t index = 0; index < 100; ++index) {
+        ASSERT_EQ(load(index), index * 3);
+        std::this_thread::sleep_for(200us);  // time for the new workers to count ahead
+    }
+    EXPECT_GT(countedAhead_, 0u) << "the new walk's workers count";
+}
+
+// A depth below the batch still hands out what it can while nothing is handed out.
+TEST_F(ReadAheadTest, ADepthBelowTheBatchStillCountsAhead) {
+    readAhead_.reshape({2, 4, 8});
+    load(0);
+    EXPECT_EQ(readAhead_.readUpTo(), 1u + 4u);
+    for (std::size_t index = 1; index < 50; ++index) ASSERT_EQ(load(index), index * 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,11 +26,12 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/dir_walk_files.h"
+#include "engine/listing_walk_files.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/dir_enumeration.h"
 #include "system/folder.h"
+#include "system/folder_listing.h"
 #include "system/regular_file.h"
 
 namespace {
@@ -76,7 +78,7 @@ protected:
         options.count = [this](const engine::WalkFile& file) {
             {
                 const std::lock_guard lock(mutex_);
-                ++counted_[file.name];
+                ++counted_[QString::fromLatin1(file.name)];
             }
             return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name),
                                        longAfterNow()};
@@ -85,10 +87,9 @@ protected:
     }
 
     // Starts a walk of the folder in counter.
-    void startWalk(engine::WalkCounter& counter, bool onNetworkOrFuse = false) {
+    void startWalk(engine::WalkCounter& counter) {
         walk_.dir(dir_->path() + QStringLiteral("/*.tif"), platform::kNormalFiles);
-        counter.start(std::make_unique<engine::DirWalkFiles>(walk_, walk_.walkFolder(dir_->path())),
-                      onNetworkOrFuse);
+        counter.start(std::make_unique<engine::ListingWalkFiles>(walk_.listing()));
     }
 
     int timesCounted(int i) {
@@ -125,28 +126,37 @@ TEST_F(WalkCounterTest, TheWindowsLoadsByNameAreTheWalksOwn) {
     engine::WalkCounter counter(options(CountMode::Deep));
     startWalk(counter);
     const auto folder = walk_.walkFolder(dir_->path());
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(counter.count({folder, name(i)}).pages(), i % 4 + 1);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(counter.count({folder, name(i).toLatin1()}).pages(), i % 4 + 1);
     EXPECT_GT(counter.readUpTo(), 100u) << "the walk was read ahead of the loads";
     // A file that is not the walk's next is counted at its load.
-    EXPECT_EQ(counter.count({folder, name(7)}).pages(), 4);
+    EXPECT_EQ(counter.count({folder, name(7).toLatin1()}).pages(), 4);
     counter.stop();
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(timesCounted(i), i == 7 ? 2 : 1) << name(i).toStdString();
 }
 
 TEST_F(WalkCounterTest, ASlowWalkIsReadAheadOfItsLoads) {
-    // On a share from the first load: its next 64 files are handed to 16 workers at once.
-    engine::WalkCounter onShare(options(std::nullopt));
-    startWalk(onShare, /*onNetworkOrFuse=*/true);
+    // On a share from the first load: its next 64 files are handed to 16 workers at once. The
+    // counter asks the walk's open folder.
+    engine::WalkCounterOptions shared = options(std::nullopt);
+    const platform::Folder* asked = nullptr;
+    shared.onNetworkOrFuse = [&asked](const platform::Folder& folder) {
+        asked = &folder;
+        return true;
+    };
+    engine::WalkCounter onShare(shared);
+    startWalk(onShare);
     EXPECT_EQ(onShare.count(std::size_t{0}).pages(), 1);
     EXPECT_EQ(onShare.mode(), CountMode::Deep);
     EXPECT_EQ(onShare.readUpTo(), 1u + 64u);
+    EXPECT_EQ(asked, walk_.listing()->folder().get());
     onShare.stop();
 
     // On a local disk once a load waits on it: here the first, which waits 2 ms.
     engine::WalkCounterOptions slowFirst = options(std::nullopt);
     slowFirst.count = [inner = slowFirst.count](const engine::WalkFile& file) {
-        if (file.name == name(0)) std::this_thread::sleep_for(2ms);
+        if (file.name == name(0).toLatin1()) std::this_thread::sleep_for(2ms);
         return inner(file);
     };
     engine::WalkCounter local(slowFirst);
@@ -183,29 +193,31 @@ TEST_F(WalkCounterTest, AFileSwappedBetweenAWorkersLookUpAndOpenIsCountedAsItIsA
     pointLinkAt(one);
     testing_support::writeTiff(scratch.filePath(QStringLiteral("a.tif")), 2);
 
+    // The component's own count, with an opener that swaps the link between its two steps.
     std::atomic<bool> swapped{false};
-    platform::RegularFile::setBetweenLookUpAndOpen([&](const QByteArray& name) {
-        if (name == "x.tif" && !swapped.exchange(true)) pointLinkAt(three);
-    });
-    engine::WalkCounterOptions counting = options(CountMode::Deep);
     std::atomic<bool> countedAhead{false};
-    counting.count = [inner = counting.count, &countedAhead](const engine::WalkFile& file) {
-        engine::CountedFile counted = inner(file);
-        if (file.name == QStringLiteral("x.tif")) countedAhead = true;
-        return counted;
+    engine::WalkCounterOptions counting;
+    counting.fixedMode = CountMode::Deep;
+    counting.systemNs = longAfterNow;
+    counting.opener = [&](platform::RegularFile& file, const platform::Folder& folder,
+                          const QByteArray& name) -> std::optional<QString> {
+        if (auto reason = file.lookUpToOpen(folder, name)) return reason;
+        const bool first = name == "x.tif" && !swapped.exchange(true);
+        if (first) pointLinkAt(three);
+        std::optional<QString> opened = file.openLookedUp(folder, name);
+        if (first) countedAhead = true;
+        return opened;
     };
     engine::WalkCounter counter(counting);
     platform::DirEnumeration walk;
     walk.dir(scratch.path() + QStringLiteral("/*.tif"), platform::kNormalFiles);
-    counter.start(std::make_unique<engine::DirWalkFiles>(walk, walk.walkFolder(scratch.path())),
-                  false);
+    counter.start(std::make_unique<engine::ListingWalkFiles>(walk.listing()));
     EXPECT_EQ(counter.count(std::size_t{0}).pages(), 2);  // a.tif; x.tif is counted ahead
     for (int i = 0; i < 2000 && !countedAhead; ++i) std::this_thread::sleep_for(1ms);
     ASSERT_TRUE(countedAhead && swapped) << "the worker counted x.tif through the swap";
     pointLinkAt(one);
     EXPECT_EQ(counter.count(std::size_t{1}).pages(), 1);
     counter.stop();
-    platform::RegularFile::setBetweenLookUpAndOpen({});
 }
 
 // The process may open only a few more files than it has open, and each count ahead keeps its
@@ -217,8 +229,8 @@ TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     const std::thread::id loading = std::this_thread::get_id();
     counting.count = [inner = counting.count, loading](const engine::WalkFile& file) {
         if (std::this_thread::get_id() == loading) return inner(file);
-        const int held = ::openat(file.folder->descriptor(),
-                                  QFile::encodeName(file.name).constData(), O_RDONLY | O_CLOEXEC);
+        const int held =
+            ::openat(file.folder->descriptor(), file.name.constData(), O_RDONLY | O_CLOEXEC);
         std::this_thread::sleep_for(1ms);
         engine::CountedFile counted = inner(file);
         if (held >= 0) ::close(held);
@@ -242,30 +254,40 @@ TEST_F(WalkCounterTest, OpenFilesRunningShortFailNoGoodFile) {
     for (int i = 0; i < kFiles; ++i) {
         const imaging::PageCount count = counter.count(std::size_t(i));
         ASSERT_TRUE(count.ok()) << name(i).toStdString() << ": " << count.failure()->toStdString();
+        // Of the 9 files left to open, 8 stay for the program itself.
+        ASSERT_LE(counter.workers(), 1u) << "at load " << i;
     }
     counter.stop();
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
     for (const int fd : holes) ::close(fd);
 }
 
-// A load that the system refuses for want of descriptors while workers hold theirs is counted
-// again once they are gone.
-TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgain) {
-    engine::WalkCounterOptions counting = options(CountMode::Deep);
-    std::atomic<int> refused{0};
-    const std::thread::id loading = std::this_thread::get_id();
-    counting.count = [inner = counting.count, &refused, loading](const engine::WalkFile& file) {
-        if (std::this_thread::get_id() == loading && file.name == name(0) && refused++ == 0) {
-            return engine::CountedFile{
-                imaging::PageCount::failed(QStringLiteral("Too many open files"), {}, EMFILE), 0};
-        }
-        return inner(file);
-    };
-    engine::WalkCounter counter(counting);
-    startWalk(counter);
-    EXPECT_EQ(counter.count(std::size_t{0}).pages(), 1);
-    EXPECT_EQ(refused, 2);
-    for (int i = 1; i < 50; ++i) EXPECT_EQ(counter.count(std::size_t(i)).pages(), i % 4 + 1);
+// A load that the system refuses for want of descriptors (the process's or the system's) while
+// 8 workers hold theirs is counted again once they are gone, with 4 workers from then on.
+TEST_F(WalkCounterTest, ALoadRefusedForWantOfDescriptorsIsCountedAgainWithFewerWorkers) {
+    for (const int refusal : {EMFILE, ENFILE}) {
+        engine::WalkCounterOptions counting = options(CountMode::Deep);
+        counting.maxCounts = 9;
+        std::atomic<int> refused{0};
+        const std::thread::id loading = std::this_thread::get_id();
+        counting.count = [inner = counting.count, &refused, loading,
+                          refusal](const engine::WalkFile& file) {
+            if (std::this_thread::get_id() == loading && file.name == name(0).toLatin1() &&
+                refused++ == 0) {
+                return engine::CountedFile{
+                    imaging::PageCount::failed(QString::fromLatin1(strerror(refusal)), {}, refusal),
+                    0};
+            }
+            return inner(file);
+        };
+        engine::WalkCounter counter(counting);
+        startWalk(counter);
+        EXPECT_EQ(counter.count(std::size_t{0}).pages(), 1);
+        EXPECT_EQ(refused, 2) << "errno " << refusal;
+        for (int i = 1; i < 50; ++i) EXPECT_EQ(counter.count(std::size_t(i)).pages(), i % 4 + 1);
+        EXPECT_EQ(counter.workers(), 4u) << "errno " << refusal;
+        counter.stop();
+    }
 }
 
 }  // namespace

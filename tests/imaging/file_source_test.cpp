@@ -2,9 +2,16 @@
 // wherever it falls against the window, and nothing past the end.
 #include "imaging/file_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QByteArray>
@@ -13,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/folder.h"
 
@@ -60,6 +68,31 @@ TEST(FileSourceTest, ReadsExactlyTheFilesBytesAnywhere) {
         }
     }
     EXPECT_EQ(file.readErrno(), 0);
+}
+
+// A FIFO is never opened: a program waiting to write into it (a scanner's pipe, say) is not let
+// in by the count, and the count does not wait for it.
+TEST(FileSourceTest, AFifoIsRefusedWithoutBeingOpened) {
+    QTemporaryDir dir;
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.tif")));
+    ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> writerIn{false};
+    std::thread writer([&] {
+        const int end = ::open(fifo.constData(), O_WRONLY);  // waits for a reader
+        writerIn = true;
+        if (end >= 0) ::close(end);
+    });
+
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    imaging::FileSource file;
+    EXPECT_EQ(file.open(folder, "pipe.tif"), QStringLiteral("not a regular file"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(writerIn) << "the count opened the FIFO";
+
+    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+    writer.join();
+    if (reader >= 0) ::close(reader);
 }
 
 }  // namespace

@@ -131,14 +131,14 @@ TEST_P(KindTest, PagesOtherImagesAndWhatEachIs) {
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
 
     // The plain count, which reads no facts, tells the pages the same way.
-    const imaging::PageCount plain = imaging::countPagesIn(folder, QStringLiteral("f.tif"));
+    const imaging::PageCount plain = imaging::countPagesIn(folder, "f.tif");
     ASSERT_TRUE(plain.ok()) << plain.failure()->toStdString();
     EXPECT_EQ(plain.pages(), c.countedPages);
     EXPECT_EQ(plain.otherImages(), c.otherImages);
     EXPECT_TRUE(plain.images().empty());
 
-    const imaging::PageCount count = imaging::countPagesIn(
-        folder, QStringLiteral("f.tif"), imaging::Check::Count, imaging::Detail::Images);
+    const imaging::PageCount count = imaging::countPagesIn(folder, "f.tif", imaging::Check::Count,
+                                                           {}, {}, imaging::Detail::Images);
     ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
     EXPECT_EQ(count.pages(), c.countedPages);
     EXPECT_EQ(count.otherImages(), c.otherImages);

@@ -20,6 +20,7 @@
 #include "imaging/page_class.h"
 #include "imaging/page_count.h"
 #include "imaging/page_extents.h"
+#include "support/missing_tool.h"
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/folder.h"
@@ -270,25 +271,24 @@ protected:
 TEST_P(WritersTest, PassBothChecksAsTheyPassTiffinfo) {
     const WriterCase& c = GetParam();
     const QString program = findProgram(c.program);
-    if (program.isEmpty()) GTEST_SKIP() << c.program << " is not installed";
+    if (program.isEmpty()) SKIP_WITHOUT_TOOL(c.program << " is not installed");
     QProcess process;
     process.start(program, arguments(c));
     ASSERT_TRUE(process.waitForFinished(60'000)) << c.program << " did not finish";
-    if (process.exitCode() == 77) GTEST_SKIP() << "the Python module is not installed";
+    if (process.exitCode() == 77) SKIP_WITHOUT_TOOL("the Python module is not installed");
     ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
 
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir_.path())), 0);
     for (const Check check : {Check::Count, Check::Extents, Check::Decode}) {
-        const imaging::PageCount count =
-            imaging::countPagesIn(folder, QStringLiteral("out.tif"), check);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "out.tif", check);
         ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
         EXPECT_EQ(count.pages(), c.pages);
         EXPECT_EQ(count.checked(), check);
     }
     const QString tiffinfo = QStandardPaths::findExecutable(QStringLiteral("tiffinfo"));
-    if (tiffinfo.isEmpty()) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    if (tiffinfo.isEmpty()) SKIP_WITHOUT_TOOL("tiffinfo (libtiff-tools) is not installed");
     EXPECT_EQ(tiffinfoErrors(tiffinfo, dir_.filePath(QStringLiteral("out.tif"))), QString());
 }
 
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(Programs, WritersTest, ::testing::ValuesIn(kWriterCases
 // found reaching past the end.
 TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
     const QString python = findProgram("python3");
-    if (python.isEmpty()) GTEST_SKIP() << "python3 is not installed";
+    if (python.isEmpty()) SKIP_WITHOUT_TOOL("python3 is not installed");
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList pages;
@@ -313,7 +313,7 @@ TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
                                       QStringLiteral("raw")} +
                               pages);
     ASSERT_TRUE(process.waitForFinished(60'000));
-    if (process.exitCode() == 77) GTEST_SKIP() << "Pillow is not installed";
+    if (process.exitCode() == 77) SKIP_WITHOUT_TOOL("Pillow is not installed");
     ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     const testing_support::Strile last = testing_support::striles(path, 3).at(0);
     ASSERT_GT(last.offset + last.byteCount, 25'000u);
@@ -322,10 +322,9 @@ TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
 
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    EXPECT_EQ(imaging::countPagesIn(folder, QStringLiteral("cut.tif"), Check::Count).pages(), 4);
+    EXPECT_EQ(imaging::countPagesIn(folder, "cut.tif", Check::Count).pages(), 4);
     for (const Check check : {Check::Extents, Check::Decode}) {
-        const imaging::PageCount count =
-            imaging::countPagesIn(folder, QStringLiteral("cut.tif"), check);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "cut.tif", check);
         ASSERT_FALSE(count.ok());
         EXPECT_EQ(*count.failure(),
                   QStringLiteral("page 4, strip 1: ends at %1, beyond the file's 25,000 bytes")
@@ -488,8 +487,8 @@ TEST_P(FactsTest, EachImageIsWhatTiffdumpShows) {
 
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
-    const imaging::PageCount count = imaging::countPagesIn(folder, QStringLiteral("out.tif"),
-                                                           Check::Count, imaging::Detail::Images);
+    const imaging::PageCount count =
+        imaging::countPagesIn(folder, "out.tif", Check::Count, {}, {}, imaging::Detail::Images);
     ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
     EXPECT_EQ(count.pages(), c.pages);
     QStringList described;

@@ -33,6 +33,7 @@
 #include "controls/label.h"
 #include "controls/picture_box.h"
 #include "imaging/img_admin.h"
+#include "support/fixed_application_info.h"
 #include "support/qstring_printer.h"
 #include "support/recording_message_box.h"
 #include "support/scripted_component.h"
@@ -167,7 +168,7 @@ protected:
     imaging::Automation* imgAdmin_ = &component_;
     FolderChangingEnumeration dir_;
     RecordingMessageBox boxes_;
-    platform::FixedApplicationInfo application_{appFolder_.path()};
+    testing_support::FixedApplicationInfo application_{appFolder_.path()};
     bool keepWindowOpen_ = true;
     std::vector<Shown> shown_;
 };

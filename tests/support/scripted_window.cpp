@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "support/fixed_application_info.h"
 #include "system/application_info.h"
 
 namespace testing_support {
@@ -25,7 +26,8 @@ ScriptedWindow::ScriptedWindow(Component component, engine::WalkCounterOptions c
     auto shell = std::make_unique<ScriptedShell>();
     shell_ = shell.get();
     seams.shell = std::move(shell);
-    seams.application = std::make_unique<platform::FixedApplicationInfo>(applicationFolder_.path());
+    seams.application =
+        std::make_unique<testing_support::FixedApplicationInfo>(applicationFolder_.path());
     form_ = std::make_unique<window::Form1>(std::move(seams));
 }
 

@@ -21,6 +21,7 @@
 #include "system/error.h"
 #include "system/file_name.h"
 #include "system/folder.h"
+#include "system/wildcard.h"
 
 namespace {
 

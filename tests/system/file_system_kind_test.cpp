@@ -14,7 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include "support/missing_tool.h"
+#include "system/folder.h"
+
 namespace {
+
+// Whether the folder at path, opened, lies on a network or FUSE file system.
+bool onNetworkOrFuse(const QString& path) {
+    platform::Folder folder;
+    folder.open(QFile::encodeName(path));
+    return platform::isOnNetworkOrFuse(folder);
+}
 
 struct Kind {
     std::string name;
@@ -46,19 +56,19 @@ TEST_P(FileSystemKindTest, IsNetworkOrFuseAsItsKindSays) {
 INSTANTIATE_TEST_SUITE_P(Kinds, FileSystemKindTest, ::testing::ValuesIn(kKinds),
                          [](const auto& row) { return row.param.name; });
 
-TEST(FileSystemKindOfFoldersTest, LocalAndMissingFoldersAreNotNetworkOrFuse) {
+TEST(FileSystemKindOfFoldersTest, LocalFoldersAndNoFolderAreNotNetworkOrFuse) {
     QTemporaryDir local;
     ASSERT_TRUE(local.isValid());
-    EXPECT_FALSE(platform::isOnNetworkOrFuse(local.path()));
-    EXPECT_FALSE(platform::isOnNetworkOrFuse(QStringLiteral("/dev/shm")));  // tmpfs
-    EXPECT_FALSE(platform::isOnNetworkOrFuse(local.filePath(QStringLiteral("missing"))));
+    EXPECT_FALSE(onNetworkOrFuse(local.path()));
+    EXPECT_FALSE(onNetworkOrFuse(QStringLiteral("/dev/shm")));  // tmpfs
+    EXPECT_FALSE(onNetworkOrFuse(local.filePath(QStringLiteral("missing"))));
 }
 
 // bindfs shows a folder again through FUSE, as sshfs shows a share.
 TEST(FileSystemKindOfFoldersTest, AFuseFolderIsRecognised) {
     const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
     const QString unmount = QStandardPaths::findExecutable(QStringLiteral("fusermount3"));
-    if (bindfs.isEmpty() || unmount.isEmpty()) GTEST_SKIP() << "bindfs or fusermount3 missing";
+    if (bindfs.isEmpty() || unmount.isEmpty()) SKIP_WITHOUT_TOOL("bindfs or fusermount3 missing");
     if (!QFile::exists(QStringLiteral("/dev/fuse"))) GTEST_SKIP() << "no /dev/fuse here";
     QTemporaryDir source, mountPoint;
     ASSERT_TRUE(source.isValid() && mountPoint.isValid());
@@ -67,8 +77,8 @@ TEST(FileSystemKindOfFoldersTest, AFuseFolderIsRecognised) {
     if (!mount.waitForFinished(30000) || mount.exitCode() != 0)
         GTEST_SKIP() << "this machine lets no test mount a FUSE folder: "
                      << mount.readAllStandardError().toStdString();
-    EXPECT_TRUE(platform::isOnNetworkOrFuse(mountPoint.path()));
-    EXPECT_FALSE(platform::isOnNetworkOrFuse(source.path()));
+    EXPECT_TRUE(onNetworkOrFuse(mountPoint.path()));
+    EXPECT_FALSE(onNetworkOrFuse(source.path()));
     EXPECT_EQ(QProcess::execute(unmount, {QStringLiteral("-u"), mountPoint.path()}), 0);
 }
 

@@ -4,6 +4,7 @@
 // middle of a run leaves no worker behind.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -29,7 +30,6 @@
 #include "support/scripted_window.h"
 #include "support/thread_count.h"
 #include "support/tiff_writer.h"
-#include "system/dir_enumeration.h"
 #include "system/process_limits.h"
 
 namespace {
@@ -106,51 +106,47 @@ RunResult count(ScriptedWindow& window, std::function<void()> atTheFirstYield = 
     return result;
 }
 
-// The bytes this thread has read so far, as the system counts them; none where it does not.
-std::optional<long long> bytesReadByThisThread() {
-    QFile io(QStringLiteral("/proc/thread-self/io"));
-    if (!io.open(QIODevice::ReadOnly)) return std::nullopt;
-    for (const QByteArray& line : io.readAll().split('\n')) {
-        if (line.startsWith("rchar: ")) return line.mid(7).toLongLong();
-    }
-    return std::nullopt;
-}
-
 // The number lblFiles shows (" Files: 12"), 0 before the first.
 qint64 filesShown(const window::Form1& form) {
     return form.lblFiles().caption().mid(QStringLiteral(" Files: ").size()).toLongLong();
 }
 
-// The bytes this thread reads to count every file of folder itself.
-std::optional<long long> bytesReadToCountAll(const QString& folder) {
-    const std::optional<long long> before = bytesReadByThisThread();
-    platform::DirEnumeration walk;
-    QString name = walk.dir(folder + QStringLiteral("/*.tif"), platform::kNormalFiles);
-    for (; !name.isEmpty(); name = walk.dir())
-        (void)imaging::countPagesIn(*walk.walkFolder(folder), name);
-    const std::optional<long long> after = bytesReadByThisThread();
-    if (!before || !after) return std::nullopt;
-    return *after - *before;
+// Which threads counted a run's files: the window's own (the loads), or the workers ahead of it.
+struct CountingThreads {
+    std::thread::id window = std::this_thread::get_id();
+    std::atomic<int> atTheLoads{0};
+    std::atomic<int> ahead{0};
+};
+
+// options, with the component's count noting which thread made each.
+engine::WalkCounterOptions witnessed(engine::WalkCounterOptions options, CountingThreads& threads) {
+    options.count = [&threads, now = options.systemNs](const engine::WalkFile& file) {
+        ++(std::this_thread::get_id() == threads.window ? threads.atTheLoads : threads.ahead);
+        const std::int64_t began = now();
+        return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name), began};
+    };
+    return options;
 }
 
-// A run of the shown window whose files are to be counted ahead, checking that they were:
-// workers ran while it was under way, none outlives it, and the window thread read far less than
-// counting every file of folder itself takes (damaged files are always counted afresh there).
-RunResult countCheckingItCountedAhead(ScriptedWindow& window, const QString& folder) {
-    const std::optional<long long> readInSequence = bytesReadToCountAll(folder);
+// A run of the shown window whose files are to be counted ahead (its counts witnessed by
+// threads), checking that they were: workers ran while it was under way and none outlives it,
+// and, given a core of their own, they counted and loads used their counts: the window did not
+// count every file itself (how many it counts again depends on the machine's load, and damaged
+// files are always counted afresh). On one core the loads mostly come before the workers, and
+// count their files themselves.
+RunResult countCheckingItCountedAhead(ScriptedWindow& window, qint64 files,
+                                      const CountingThreads& threads) {
     const int threadsBefore = tasksOfThisProcess();
     int threadsAtTheBox = 0;
     window.boxes().onShow = [&] { threadsAtTheBox = tasksOfThisProcess(); };
-    const std::optional<long long> readBefore = bytesReadByThisThread();
     const RunResult result = count(window);
-    const std::optional<long long> readDuringTheRun = bytesReadByThisThread();
 
-    EXPECT_GT(threadsAtTheBox, threadsBefore) << "the workers counted ahead";
+    EXPECT_GT(threadsAtTheBox, threadsBefore) << "the workers ran";
     EXPECT_LE(testing_support::tasksOnceAtMost(threadsBefore), threadsBefore)
         << "no worker outlives the run";
-    if (readInSequence && readBefore && readDuringTheRun) {
-        EXPECT_LT(*readDuringTheRun - *readBefore, *readInSequence / 2)
-            << "the loads used the counts made ahead";
+    if (platform::usableCores() >= 2) {
+        EXPECT_GT(threads.ahead, 0) << "the workers counted ahead";
+        EXPECT_LT(threads.atTheLoads, files) << "loads used the counts made ahead";
     }
     return result;
 }
@@ -309,9 +305,10 @@ TEST_F(Form1CountAheadTest, ARunShowsLogsAndReportsWhatARunThatCountsAtTheLoadDo
         QStringList{
             QStringLiteral("%1 Errors written to LOG/(no title)").arg(mixed_->log.count('\n'))});
 
-    ScriptedWindow ahead(ScriptedWindow::Component::Real, deep());
+    CountingThreads threads;
+    ScriptedWindow ahead(ScriptedWindow::Component::Real, witnessed(deep(), threads));
     showWithFolder(ahead, mixed_->path());
-    EXPECT_EQ(countCheckingItCountedAhead(ahead, mixed_->path()), expected);
+    EXPECT_EQ(countCheckingItCountedAhead(ahead, mixed_->files, threads), expected);
 }
 
 TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLoad) {
@@ -343,9 +340,10 @@ TEST_F(Form1CountAheadTest, AFileChangedAfterItsCountAheadIsCountedAsItIsAtItsLo
 // counted ahead on the other cores.
 TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
     if (platform::usableCores() < 2) GTEST_SKIP() << "one core: every file counted in place";
-    ScriptedWindow window(ScriptedWindow::Component::Real, measured());
+    CountingThreads threads;
+    ScriptedWindow window(ScriptedWindow::Component::Real, witnessed(measured(), threads));
     showWithFolder(window, long_->path());
-    const RunResult result = countCheckingItCountedAhead(window, long_->path());
+    const RunResult result = countCheckingItCountedAhead(window, long_->files, threads);
 
     EXPECT_EQ(result.captions, long_->captions());
     EXPECT_EQ(result.log, long_->log);

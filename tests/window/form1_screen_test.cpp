@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fixed_application_info.h"
 #include "support/recording_message_box.h"
 #include "support/scripted_component.h"
 #include "support/scripted_shell.h"
@@ -32,7 +33,8 @@ TEST(Form1ScreenTest, WindowIsWhollyOnTheScreenAndAsNearItsPlaceAsThatAllows) {
     seams.messageBox = std::make_unique<testing_support::RecordingMessageBox>();
     seams.shell = std::make_unique<testing_support::ScriptedShell>();
     seams.imgAdmin = std::make_unique<testing_support::ScriptedComponent>();
-    seams.application = std::make_unique<platform::FixedApplicationInfo>(QStringLiteral("/"));
+    seams.application =
+        std::make_unique<testing_support::FixedApplicationInfo>(QStringLiteral("/"));
     window::Form1 form(std::move(seams));
     form.show();
 

@@ -1,0 +1,101 @@
+#include "cli/report_sink.h"
+
+#include <cerrno>
+#include <cstddef>
+
+#include "cli/console.h"
+#include "cli/name_forms.h"
+#include "cli/whole_write.h"
+#include "cli/xlsx_report.h"
+#include "system/error.h"
+
+namespace cli {
+namespace {
+
+ReportShape shapeOf(const Options& options) {
+    return {.treeTotals = options.totals == TotalsKind::Tree,
+            .header = options.header,
+            .csvBom = options.csvBom,
+            .check = options.check,
+            .rejected = !options.rules.empty()};
+}
+
+std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
+    if (options.format == ReportFormat::Xlsx)
+        return makeXlsxReport(options.report, shapeOf(options), out);
+    return makeReportWriter(options.report, options.format, shapeOf(options));
+}
+
+}  // namespace
+
+ReportSink::ReportSink(const Options& options, int out, bool besideProgress, Console& console)
+    : options_(options),
+      out_(out),
+      besideProgress_(besideProgress),
+      console_(console),
+      writer_(writerFor(options, out)) {}
+
+void ReportSink::header() {
+    emit(writer_->header());
+}
+
+void ReportSink::folderRow(const FolderRow& row) {
+    emit(writer_->folderRow(row));
+    totals_.rejected += row.rejected;
+    if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
+        addToTotals(row.files, row.pages, row.errors);
+        totals_.otherImages += row.otherImages;
+        totals_.paper.add(row.paper);
+        if (!row.read) ++totals_.unreadFolders;
+    }
+}
+
+void ReportSink::failureRow(const FileRow& row) {
+    emit(writer_->fileRow(row));
+    ++totals_.unreadFolders;
+}
+
+void ReportSink::fileRow(const FileRow& row) {
+    emit(writer_->fileRow(row));
+    if (options_.report == ReportKind::Files || options_.report == ReportKind::Pages) {
+        addToTotals(1, row.pages.value_or(0), row.pages ? 0 : 1);
+        totals_.otherImages += row.otherImages;
+    }
+}
+
+void ReportSink::total(bool interrupted, std::int64_t repeats) {
+    totals_.interrupted = interrupted;
+    totals_.repeats = repeats;
+    if (!outputFailed_) emit(writer_->total(totals_));
+}
+
+void ReportSink::close() {
+    if (outputFailed_) return;
+    const QString failure = writer_->close();
+    if (failure.isEmpty()) return;
+    outputFailed_ = true;
+    if (!options_.quiet) console_.printLine("orvinta-count: " + readableName(failure));
+}
+
+void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors) {
+    ++totals_.rows;
+    totals_.files += files;
+    totals_.pages += pages;
+    totals_.errors += errors;
+}
+
+void ReportSink::emit(const QByteArray& lines) {
+    if (lines.isEmpty() || outputFailed_) return;
+    // On the terminal that shows the progress line, the line is cleared before the rows.
+    const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
+                                        : cli::writeRows(out_, lines.constData(),
+                                                         static_cast<std::size_t>(lines.size()));
+    if (failure == 0) return;
+    outputFailed_ = true;
+    // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
+    if (failure != EPIPE && !options_.quiet)
+        console_.printLine("orvinta-count: write error: " +
+                           readableName(platform::systemReason(failure)));
+}
+
+}  // namespace cli

@@ -1,0 +1,54 @@
+// Where orvinta-count's report goes: its header, rows and total, as whole lines on standard
+// output (or -o's file), or into a workbook written at the end; and the totals of the rows
+// written. A closed pipe or a full disk ends the report.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include <QByteArray>
+
+#include "cli/options.h"
+#include "cli/report_writer.h"
+
+namespace cli {
+
+class Console;
+
+class ReportSink {
+public:
+    // out: standard output; besideProgress: it is the terminal that shows the progress line,
+    // which console clears before the rows. console must outlive the sink.
+    ReportSink(const Options& options, int out, bool besideProgress, Console& console);
+
+    void header();
+    // A folder's row, in the totals of a folder report.
+    void folderRow(const FolderRow& row);
+    // A row of a path that could not be read, in no totals.
+    void failureRow(const FileRow& row);
+    // A counted file's row (a count or its failure), in the totals of a file report.
+    void fileRow(const FileRow& row);
+    // The total line, unless the output failed; interrupted: the count ended before its end;
+    // repeats: the files and folders left out, counted once already.
+    void total(bool interrupted, std::int64_t repeats);
+    // Ends a report written to a file of its own (xlsx): writes it out, unless the output failed.
+    void close();
+
+    // Whether a write failed (the report then ends).
+    bool outputFailed() const { return outputFailed_; }
+
+private:
+    void addToTotals(std::int64_t files, std::int64_t pages, std::int64_t errors);
+    // Writes whole lines to standard output.
+    void emit(const QByteArray& lines);
+
+    const Options& options_;
+    const int out_;
+    const bool besideProgress_;
+    Console& console_;
+    const std::unique_ptr<ReportWriter> writer_;
+    Totals totals_;
+    bool outputFailed_ = false;
+};
+
+}  // namespace cli
