@@ -24,11 +24,12 @@ QString defaultBenchFolder() {
     return QStringLiteral(ORVINTA_BENCH_FILES);
 }
 
-BenchFiles benchFiles(const QString& folder, int count) {
+BenchFiles benchFiles(const QString& folder, int count, bool scanned) {
     BenchFiles files{folder, {}, 0};
     QDir dir(folder);
     // A hidden stamp, written last: the count run skips it, and a half-written folder has none.
-    const QString stamp = dir.filePath(QStringLiteral(".complete-%1-v2").arg(count));
+    const QString stamp = dir.filePath(
+        QString::fromLatin1(scanned ? ".complete-%1-scanned-v1" : ".complete-%1-v2").arg(count));
     const bool complete = QFile::exists(stamp);
     if (!complete) {
         dir.removeRecursively();
@@ -38,7 +39,14 @@ BenchFiles benchFiles(const QString& folder, int count) {
     for (int i = 0; i < count; ++i) {
         const QString path =
             dir.filePath(QStringLiteral("file%1.tif").arg(i, 5, 10, QLatin1Char('0')));
-        if (!complete) testing_support::writeTiff(path, pagesOfFile(i), kPage);
+        if (!complete) {
+            testing_support::TiffOptions page = kPage;
+            if (scanned) {
+                page.resolution = 300;
+                page.thumbnails = i % 5 == 0;
+            }
+            testing_support::writeTiff(path, pagesOfFile(i), page);
+        }
         files.paths.push_back(path);
         files.pages += pagesOfFile(i);
     }

@@ -20,7 +20,9 @@ QString defaultBenchFolder();
 
 // Returns `count` TIFF files of 1 to 5 pages each in `folder` (nothing else is in it), writing
 // them first unless an earlier call left exactly these there; throws std::runtime_error when a
-// file cannot be written.
-BenchFiles benchFiles(const QString& folder = defaultBenchFolder(), int count = 20000);
+// file cannot be written. scanned: pages as a scanner writes them, with their resolution, and
+// in every fifth file a thumbnail after each page.
+BenchFiles benchFiles(const QString& folder = defaultBenchFolder(), int count = 20000,
+                      bool scanned = false);
 
 }  // namespace bench

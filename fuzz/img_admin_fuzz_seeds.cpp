@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
         writeTiff(path("bigtiff-big-endian-subifds.tif"), 2,
                   {.bigEndian = true, .bigTiff = true, .subIfdsPerPage = 1});
         writeTiff(path("compressed.tif"), 2, {.compression = 5});  // LZW
+        // Pages with their thumbnails and resolutions, in both byte orders and BigTIFF.
+        writeTiff(path("thumbnails.tif"), 2, {.thumbnails = true, .resolution = 300});
+        writeTiff(path("thumbnails-bigtiff-big-endian.tif"), 2,
+                  {.bigEndian = true, .bigTiff = true, .thumbnails = true, .resolution = 200});
         // Pages of several strips or of tiles, in the compressions the decode meets most.
         writeTiff(path("strips.tif"), 2, {.height = 16, .rowsPerStrip = 4, .patterned = true});
         writeTiff(path("strips-bigtiff-big-endian.tif"), 2,

@@ -3,9 +3,12 @@
 // the count is right: an independent strict reader must agree on every input, both failing or
 // both giving the same count; a disagreement aborts with both results. The checks of image data
 // run on the same file: each passes only what the one below it passes, with the same count, and
-// a decode fails with the extents' reason where they fail.
+// a decode fails with the extents' reason where they fail. What each image is, read from the same
+// directories, never changes the count: one image for each directory, the pages among them as
+// many as counted, each field within its type.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +22,7 @@
 #include <tiffio.h>
 
 #include "imaging/img_admin.h"
+#include "imaging/page_class.h"
 #include "imaging/page_count.h"
 #include "strict_reader.h"
 #include "system/folder.h"
@@ -76,10 +80,42 @@ bool smallWhenDecoded(const QByteArray& path) {
     return total <= (1u << 24);
 }
 
+void checkImages(const platform::Folder& folder, const QByteArray& name, bool loaded,
+                 std::int32_t pages) {
+    const imaging::PageCount count =
+        imaging::countPagesIn(folder, name, imaging::Check::Count, {}, {}, imaging::Detail::Images);
+    if (count.ok() != loaded || count.pages() != pages) {
+        std::fprintf(
+            stderr, "with what each image is: %s\n",
+            count.ok() ? qPrintable(QString::number(count.pages())) : qPrintable(*count.failure()));
+        std::abort();
+    }
+    if (!loaded) return;
+    std::int64_t pagesAmongImages = 0;
+    for (const imaging::ImageFacts& image : count.images()) {
+        if (image.kind == imaging::ImageKind::Page) ++pagesAmongImages;
+        // Every description is one of its names, whatever the fields hold.
+        if (!imaging::paperOf(image) || !imaging::colourOf(image) ||
+            !imaging::orientationOf(image) || !imaging::unitName(image.unit))
+            std::abort();
+        if (const auto size = imaging::sizeInMm(image);
+            size && (!std::isfinite(size->width) || !std::isfinite(size->length)))
+            std::abort();
+    }
+    if (pagesAmongImages != pages ||
+        static_cast<std::int64_t>(count.images().size()) != pages + count.otherImages()) {
+        std::fprintf(stderr, "%lld images, %lld of them pages, for %d pages and %d others\n",
+                     static_cast<long long>(count.images().size()),
+                     static_cast<long long>(pagesAmongImages), pages, count.otherImages());
+        std::abort();
+    }
+}
+
 void checkImageData(const QString& path, bool loaded, std::int32_t pages) {
     const QFileInfo info(path);
     platform::Folder folder;
     if (folder.open(QFile::encodeName(info.absolutePath())) != 0) std::abort();
+    checkImages(folder, QFile::encodeName(info.fileName()), loaded, pages);
     const imaging::PageCount extents =
         imaging::countPagesIn(folder, QFile::encodeName(info.fileName()), imaging::Check::Extents);
     if (!extents.ok() && (!extents.failure() || extents.failure()->isEmpty())) std::abort();

@@ -49,6 +49,7 @@ std::optional<std::int64_t> strictPageCount(const std::uint8_t* data, std::size_
     std::uint64_t next = bytes.number(big ? 8 : 4, offsetSize);
     if (next == 0) return std::nullopt;
     std::set<std::uint64_t> seen;
+    std::int64_t images = 0;
     std::int64_t pages = 0;
     while (next != 0) {
         if (!seen.insert(next).second) return std::nullopt;  // a loop
@@ -59,16 +60,34 @@ std::optional<std::int64_t> strictPageCount(const std::uint8_t* data, std::size_
         if (!bytes.has(first, entries * entrySize + offsetSize)) return std::nullopt;
         bool width = false;
         bool length = false;
+        bool marked = false;
+        bool seenNew = false;
+        bool seenOld = false;
         for (std::uint64_t i = 0; i < entries; ++i) {
-            const std::uint64_t tag = bytes.number(first + i * entrySize, 2);
+            const std::uint64_t entry = first + i * entrySize;
+            const std::uint64_t tag = bytes.number(entry, 2);
             width = width || tag == 256;
             length = length || tag == 257;
+            if ((tag == 254 && !seenNew) || (tag == 255 && !seenOld)) {
+                (tag == 254 ? seenNew : seenOld) = true;
+                const std::uint64_t type = bytes.number(entry + 2, 2);
+                const std::uint64_t count = bytes.number(entry + 4, big ? 8 : 4);
+                const int valueSize = type == 1    ? 1
+                                      : type == 3  ? 2
+                                      : type == 4  ? 4
+                                      : type == 16 ? 8
+                                                   : 0;
+                if (valueSize == 0 || valueSize > offsetSize || count != 1) continue;
+                const std::uint64_t value = bytes.number(entry + (big ? 12 : 8), valueSize);
+                marked = marked || (tag == 254 ? (value & 5) != 0 : value == 2);
+            }
         }
         if (!width || !length) return std::nullopt;
         next = bytes.number(first + entries * entrySize, offsetSize);
-        ++pages;
+        ++images;
+        if (!marked) ++pages;
     }
-    return pages;
+    return pages == 0 && images > 0 ? 1 : pages;
 }
 
 }  // namespace fuzz

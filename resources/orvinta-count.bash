@@ -7,7 +7,7 @@ _orvinta_count()
 
     case $prev in
         --report)
-            COMPREPLY=($(compgen -W 'folders files' -- "$cur"))
+            COMPREPLY=($(compgen -W 'folders files pages paper' -- "$cur"))
             return
             ;;
         --format)
@@ -29,7 +29,7 @@ _orvinta_count()
             COMPREPLY=($(compgen -W 'extents decode' -- "$cur"))
             return
             ;;
-        --files-from | --log | --exclude-from | -o | --output)
+        --files-from | --log | --require-file | --exclude-from | -o | --output)
             _filedir
             return
             ;;
@@ -46,8 +46,9 @@ _orvinta_count()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '--recursive --one-file-system --files-from= --null --jobs=
-            --report= --format= --verify --verify= --max-pixels= --log= --progress --no-progress --quiet
-            --trace --help --version --output= --csv-bom --no-header --summarize --totals= --max-depth=
+            --report= --format= --verify --verify= --max-pixels= --log= --require= --require-file=
+            --log-rejected --progress --no-progress --quiet --trace
+            --help --version --output= --csv-bom --no-header --summarize --totals= --max-depth=
             --exclude= --exclude-from= --list --print0 -r -x -0 -j -q -h -o -s -d -z -V -v' \
             -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace

@@ -55,6 +55,12 @@ bool showsProgress(const Options& options, int err) {
     return cli::isTerminal(err);
 }
 
+// Whether the report needs what each image is, beyond the count of pages and other images.
+bool tellsImages(const Options& options) {
+    return options.report == ReportKind::Pages || options.report == ReportKind::Paper ||
+           !options.rules.empty();
+}
+
 // How long an interrupted count may take to end on its own: one stuck in a write to a reader that
 // does not read, or on a file that does not answer, is ended after it.
 constexpr auto kStopGrace = std::chrono::milliseconds(800);
@@ -136,16 +142,18 @@ public:
           rows_(foldDepth(options), options.totals == TotalsKind::Tree,
                 [this](const FolderRow& row) { report_->folderRow(row); }),
           walk_(lister),
-          counter_(engine::WalkCounterOptions{.check = options.check,
-                                              .maxCounts = budget.maxCounts,
-                                              .count = {},
-                                              .systemNs = {},
-                                              .opener = {},
-                                              .onNetworkOrFuse = {},
-                                              .fixedMode = std::nullopt,
-                                              .maxAhead = budget.maxAhead,
-                                              .decodeLimits = options.decodeLimits,
-                                              .trace = traceFor(options)}) {}
+          counter_(engine::WalkCounterOptions{
+              .check = options.check,
+              .detail = tellsImages(options) ? imaging::Detail::Images : imaging::Detail::Count,
+              .maxCounts = budget.maxCounts,
+              .count = {},
+              .systemNs = {},
+              .opener = {},
+              .onNetworkOrFuse = {},
+              .fixedMode = std::nullopt,
+              .maxAhead = budget.maxAhead,
+              .decodeLimits = options.decodeLimits,
+              .trace = traceFor(options)}) {}
 
     int execute() {
         Console console(
@@ -264,11 +272,24 @@ private:
     void countFile(FolderRow& row, const PathOf& path, const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
-        const bool fileRows = options_.report == ReportKind::Files;
+        const bool fileRows =
+            options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
         if (count.ok()) {
             row.pages += count.pages();
+            row.otherImages += count.otherImages();
+            std::optional<Verdict> verdict;
+            if (!options_.rules.empty()) {
+                verdict = checkFile(options_.rules, count, row.firstPageSize);
+                if (verdict->rejected()) rejected(row, path(), *verdict);
+            }
+            const bool rejectedFile = verdict && verdict->rejected();
+            if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
-            if (fileRows) report_->fileRow({path(), count.pages(), QString(), options_.check});
+            if (fileRows) {
+                report_->fileRow({path(), count.pages(), QString(), options_.check,
+                                  count.otherImages(), &count.images(),
+                                  verdict ? &*verdict : nullptr});
+            }
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
@@ -276,6 +297,12 @@ private:
             failures_->failed(failedPath, reason);
             if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
         }
+    }
+
+    // A counted file that the rules reject: counted in its folder's row, each reason named.
+    void rejected(FolderRow& row, const QString& path, const Verdict& verdict) {
+        ++row.rejected;
+        failures_->rejected(path, verdict.reasons);
     }
 
     void setCurrentFolder(const QString& folder) {
@@ -307,7 +334,8 @@ private:
             return 128 + signal_;
         }
         if (report_->outputFailed()) return kExitReportIncomplete;
-        if (failures_->anyFailure() || failures_->logFailed()) return kExitFailures;
+        if (failures_->anyFailure() || failures_->logFailed() || failures_->anyRejected())
+            return kExitFailures;
         return kExitCounted;
     }
 

@@ -12,6 +12,20 @@ void FailureSink::failed(const QString& path, const QString& reason) {
     anyFailure_ = true;
     if (!options_.quiet)
         console_.printLine("orvinta-count: " + readableName(path) + ": " + readableName(reason));
+    log(path);
+}
+
+void FailureSink::rejected(const QString& path, const QStringList& reasons) {
+    anyRejected_ = true;
+    if (!options_.quiet) {
+        for (const QString& reason : reasons)
+            console_.printLine("orvinta-count: " + readableName(path) +
+                               ": rejected: " + readableName(reason));
+    }
+    if (options_.logRejected) log(path);
+}
+
+void FailureSink::log(const QString& path) {
     if (!options_.logFile) return;
     try {
         platform::appendLine(*options_.logFile, run::errorLogLine(path));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "cli/options.h"
 
@@ -18,15 +19,26 @@ public:
     // The file or folder at path could not be counted, for reason.
     void failed(const QString& path, const QString& reason);
 
+    // The counted file at path was rejected by the acceptance rules, for reasons: each named on
+    // standard error as "orvinta-count: PATH: rejected: REASON", and with --log-rejected in the
+    // log.
+    void rejected(const QString& path, const QStringList& reasons);
+
     // Whether anything failed.
     bool anyFailure() const { return anyFailure_; }
+    // Whether a file was rejected.
+    bool anyRejected() const { return anyRejected_; }
     // Whether a line could not be written to --log's file.
     bool logFailed() const { return logFailed_; }
 
 private:
     const Options& options_;
     Console& console_;
+    // Appends the window's log line for path to --log's file, when there is one.
+    void log(const QString& path);
+
     bool anyFailure_ = false;
+    bool anyRejected_ = false;
     bool logFailed_ = false;
 };
 

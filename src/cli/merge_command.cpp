@@ -40,6 +40,13 @@ public:
         if (!reports.empty()) checkTogether(reports, allRead);
         if (failed_) return kExitFailures;
         const ReportFormat format = reports.front().format;
+        const ReportKind kind = reports.front().line.kind;
+        if (options_.format == ReportFormat::Text && kind != ReportKind::Folders &&
+            kind != ReportKind::Files) {
+            complain(QStringLiteral("--merge writes a report of %1 in its own format, not as text")
+                         .arg(QLatin1String(reportKindName(kind))));
+            return kExitUsage;
+        }
         if (options_.format != ReportFormat::Text && options_.format != format) {
             complain(QStringLiteral("the reports are %1: --merge writes them as %1 or as text")
                          .arg(QLatin1String(format == ReportFormat::Csv ? "CSV" : "JSON")));

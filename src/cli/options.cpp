@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include <QFile>
 #include <QStringList>
 
 #include "system/file_name.h"
@@ -26,6 +27,9 @@ enum class Id {
     Verify,
     MaxPixels,
     Log,
+    Require,
+    RequireFile,
+    LogRejected,
     Progress,
     NoProgress,
     Quiet,
@@ -65,6 +69,9 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Verify, "verify", 0, Argument::Optional},
     OptionDefinition{Id::MaxPixels, "max-pixels", 0, Argument::Required},
     OptionDefinition{Id::Log, "log", 0, Argument::Required},
+    OptionDefinition{Id::Require, "require", 0, Argument::Required},
+    OptionDefinition{Id::RequireFile, "require-file", 0, Argument::Required},
+    OptionDefinition{Id::LogRejected, "log-rejected", 0, Argument::None},
     OptionDefinition{Id::Progress, "progress", 0, Argument::None},
     OptionDefinition{Id::NoProgress, "no-progress", 0, Argument::None},
     OptionDefinition{Id::Quiet, "quiet", 'q', Argument::None},
@@ -158,6 +165,9 @@ private:
             error_ = QStringLiteral(
                 "--summarize, --totals and --max-depth are for "
                 "--report=folders");
+        } else if (options_.format == ReportFormat::Xlsx &&
+                   (options_.report == ReportKind::Pages || options_.report == ReportKind::Paper)) {
+            error_ = QStringLiteral("--format=xlsx is for --report=folders and --report=files");
         } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
             error_ = QStringLiteral("--csv-bom is for --format=csv");
         } else if (options_.listNullEnded && !options_.list) {
@@ -279,7 +289,9 @@ private:
             case Id::Report:
                 if (auto kind = keyword(*value, "report",
                                         std::array{std::pair{"folders", ReportKind::Folders},
-                                                   std::pair{"files", ReportKind::Files}},
+                                                   std::pair{"files", ReportKind::Files},
+                                                   std::pair{"pages", ReportKind::Pages},
+                                                   std::pair{"paper", ReportKind::Paper}},
                                         error_))
                     options_.report = *kind;
                 break;
@@ -309,6 +321,15 @@ private:
                 break;
             case Id::Log:
                 if (nonEmpty(definition, *value)) options_.logFile = *value;
+                break;
+            case Id::Require:
+                if (auto error = addRules(*value, options_.rules)) error_ = *error;
+                break;
+            case Id::RequireFile:
+                applyRuleFile(*value);
+                break;
+            case Id::LogRejected:
+                options_.logRejected = true;
                 break;
             case Id::Progress:
                 options_.progress = ProgressChoice::Always;
@@ -396,6 +417,17 @@ private:
         } else if (options_.paths.empty()) {
             error_ = QStringLiteral("--merge needs the reports to merge ('-': standard input)");
         }
+    }
+
+    void applyRuleFile(const QString& name) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly)) {
+            error_ =
+                QStringLiteral("cannot read the rule file '%1': %2").arg(name, file.errorString());
+            return;
+        }
+        if (auto error = addRuleFile(name, QString::fromUtf8(file.readAll()), options_.rules))
+            error_ = *error;
     }
 
     // du's --max-depth: rows for the folders at most N levels below each FOLDER, so it walks
@@ -489,18 +521,34 @@ QString helpText() {
         "\n"
         "The report:\n"
         "      --report=KIND      'folders' (the default): a row per folder, with its own\n"
-        "                           files; 'files': a row per file\n"
+        "                           files; 'files': a row per file; 'pages': a row per\n"
+        "                           image, with its size, resolution, paper, colour and\n"
+        "                           compression; 'paper': a bill, a row per folder, paper\n"
+        "                           size and colour with its pages and area\n"
         "  -s, --summarize        a row per FOLDER, with its whole tree under -r\n"
         "  -d, --max-depth=N      rows for the folders N or fewer levels below a FOLDER,\n"
         "                           each row at N with its whole tree (implies -r)\n"
         "      --totals=tree      each folder's row also has its sub-tree's totals\n"
         "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180, UTF-8), 'json'\n"
-        "                           (JSON Lines) or 'xlsx' (a workbook)\n"
+        "                           (JSON Lines) or 'xlsx' (a workbook; folders and files)\n"
         "  -o, --output=FILE      write the report to FILE (an xlsx report needs one, or\n"
         "                           standard output that is not a terminal)\n"
         "      --csv-bom          begin a CSV report with a byte order mark\n"
         "      --no-header        leave out the header line of a CSV or text report\n"
         "      --log=FILE         append the window's line for each failure to FILE\n"
+        "\n"
+        "Acceptance:\n"
+        "      --require=RULE[,RULE]...\n"
+        "                         reject each counted file that breaks a RULE, such\n"
+        "                           as 'resolution >= 300', 'colour = bilevel, grey',\n"
+        "                           'bits = 1, 8', 'compression = none, lzw', 'paper = A4',\n"
+        "                           'pages <= 500', 'other-images = 0' or\n"
+        "                           'same-size = file' (or folder)\n"
+        "      --require-file=FILE\n"
+        "                         the rules of FILE, one a line ('#' comments)\n"
+        "      --log-rejected     with --log, also append the line of each rejected file\n"
+        "\n"
+        "And:\n"
         "      --progress         show the progress on standard error from the start,\n"
         "                           terminal or not (by default: on a terminal, once a\n"
         "                           count has taken a second)\n"
@@ -519,13 +567,16 @@ QString helpText() {
         "\n"
         "Files are the regular files whose names end in .tif or .tiff, letter case ignored,\n"
         "hidden ones left out; Errors are the files that could not be counted, and Pages\n"
-        "the pages of the others. Each failure is named on standard error.\n"
+        "the pages of the others: their images, less the reduced-resolution copies\n"
+        "(thumbnails, previews) and masks, which are reported as other images. Each\n"
+        "failure is named on standard error.\n"
         "\n"
-        "Exit status: 0 if every file and folder was counted, 1 if something could not be;\n"
-        "with either, the report is complete. 2 for a wrong command line, 3 when the report\n"
-        "could not be written, 130 or 143 when interrupted by SIGINT or SIGTERM. --merge:\n"
-        "0 when every shard's report is there and whole, 1 when one is missing, repeated,\n"
-        "cut short or of another count.\n"
+        "Exit status: 0 if every file and folder was counted (and accepted), 1 if something\n"
+        "could not be counted or a file was rejected; with either, the report is complete.\n"
+        "2 for a wrong command line, 3 when the report is not complete (it could not be\n"
+        "written, or nothing could be counted), 130 or 143 when interrupted by SIGINT or\n"
+        "SIGTERM. --merge: 0 when every shard's report is there and whole, 1 when one is\n"
+        "missing, repeated, cut short or of another count.\n"
         "\n"
         "Full documentation: man orvinta-count\n");
 }

@@ -8,12 +8,13 @@
 
 #include <QString>
 
+#include "cli/acceptance_rules.h"
 #include "cli/shard.h"
 #include "imaging/check.h"
 
 namespace cli {
 
-enum class ReportKind { Folders, Files };
+enum class ReportKind { Folders, Files, Pages, Paper };
 enum class ReportFormat { Text, Csv, Json, Xlsx };
 // What a folder's row of a folders report counts: its own files, or also its sub-tree's.
 enum class TotalsKind { Own, Tree };
@@ -31,6 +32,8 @@ struct Options {
     imaging::Check check = imaging::Check::Count;
     imaging::DecodeLimits decodeLimits;  // with Check::Decode
     std::optional<QString> logFile;
+    std::vector<Rule> rules;   // what each file must meet to be accepted
+    bool logRejected = false;  // also log the rejected files with --log
     ProgressChoice progress = ProgressChoice::Auto;
     bool quiet = false;
     std::optional<QString> output;  // -o: the report's file instead of standard output

@@ -16,7 +16,9 @@ namespace {
 ReportShape shapeOf(const Options& options) {
     return {.treeTotals = options.totals == TotalsKind::Tree,
             .header = options.header,
-            .csvBom = options.csvBom};
+            .csvBom = options.csvBom,
+            .check = options.check,
+            .rejected = !options.rules.empty()};
 }
 
 std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
@@ -40,8 +42,11 @@ void ReportSink::header() {
 
 void ReportSink::folderRow(const FolderRow& row) {
     emitRow(writer_->folderRow(row));
-    if (options_.report == ReportKind::Folders) {
+    totals_.rejected += row.rejected;
+    if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
         addToTotals(row.files, row.pages, row.errors);
+        totals_.otherImages += row.otherImages;
+        totals_.paper.add(row.paper);
         if (!row.read) ++totals_.unreadFolders;
     }
 }
@@ -53,8 +58,10 @@ void ReportSink::failureRow(const FileRow& row) {
 
 void ReportSink::fileRow(const FileRow& row) {
     emitRow(writer_->fileRow(row));
-    if (options_.report == ReportKind::Files)
+    if (options_.report == ReportKind::Files || options_.report == ReportKind::Pages) {
         addToTotals(1, row.pages.value_or(0), row.pages ? 0 : 1);
+        totals_.otherImages += row.otherImages;
+    }
 }
 
 void ReportSink::total(bool interrupted, std::int64_t repeats) {

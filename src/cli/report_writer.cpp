@@ -1,6 +1,9 @@
 #include "cli/report_writer.h"
 
 #include "cli/name_forms.h"
+#include "cli/pages_report.h"
+#include "cli/paper_report.h"
+#include "cli/rejected_column.h"
 #include "system/file_name.h"
 
 namespace cli {
@@ -39,7 +42,7 @@ public:
         if (shape_.treeTotals && row.tree)
             line += column(number(row.tree->files)) + column(number(row.tree->pages)) +
                     column(number(row.tree->errors));
-        line += readableName(row.folder);
+        line += readableName(row.folder) + otherImagesNote(row.otherImages);
         if (!row.error.isEmpty()) line += "  (" + readableName(row.error) + ')';
         return line + '\n';
     }
@@ -49,7 +52,8 @@ public:
         QByteArray line = column(number(totals.files)) + column(number(totals.pages)) +
                           column(number(totals.errors));
         if (shape_.treeTotals) line += column("") + column("") + column("");
-        return line + (totals.interrupted ? "total, interrupted\n" : "total\n");
+        return line + (totals.interrupted ? "total, interrupted" : "total") +
+               otherImagesNote(totals.otherImages) + '\n';
     }
 
 private:
@@ -71,14 +75,15 @@ public:
         }
         return column(number(*row.pages)) +
                QByteArray(checkName(row.verified)).leftJustified(10, ' ') + readableName(row.path) +
-               '\n';
+               otherImagesNote(row.otherImages) + '\n';
     }
     QByteArray total(const Totals& totals) const override {
         if (totals.rows < 2 && !totals.interrupted) return {};
         return column(number(totals.pages)) + QByteArray().leftJustified(10, ' ') +
                (totals.interrupted ? "total, interrupted: " : "total: ") +
                counted(totals.files, "file", "files") + ", " +
-               counted(totals.errors, "error", "errors") + '\n';
+               counted(totals.errors, "error", "errors") + otherImagesNote(totals.otherImages) +
+               '\n';
     }
 
 private:
@@ -121,6 +126,7 @@ public:
             else
                 line += ",,,";
         }
+        line += ',' + (row.read ? number(row.otherImages) : QByteArray());
         return line + ',' + csvField(nameBytes(platform::readableFileName(row.error))) + ',' +
                csvBytes(row.folder) + "\r\n";
     }
@@ -139,9 +145,10 @@ public:
     QByteArray fileRow(const FileRow& row) const override {
         QByteArray line = csvName(row.path) + ',';
         if (row.pages) {
-            line += number(*row.pages) + ",," + checkName(row.verified);
+            line +=
+                number(*row.pages) + ",," + checkName(row.verified) + ',' + number(row.otherImages);
         } else {
-            line += ',' + csvField(nameBytes(platform::readableFileName(row.error))) + ',';
+            line += ',' + csvField(nameBytes(platform::readableFileName(row.error))) + ",,";
         }
         return line + ',' + csvBytes(row.path) + "\r\n";
     }
@@ -171,6 +178,7 @@ public:
                 line += ", \"tree_files\": " + number(row.tree->files) +
                         ", \"tree_pages\": " + number(row.tree->pages) +
                         ", \"tree_errors\": " + number(row.tree->errors);
+            line += ", \"other_images\": " + number(row.otherImages);
         }
         if (!row.error.isEmpty()) line += ", \"error\": " + jsonString(row.error);
         return line + "}\n";
@@ -187,7 +195,7 @@ public:
         QByteArray line = '{' + jsonName("path", row.path);
         if (row.pages) {
             line += ", \"pages\": " + number(*row.pages) + ", \"verified\": \"" +
-                    checkName(row.verified) + '"';
+                    checkName(row.verified) + "\", \"other_images\": " + number(row.otherImages);
         } else {
             line += ", \"error\": " + jsonString(row.error);
         }
@@ -198,8 +206,21 @@ public:
 
 }  // namespace
 
+QByteArray otherImagesNote(std::int64_t otherImages) {
+    if (otherImages == 0) return {};
+    return " (+" + number(otherImages) + (otherImages == 1 ? " other image)" : " other images)");
+}
+
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape) {
+    if (kind == ReportKind::Pages)
+        return makePagesReportWriter(format, shape.check, shape.rejected);
+    if (kind == ReportKind::Paper) return makePaperReportWriter(format, shape.rejected);
+    if (shape.rejected) {
+        ReportShape plain = shape;
+        plain.rejected = false;
+        return withRejectedColumn(makeReportWriter(kind, format, plain), kind, format);
+    }
     const bool folders = kind == ReportKind::Folders;
     switch (format) {
         case ReportFormat::Text:
@@ -217,10 +238,11 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat for
 }
 
 std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape) {
-    if (kind == ReportKind::Files) return {"path", "pages", "error", "verified", "path_bytes"};
+    if (kind == ReportKind::Files)
+        return {"path", "pages", "error", "verified", "other_images", "path_bytes"};
     std::vector<const char*> names{"folder", "files", "pages", "errors"};
     if (shape.treeTotals) names.insert(names.end(), {"tree_files", "tree_pages", "tree_errors"});
-    names.insert(names.end(), {"error", "folder_bytes"});
+    names.insert(names.end(), {"other_images", "error", "folder_bytes"});
     return names;
 }
 

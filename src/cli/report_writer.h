@@ -11,8 +11,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "cli/acceptance_rules.h"
 #include "cli/options.h"
+#include "cli/paper_tally.h"
 #include "imaging/check.h"
+#include "imaging/image_facts.h"
 
 namespace cli {
 
@@ -24,9 +27,9 @@ struct TreeCounts {
 };
 
 // A folder's own files: Files that matched, Errors those that could not be counted, Pages the
-// pages of the others. A folder that could not be read has no counts, only its error; a folder
-// whose row holds its sub-folders' files (-s, --max-depth) names in error those of them that
-// could not be read.
+// pages of the others, and their other images (reduced-resolution copies, masks). A folder that
+// could not be read has no counts, only its error; a folder whose row holds its sub-folders'
+// files (-s, --max-depth) names in error those of them that could not be read.
 struct FolderRow {
     QString folder;
     std::int64_t files = 0;
@@ -35,6 +38,10 @@ struct FolderRow {
     bool read = true;  // false: the folder could not be read, and error says why
     QString error{};
     std::optional<TreeCounts> tree{};  // --totals=tree
+    std::int64_t otherImages = 0;
+    PaperTally paper{};         // the pages by paper and colour, for the paper report
+    std::int64_t rejected = 0;  // files counted but rejected by the rules
+    std::optional<PixelSize> firstPageSize{};  // of the folder's first page, for same-size
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path
@@ -44,6 +51,11 @@ struct FileRow {
     std::optional<std::int64_t> pages;                // none for a failure
     QString error;                                    // empty for a count
     imaging::Check verified = imaging::Check::Count;  // what a counted file passed
+    std::int64_t otherImages = 0;
+    // What each image is, for the pages report; null when not asked for.
+    const std::vector<imaging::ImageFacts>* images = nullptr;
+    // Why the rules reject the file; null without rules.
+    const Verdict* verdict = nullptr;
 };
 
 // The sums of the rows written.
@@ -55,6 +67,9 @@ struct Totals {
     std::int64_t unreadFolders = 0;
     std::int64_t repeats = 0;  // files and folders left out, counted once already
     bool interrupted = false;  // the count ended before its end
+    std::int64_t otherImages = 0;
+    PaperTally paper{};
+    std::int64_t rejected = 0;
 };
 
 // What a report holds beyond its kind and format.
@@ -62,6 +77,11 @@ struct ReportShape {
     bool treeTotals = false;  // a folder's row also has its sub-tree's totals
     bool header = true;
     bool csvBom = false;
+    // The check asked for: the pages report shows what each file passed only when it is more
+    // than the count.
+    imaging::Check check = imaging::Check::Count;
+    // The acceptance rules were given: each row also says what they rejected.
+    bool rejected = false;
 };
 
 class ReportWriter {
@@ -89,6 +109,9 @@ std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
 
 // "1 error", "2 errors": count and the noun, plural unless count is 1.
 QByteArray counted(std::int64_t count, const char* singular, const char* plural);
+
+// How a text row shows other images: nothing for none, else " (+N other image[s])".
+QByteArray otherImagesNote(std::int64_t otherImages);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);

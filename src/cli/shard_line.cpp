@@ -11,6 +11,10 @@ const char* reportKindName(ReportKind kind) {
             break;
         case ReportKind::Files:
             return "files";
+        case ReportKind::Pages:
+            return "pages";
+        case ReportKind::Paper:
+            return "paper";
     }
     return "folders";
 }
@@ -18,7 +22,8 @@ const char* reportKindName(ReportKind kind) {
 namespace {
 
 std::optional<ReportKind> reportKind(QByteArrayView name) {
-    for (const ReportKind kind : {ReportKind::Folders, ReportKind::Files})
+    for (const ReportKind kind :
+         {ReportKind::Folders, ReportKind::Files, ReportKind::Pages, ReportKind::Paper})
         if (name == reportKindName(kind)) return kind;
     return std::nullopt;
 }

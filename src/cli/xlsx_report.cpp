@@ -120,6 +120,11 @@ public:
                 cells.skip(3);
             }
         }
+        if (row.read) {
+            cells.number(row.otherImages);
+        } else {
+            cells.skip(1);
+        }
         cells.text(row.error);
         cells.bytesOf(row.folder);
         return {};
@@ -133,10 +138,11 @@ public:
             cells.number(*row.pages);
             cells.skip(1);
             cells.text(QString::fromLatin1(checkName(row.verified)));
+            cells.number(row.otherImages);
         } else {
             cells.skip(1);
             cells.text(row.error);
-            cells.skip(1);
+            cells.skip(2);
         }
         cells.bytesOf(row.path);
         return {};

@@ -33,11 +33,14 @@ WalkCounterOptions withCountDefaults(WalkCounterOptions options) {
         };
     }
     if (!options.count) {
-        options.count = [check = options.check, limits = options.decodeLimits,
-                         now = options.systemNs, opener = options.opener](const WalkFile& file) {
+        options.count = [check = options.check, detail = options.detail,
+                         limits = options.decodeLimits, now = options.systemNs,
+                         opener = options.opener](const WalkFile& file) {
             const std::int64_t began = now();
             return CountedFile{
-                imaging::countPagesIn(*file.folder, file.name, check, limits, opener), began, {}};
+                imaging::countPagesIn(*file.folder, file.name, check, limits, opener, detail),
+                began,
+                {}};
         };
     }
     return options;

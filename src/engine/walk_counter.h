@@ -30,6 +30,8 @@ struct CountedFile {
 struct WalkCounterOptions {
     // How far each file is checked.
     imaging::Check check = imaging::Check::Count;
+    // What each count tells of the images besides their number.
+    imaging::Detail detail = imaging::Detail::Count;
     // At most this many counts at once, the load's own included; 0 for the counter's choice.
     std::size_t maxCounts = 0;
     // The count of one file; the component's by default. Called from several threads at once.

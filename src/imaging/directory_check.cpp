@@ -7,6 +7,8 @@ namespace imaging {
 
 namespace {
 
+constexpr std::uint64_t kNewSubfileType = 254;
+constexpr std::uint64_t kSubfileType = 255;
 constexpr std::uint64_t kImageWidth = 256;
 constexpr std::uint64_t kImageLength = 257;
 
@@ -14,6 +16,37 @@ constexpr std::uint64_t kImageLength = 257;
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
 
 }  // namespace
+
+DirectoryCheck::DirectoryCheck(FileSource& file, const TiffHeader& header, PageExtents* extents,
+                               std::vector<ImageFacts>* images)
+    : file_(file),
+      header_(header),
+      extents_(extents),
+      images_(images),
+      next_(header.firstDirectory) {
+    if (images_) facts_.emplace(file, header);
+}
+
+std::int64_t DirectoryCheck::pages() {
+    if (checked_ > 0 && marked_ == checked_) {
+        if (images_ && !images_->empty()) images_->front().kind = ImageKind::Page;
+        return 1;
+    }
+    return checked_ - marked_;
+}
+
+std::optional<std::uint64_t> DirectoryCheck::mark(const unsigned char* field) const {
+    const std::uint64_t type = readNumber(field + 2, 2, header_.bigEndian);
+    const std::uint64_t count = readNumber(field + 4, header_.bigTiff ? 8 : 4, header_.bigEndian);
+    int size = 0;
+    if (type == 1) size = 1;   // BYTE
+    if (type == 3) size = 2;   // SHORT
+    if (type == 4) size = 4;   // LONG
+    if (type == 16) size = 8;  // LONG8
+    // As libtiff reads it: one value, else the entry is ignored; here only when held in it.
+    if (size == 0 || count != 1 || size > header_.offsetSize()) return std::nullopt;
+    return readNumber(field + (header_.bigTiff ? 12 : 8), size, header_.bigEndian);
+}
 
 void DirectoryCheck::readAt(std::uint64_t offset) {
     if (stopped_ || offset != next_) return;
@@ -44,21 +77,36 @@ void DirectoryCheck::check(std::uint64_t offset) {
     const auto entrySize = static_cast<std::uint64_t>(header_.entrySize());
     bool width = false;
     bool length = false;
+    SubfileMarks marks;
+    bool seenNewSubfileType = false;
+    bool seenSubfileType = false;
     // Once a page's extents have failed, the pages after it are only counted.
     PageExtents* extents = extents_ && !extents_->damage() ? extents_ : nullptr;
     if (extents) extents->startPage();
-    for (std::uint64_t i = 0; i < entries && (extents || !(width && length)); ++i) {
+    if (facts_) facts_->startImage();
+    const bool whole = extents || facts_;
+    // Every entry: a directory's tags should come sorted, but a mark after the size still counts.
+    for (std::uint64_t i = 0; i < entries; ++i) {
+        const std::uint64_t at = first + i * entrySize;
+        unsigned char field[20];
         std::uint64_t tag = 0;
-        if (extents) {
-            unsigned char field[20];
-            if (file_.read(first + i * entrySize, field, entrySize) != entrySize) return;
-            extents->entry(field);
+        if (whole) {
+            if (file_.read(at, field, entrySize) != entrySize) return;
+            if (extents) extents->entry(field);
+            if (facts_) facts_->entry(field);
             tag = readNumber(field, 2, header_.bigEndian);
-        } else if (!number(first + i * entrySize, 2, tag)) {
+        } else if (!number(at, 2, tag)) {
             return;
         }
         width = width || tag == kImageWidth;
         length = length || tag == kImageLength;
+        if (tag != kNewSubfileType && tag != kSubfileType) continue;
+        // The first of a field given twice counts, as libtiff reads it.
+        bool& seen = tag == kNewSubfileType ? seenNewSubfileType : seenSubfileType;
+        if (seen) continue;
+        seen = true;
+        if (!whole && file_.read(at, field, entrySize) != entrySize) return;
+        (tag == kNewSubfileType ? marks.newSubfileType : marks.subfileType) = mark(field);
     }
     std::uint64_t link = 0;
     if (!number(first + entries * entrySize, header_.offsetSize(), link)) return;
@@ -71,6 +119,12 @@ void DirectoryCheck::check(std::uint64_t offset) {
         return;
     }
     if (extents) extents->checkPage(checked_ + 1);
+    const ImageKind kind = kindOf(marks);
+    if (kind != ImageKind::Page) ++marked_;
+    if (facts_) {
+        images_->push_back(facts_->finishImage());
+        images_->back().kind = kind;
+    }
     ++checked_;
     next_ = link;
     stopped_ = false;

@@ -48,6 +48,12 @@ public:
     // directory, so that the walk's next small read still finds the directory in the window.
     std::uint64_t readPast(std::uint64_t offset, void* buffer, std::uint64_t count);
 
+    // Whether the window holds all of the count bytes at offset.
+    bool windowHolds(std::uint64_t offset, std::uint64_t count) const {
+        return offset >= windowStart_ && offset - windowStart_ < windowLength_ &&
+               count <= windowLength_ - (offset - windowStart_);
+    }
+
     // The errno of the first read that failed, 0 if none did.
     int readErrno() const { return readErrno_; }
 

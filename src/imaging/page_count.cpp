@@ -99,12 +99,11 @@ QString chainFailure(const FileSource& file, const Reader& reader, const Message
         .arg(file.size());
 }
 
-// The pages of an open file whose header has been checked.
-// With extents, each page's strips or tiles are checked as the walk reaches its directory.
-std::variant<std::int32_t, QString> countDirectories(FileSource& file, const TiffHeader& header,
-                                                     const QByteArray& name, PageExtents* extents) {
+// The directories of an open file whose header has been checked, each checked by check as the
+// walk reaches it (with extents, its strips or tiles too).
+std::variant<std::int32_t, QString> countDirectories(FileSource& file, const QByteArray& name,
+                                                     DirectoryCheck& check, PageExtents* extents) {
     Messages messages;
-    DirectoryCheck check(file, header, extents);
     Reader reader{file, check};
     const OpenOptions options = openOptions(onError, onWarning, &messages, kMaxSingleAllocation);
     if (!options) return platform::systemReason(ENOMEM);
@@ -148,7 +147,8 @@ std::variant<std::int32_t, QString> countDirectories(FileSource& file, const Tif
 }  // namespace
 
 PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, Check check,
-                       const DecodeLimits& limits, const platform::FileOpener& opener) {
+                       const DecodeLimits& limits, const platform::FileOpener& opener,
+                       Detail detail) {
     FileSource file;
     if (auto reason = file.open(folder, bytes, opener))
         return PageCount::failed(*reason, file.identity(), file.openError());
@@ -160,17 +160,22 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
 
     std::optional<PageExtents> extents;
     if (check != Check::Count) extents.emplace(file, header);
-    const auto pages = countDirectories(file, header, bytes, extents ? &*extents : nullptr);
-    if (const auto* reason = std::get_if<QString>(&pages)) {
+    std::vector<ImageFacts> images;
+    DirectoryCheck directoryCheck(file, header, extents ? &*extents : nullptr,
+                                  detail == Detail::Images ? &images : nullptr);
+    const auto directories =
+        countDirectories(file, bytes, directoryCheck, extents ? &*extents : nullptr);
+    if (const auto* reason = std::get_if<QString>(&directories)) {
         return PageCount::failed(*reason, identity, file.readErrno());
     }
-    const std::int32_t counted = std::get<std::int32_t>(pages);
+    const std::int32_t counted = std::get<std::int32_t>(directories);
     if (check == Check::Decode) {
         if (auto reason = decodePages(file, bytes, counted, limits)) {
             return PageCount::failed(*reason, identity);
         }
     }
-    return PageCount::counted(counted, identity, check);
+    const auto pages = static_cast<std::int32_t>(directoryCheck.pages());
+    return PageCount::counted(pages, identity, check, counted - pages, std::move(images));
 }
 
 }  // namespace imaging

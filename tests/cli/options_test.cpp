@@ -118,7 +118,8 @@ TEST(OptionsTest, UsageErrors) {
          "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json', "
          "'xlsx'."},
         {{"--report=dirs"},
-         "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files'."},
+         "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files', "
+         "'pages', 'paper'."},
         {{"--verify="},
          "invalid argument '' for '--verify'\nValid arguments are: 'extents', 'decode'."},
         // A file name that is empty names no file: refused before a count, not after it.

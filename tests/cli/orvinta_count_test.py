@@ -47,7 +47,7 @@ def quiet_env():
     return env
 
 
-HEAD = b"folder,files,pages,errors,error,folder_bytes\r\n"
+HEAD = b"folder,files,pages,errors,other_images,error,folder_bytes\r\n"
 
 
 def tiff(path, pages=1):
@@ -117,7 +117,7 @@ def case_options(work):
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
          rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx'\.\nTry "),
-        (["--report", "pages"], 2, rb"^$", rb"invalid argument 'pages' for '--report'"),
+        (["--report", "sheets"], 2, rb"^$", rb"invalid argument 'sheets' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
         (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
         (["--max-pixels", "2e9"], 2, rb"^$", rb"invalid number of pixels '2e9'"),
@@ -126,19 +126,19 @@ def case_options(work):
         (["--files-from"], 2, rb"^$", rb"option '--files-from' requires an argument"),
         (["--recursive=yes"], 2, rb"^$", rb"option '--recursive' doesn't allow an argument"),
         (["--help", "--frobnicate"], 2, rb"^$", rb"unrecognized option"),
-        (["--format=csv", "good"], 0, rb"^" + HEAD + rb"good,1,2,0,,\r\n$", rb"^$"),
+        (["--format=csv", "good"], 0, rb"^" + HEAD + rb"good,1,2,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "good", "-j4", "--verify", "--rec", "--no-progress"], 0,
-         rb"^" + HEAD + rb"good,1,2,0,,\r\n$", rb"^$"),
+         rb"^" + HEAD + rb"good,1,2,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "--verify=decode", "--report=files", "--", "good"], 0,
-         rb"^path,pages,error,verified,path_bytes\r\ngood/a\.tif,2,,decode,\r\n$", rb"^$"),
-        (["--format=csv", "empty"], 0, rb"^" + HEAD + rb"empty,0,0,0,,\r\n$", rb"^$"),
-        (["--format=csv", "bad", "good"], 1, rb"^" + HEAD + rb"bad,1,0,1,,\r\ngood,1,2,0,,\r\n$",
+         rb"^path,pages,error,verified,other_images,path_bytes\r\ngood/a\.tif,2,,decode,0,\r\n$", rb"^$"),
+        (["--format=csv", "empty"], 0, rb"^" + HEAD + rb"empty,0,0,0,0,,\r\n$", rb"^$"),
+        (["--format=csv", "bad", "good"], 1, rb"^" + HEAD + rb"bad,1,0,1,0,,\r\ngood,1,2,0,0,,\r\n$",
          rb"^orvinta-count: bad/x\.tif: not a TIFF file\n$"),
-        (["-q", "--format=csv", "--no-header", "bad"], 1, rb"^bad,1,0,1,,\r\n$", rb"^$"),
+        (["-q", "--format=csv", "--no-header", "bad"], 1, rb"^bad,1,0,1,0,,\r\n$", rb"^$"),
         # A FOLDER that cannot be read has its row, with the reason, in every report.
         (["--format=json", "missing", "good"], 1,
          rb'^\{"folder": "missing", "error": "No such file or directory"\}\n'
-         rb'\{"folder": "good", "files": 1, "pages": 2, "errors": 0\}\n$',
+         rb'\{"folder": "good", "files": 1, "pages": 2, "errors": 0, "other_images": 0\}\n$',
          rb"^orvinta-count: missing: No such file or directory\n$"),
         (["missing", "good"], 1, rb"^ +FILES.*\n +- +- +-  missing: No such file or directory\n"
          rb" +1 +2 +0  good\n +1 +2 +0  total\n$", rb"missing"),
@@ -155,7 +155,7 @@ def case_options(work):
 
     # No FOLDER: the current one.
     got, stdout, _ = run(["--format=csv"], cwd=os.path.join(work, "good"))
-    check(got == 0 and stdout == HEAD + b".,1,2,0,,\r\n",
+    check(got == 0 and stdout == HEAD + b".,1,2,0,0,,\r\n",
           "no FOLDER counts the current folder: %r" % stdout)
 
     # A reader that goes away ends the program quietly, with the status of a report not written
@@ -212,32 +212,32 @@ def case_tree(work):
            b"orvinta-count: box/sub/notes.tif: not a TIFF file\n")
     expected = {
         ("--format=csv",): HEAD +
-                           b"box,2,3,0,,\r\n"
-                           b"box/locked,,,,Permission denied,\r\n"
-                           b"box/sub,5,5,2,,\r\n",
-        ("--format=csv", "--report=files"): b"path,pages,error,verified,path_bytes\r\n"
-                                            b"box/a.tif,1,,count,\r\n"
-                                            b"box/b.TIFF,2,,count,\r\n"
-                                            b"box/locked,,Permission denied,,\r\n"
+                           b"box,2,3,0,0,,\r\n"
+                           b"box/locked,,,,,Permission denied,\r\n"
+                           b"box/sub,5,5,2,0,,\r\n",
+        ("--format=csv", "--report=files"): b"path,pages,error,verified,other_images,path_bytes\r\n"
+                                            b"box/a.tif,1,,count,0,\r\n"
+                                            b"box/b.TIFF,2,,count,0,\r\n"
+                                            b"box/locked,,Permission denied,,,\r\n"
                                             b"box/sub/broken.tif,,"
-                                            + DAMAGED_REASON + b",,\r\n"
-                                            b"box/sub/caf\xef\xbf\xbd.tif,1,,count,"
+                                            + DAMAGED_REASON + b",,,\r\n"
+                                            b"box/sub/caf\xef\xbf\xbd.tif,1,,count,0,"
                                             b"Ym94L3N1Yi9jYWbpLnRpZg==\r\n"
-                                            b'"box/sub/d,""q"".tif",1,,count,\r\n'
-                                            b'"box/sub/new\nline.tif",3,,count,\r\n'
-                                            b"box/sub/notes.tif,,not a TIFF file,,\r\n",
-        ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0}\n'
+                                            b'"box/sub/d,""q"".tif",1,,count,0,\r\n'
+                                            b'"box/sub/new\nline.tif",3,,count,0,\r\n'
+                                            b"box/sub/notes.tif,,not a TIFF file,,,\r\n",
+        ("--format=json",): b'{"folder": "box", "files": 2, "pages": 3, "errors": 0, "other_images": 0}\n'
                             b'{"folder": "box/locked", "error": "Permission denied"}\n'
-                            b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2}\n',
+                            b'{"folder": "box/sub", "files": 5, "pages": 5, "errors": 2, "other_images": 0}\n',
         ("--format=json", "--report=files"):
-            b'{"path": "box/a.tif", "pages": 1, "verified": "count"}\n'
-            b'{"path": "box/b.TIFF", "pages": 2, "verified": "count"}\n'
+            b'{"path": "box/a.tif", "pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/b.TIFF", "pages": 2, "verified": "count", "other_images": 0}\n'
             b'{"path": "box/locked", "error": "Permission denied"}\n'
             b'{"path": "box/sub/broken.tif", "error": "' + DAMAGED_REASON + b'"}\n'
             b'{"path": "box/sub/caf\xef\xbf\xbd.tif", "path_bytes": "Ym94L3N1Yi9jYWbpLnRpZg==", '
-            b'"pages": 1, "verified": "count"}\n'
-            b'{"path": "box/sub/d,\\"q\\".tif", "pages": 1, "verified": "count"}\n'
-            b'{"path": "box/sub/new\\nline.tif", "pages": 3, "verified": "count"}\n'
+            b'"pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/sub/d,\\"q\\".tif", "pages": 1, "verified": "count", "other_images": 0}\n'
+            b'{"path": "box/sub/new\\nline.tif", "pages": 3, "verified": "count", "other_images": 0}\n'
             b'{"path": "box/sub/notes.tif", "error": "not a TIFF file"}\n',
         ("--report=files",): b"     PAGES  VERIFIED  PATH\n"
                              b"         1  count     box/a.tif\n"
@@ -259,11 +259,11 @@ def case_tree(work):
                                                                    stderr))
     # The folder reached twice is counted once; without -r the sub-folders are not counted.
     got, stdout, stderr = run(["--format=csv", "-r", "box/sub", "box/sub/"], cwd=work, user=user)
-    check(stdout == HEAD + b"box/sub,5,5,2,,\r\n" and stderr.endswith(
+    check(stdout == HEAD + b"box/sub,5,5,2,0,,\r\n" and stderr.endswith(
         b"orvinta-count: 1 repeat left out: a file or folder reached again is counted once\n"),
           "a folder given twice is counted once: %r %r" % (stdout, stderr))
     got, stdout, _ = run(["--format=csv", "box"], cwd=work, user=user)
-    check(got == 0 and stdout == HEAD + b"box,2,3,0,,\r\n",
+    check(got == 0 and stdout == HEAD + b"box,2,3,0,0,,\r\n",
           "without -r: %d %r" % (got, stdout))
     os.chmod(bpath(work, "box", "locked"), 0o755)
 
@@ -278,16 +278,16 @@ def case_files_from(work):
     got, stdout, stderr = run(["--files-from=-", "-0", "--format=csv", "--report=files"],
                               cwd=work, stdin=b"\0".join(paths) + b"\0")
     rows = {
-        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,",
-        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,",
-        b"box/sub/caf\xe9.tif": b"box/sub/caf\xef\xbf\xbd.tif,1,,count,Ym94L3N1Yi9jYWbpLnRpZg==",
-        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,',
-        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,',
-        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,",
+        b"box/locked/l.tif": b"box/locked/l.tif,1,,count,0,",
+        b"box/sub/broken.tif": b"box/sub/broken.tif,," + DAMAGED_REASON + b",,,",
+        b"box/sub/caf\xe9.tif": b"box/sub/caf\xef\xbf\xbd.tif,1,,count,0,Ym94L3N1Yi9jYWbpLnRpZg==",
+        b'box/sub/d,"q".tif': b'"box/sub/d,""q"".tif",1,,count,0,',
+        b"box/sub/new\nline.tif": b'"box/sub/new\nline.tif",3,,count,0,',
+        b"box/sub/notes.tif": b"box/sub/notes.tif,,not a TIFF file,,,",
         # Named directly, a file is counted whatever its name.
-        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,",
+        b"box/sub/readme.txt": b"box/sub/readme.txt,,not a TIFF file,,,",
     }
-    want = b"path,pages,error,verified,path_bytes\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
+    want = b"path,pages,error,verified,other_images,path_bytes\r\n" + b"".join(rows[p] + b"\r\n" for p in paths)
     check(got == 1 and stdout == want, "--files-from=- -0: %d\n%r\n%r" % (got, stdout, want))
     # The folders' rows of files named directly: one for each run of files of a folder; a folder
     # in the list is counted as a FOLDER. A list written on Windows (CR LF) reads the same; empty
@@ -295,8 +295,8 @@ def case_files_from(work):
     with open(os.path.join(work, "list"), "wb") as f:
         f.write(b"\nbox/a.tif\r\nbox/b.TIFF\nbox/sub\r\n\r\n\nmissing.tif\r\nbox/locked/l.tif")
     got, stdout, stderr = run(["--files-from", "list", "--format=csv"], cwd=work)
-    check(got == 1 and stdout == HEAD + b"box,2,3,0,,\r\nbox/sub,5,5,2,,\r\n"
-          b"missing.tif,,,,No such file or directory,\r\nbox/locked,1,1,0,,\r\n" and stderr.endswith(
+    check(got == 1 and stdout == HEAD + b"box,2,3,0,0,,\r\nbox/sub,5,5,2,0,,\r\n"
+          b"missing.tif,,,,,No such file or directory,\r\nbox/locked,1,1,0,0,,\r\n" and stderr.endswith(
               b"orvinta-count: missing.tif: No such file or directory\n"),
           "--files-from list: %d %r %r" % (got, stdout, stderr))
     got, stdout, stderr = run(["--files-from=nolist"], cwd=work)
@@ -352,7 +352,7 @@ def case_progress(work):
         return child.wait(timeout=20), out, err
 
     got, out, err = slow_count(True)
-    check(got == 0 and out == HEAD + b"f,2,5,0,,\r\n", "on a terminal: %r" % out)
+    check(got == 0 and out == HEAD + b"f,2,5,0,0,,\r\n", "on a terminal: %r" % out)
     check(re.search(rb"\r1/1\+? files?, 2 pages, (1 file|\d+ files)/s, 0:0\d  f\x1b\[K", err)
           is not None,
           "the progress line on a terminal: %r" % err)
@@ -375,7 +375,7 @@ def case_interrupt(work):
     # The text report ends with the total of the rows written.
     text_row = (rb" {9}2  count     large/scan\d{5}\.tif\n"
                 rb"| +\d+ {12}total, interrupted: \d+ files?, 0 errors\n")
-    csv_row = rb"large/scan\d{5}\.tif,2,,count,\r\n"
+    csv_row = rb"large/scan\d{5}\.tif,2,,count,0,\r\n"
     for args, rows, stop in ((["--report=files", "--format=csv"], csv_row, signal.SIGINT),
                              (["--report=files"], text_row, signal.SIGINT),
                              (["--report=files", "--format=csv"], csv_row, signal.SIGTERM)):
@@ -521,8 +521,8 @@ def case_limits(work):
     check(peak_mib - short_mib < 32, "endless record: %d MiB held, %d with a short list"
           % (peak_mib, short_mib))
     check(status == 1, "endless record: status %d" % status)
-    check(b"batch/first.tif,1,,count,\r\n" in out and
-          b"batch/scan-00000-of-the-batch.tif,1,,count,\r\n" in out,
+    check(b"batch/first.tif,1,,count,0,\r\n" in out and
+          b"batch/scan-00000-of-the-batch.tif,1,,count,0,\r\n" in out,
           "endless record: the others %r" % out)
     check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
           b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
@@ -537,8 +537,8 @@ def case_limits(work):
         return
     full = os.path.join(work, "full")
     os.makedirs(full)
-    rows = {"csv": rb"(path,pages,error,verified,path_bytes|batch/.*\.tif,1,,count,)\r",
-            "json": rb'\{"path": "batch/.*\.tif", "pages": 1, "verified": "count"\}',
+    rows = {"csv": rb"(path,pages,error,verified,other_images,path_bytes|batch/.*\.tif,1,,count,0,)\r",
+            "json": rb'\{"path": "batch/.*\.tif", "pages": 1, "verified": "count", "other_images": 0\}',
             "text": rb"( +PAGES  VERIFIED  PATH| +1  count     batch/.*\.tif)"}
     for form, row in rows.items():
         script = ('mount -t tmpfs -o size=8k tmpfs "$1" && "$2" --report=files --format=%s batch '
@@ -596,12 +596,12 @@ def case_names(work):
     check(book.sheetnames == ["Files", "Totals"], "sheets: %r" % book.sheetnames)
     sheet = book["Files"]
     header = [c.value for c in sheet[1]]
-    check(header == ["path", "pages", "error", "verified", "path_bytes"], "xlsx header %r" % header)
-    check(sheet.freeze_panes == "A2" and sheet.auto_filter.ref == "A1:E%d" % (len(want) + 1),
+    check(header == ["path", "pages", "error", "verified", "other_images", "path_bytes"], "xlsx header %r" % header)
+    check(sheet.freeze_panes == "A2" and sheet.auto_filter.ref == "A1:F%d" % (len(want) + 1),
           "frozen header and autofilter: %r %r" % (sheet.freeze_panes, sheet.auto_filter.ref))
     names = {}
     for row in sheet.iter_rows(min_row=2):
-        path, pages, _, _, encoded = row
+        path, pages, _, _, _, encoded = row
         check(path.data_type == "s" and pages.data_type == "n" and
               isinstance(pages.value, int), "cell types %r %r" % (path.value, pages.value))
         names[name_of(path.value, encoded.value)] = pages.value
@@ -642,16 +642,16 @@ def case_batch(work):
     make_batch(work)
     # (arguments, status, rows): sums made by hand from make_batch.
     table = [
-        (["-r", "-s", "batch", "other"], 1, ["batch,6,8,1,,", "other,1,4,0,,"]),
-        (["-s", "batch"], 0, ["batch,1,2,0,,"]),  # without -r: its own files
+        (["-r", "-s", "batch", "other"], 1, ["batch,6,8,1,0,,", "other,1,4,0,0,,"]),
+        (["-s", "batch"], 0, ["batch,1,2,0,0,,"]),  # without -r: its own files
         (["-r", "--totals=tree", "batch"], 1,
-         ["batch/x/y,1,3,0,1,3,0,,", "batch/x,2,1,1,3,4,1,,", "batch/z,2,2,0,2,2,0,,",
-          "batch,1,2,0,6,8,1,,"]),
-        (["--max-depth=1", "batch"], 1, ["batch,1,2,0,,", "batch/x,3,4,1,,", "batch/z,2,2,0,,"]),
-        (["-d", "0", "batch"], 1, ["batch,6,8,1,,"]),
+         ["batch/x/y,1,3,0,1,3,0,0,,", "batch/x,2,1,1,3,4,1,0,,", "batch/z,2,2,0,2,2,0,0,,",
+          "batch,1,2,0,6,8,1,0,,"]),
+        (["--max-depth=1", "batch"], 1, ["batch,1,2,0,0,,", "batch/x,3,4,1,0,,", "batch/z,2,2,0,0,,"]),
+        (["-d", "0", "batch"], 1, ["batch,6,8,1,0,,"]),
         (["-r", "--exclude=y", "--exclude", "[z]", "batch"], 1,
-         ["batch,1,2,0,,", "batch/x,2,1,1,,"]),
-        (["-r", "--exclude-from=globs", "batch"], 1, ["batch,1,2,0,,", "batch/x,2,1,1,,"]),
+         ["batch,1,2,0,0,,", "batch/x,2,1,1,0,,"]),
+        (["-r", "--exclude-from=globs", "batch"], 1, ["batch,1,2,0,0,,", "batch/x,2,1,1,0,,"]),
     ]
     with open(os.path.join(work, "globs"), "wb") as f:
         f.write(b"y\r\n\r\nz\r\n")
@@ -665,10 +665,10 @@ def case_batch(work):
     got, book, _ = run(["-q", "-r", "-s", "--format=xlsx", "batch", "missing", "other"], cwd=work)
     sheet = openpyxl.load_workbook(io.BytesIO(book))["Folders"]
     rows = [[c.value for c in r] for r in sheet.iter_rows()]
-    check(got == 1 and rows == [["folder", "files", "pages", "errors", "error", "folder_bytes"],
-                                ["batch", 6, 8, 1, None, None],
-                                ["missing", None, None, None, "No such file or directory", None],
-                                ["other", 1, 4, 0, None, None]], "-s as xlsx: %r" % rows)
+    check(got == 1 and rows == [["folder", "files", "pages", "errors", "other_images", "error", "folder_bytes"],
+                                ["batch", 6, 8, 1, 0, None, None],
+                                ["missing", None, None, None, None, "No such file or directory", None],
+                                ["other", 1, 4, 0, 0, None, None]], "-s as xlsx: %r" % rows)
     # The text total counts each file once, whatever the tree columns hold.
     got, stdout, _ = run(["-r", "--totals=tree", "batch", "other"], cwd=work)
     check(re.search(rb"\n +7 +12 +1 +total\n$", stdout) is not None,
@@ -688,9 +688,9 @@ def case_repeats(work):
     # second name of a file (the hard link e.tif) is a file of its own.
     named = ["batch/x/b.tif", "batch/x/../x/b.tif", "batch/z/e.tif", "-r", "batch"]
     got, stdout, _ = run(["--format=csv", "-q"] + named, cwd=work)
-    check(got == 1 and csv_rows(stdout) == ["batch/x,1,1,0,,", "batch/z,1,1,0,,", "batch,1,2,0,,",
-                                            "batch/x,1,0,1,,", "batch/x/y,1,3,0,,",
-                                            "batch/z,1,1,0,,"],
+    check(got == 1 and csv_rows(stdout) == ["batch/x,1,1,0,0,,", "batch/z,1,1,0,0,,", "batch,1,2,0,0,,",
+                                            "batch/x,1,0,1,0,,", "batch/x/y,1,3,0,0,,",
+                                            "batch/z,1,1,0,0,,"],
           "files named before their folder: %r" % csv_rows(stdout))
     _, _, stderr = run(["--format=csv"] + named, cwd=work)
     check(stderr.endswith(b"orvinta-count: 3 repeats left out: a file or folder reached again "

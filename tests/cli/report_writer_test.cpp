@@ -2,6 +2,11 @@
 // name's exact bytes from each format.
 #include "cli/report_writer.h"
 
+#include <limits>
+#include <vector>
+
+#include <QList>
+
 #include <gtest/gtest.h>
 
 #include "cli/name_forms.h"
@@ -100,16 +105,16 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
 
     // CSV is UTF-8 throughout; the bytes of a name that is not come in its last column.
     const auto csv = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "folder,files,pages,errors,error,folder_bytes\r\n");
-    EXPECT_EQ(csv->folderRow(row), "box/caf\xEF\xBF\xBD,3,12345678901,1,,Ym94L2NhZuk=\r\n");
+    EXPECT_EQ(csv->header(), "folder,files,pages,errors,other_images,error,folder_bytes\r\n");
+    EXPECT_EQ(csv->folderRow(row), "box/caf\xEF\xBF\xBD,3,12345678901,1,0,,Ym94L2NhZuk=\r\n");
     EXPECT_EQ(csv->total(two), "");
-    EXPECT_EQ(csv->folderRow(unread), "\"a,b\",,,,Permission denied,\r\n");
+    EXPECT_EQ(csv->folderRow(unread), "\"a,b\",,,,,Permission denied,\r\n");
 
     const auto json = cli::makeReportWriter(ReportKind::Folders, ReportFormat::Json);
     EXPECT_EQ(json->header(), "");
     EXPECT_EQ(json->folderRow(row),
               "{\"folder\": \"box/caf\xEF\xBF\xBD\", \"folder_bytes\": \"Ym94L2NhZuk=\", "
-              "\"files\": 3, \"pages\": 12345678901, \"errors\": 1}\n");
+              "\"files\": 3, \"pages\": 12345678901, \"errors\": 1, \"other_images\": 0}\n");
     EXPECT_EQ(json->total(two), "");
     EXPECT_EQ(json->folderRow(unread), "{\"folder\": \"a,b\", \"error\": \"Permission denied\"}\n");
     // A report of folders has no rows of files.
@@ -118,6 +123,7 @@ TEST(ReportWriterTest, FoldersInEachFormat) {
 
 TEST(ReportWriterTest, FilesInEachFormat) {
     const cli::FileRow counted{name("a b.tif"), 7, {}, imaging::Check::Extents};
+    const cli::FileRow thumbnails{name("t.tif"), 2, {}, imaging::Check::Count, 2};
     const cli::FileRow failed{name("x,y.tif"), std::nullopt, QStringLiteral("not a TIFF file"),
                               imaging::Check::Count};
 
@@ -125,17 +131,24 @@ TEST(ReportWriterTest, FilesInEachFormat) {
     EXPECT_EQ(text->header(), "     PAGES  VERIFIED  PATH\n");
     EXPECT_EQ(text->fileRow(counted), "         7  extents   a b.tif\n");
     EXPECT_EQ(text->fileRow(failed), "         -  -         x,y.tif: not a TIFF file\n");
+    // Other images show in text only where there are any.
+    EXPECT_EQ(text->fileRow(thumbnails), "         2  count     t.tif (+2 other images)\n");
     EXPECT_EQ(text->total({2, 2, 7, 1}), "         7            total: 2 files, 1 error\n");
     EXPECT_EQ(text->total({3, 1, 7, 2}), "         7            total: 1 file, 2 errors\n");
+    cli::Totals withOthers{2, 2, 7, 1};
+    withOthers.otherImages = 1;
+    EXPECT_EQ(text->total(withOthers),
+              "         7            total: 2 files, 1 error (+1 other image)\n");
 
     const auto csv = cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "path,pages,error,verified,path_bytes\r\n");
-    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,\r\n");
-    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,\r\n");
+    EXPECT_EQ(csv->header(), "path,pages,error,verified,other_images,path_bytes\r\n");
+    EXPECT_EQ(csv->fileRow(counted), "a b.tif,7,,extents,0,\r\n");
+    EXPECT_EQ(csv->fileRow(thumbnails), "t.tif,2,,count,2,\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "\"x,y.tif\",,not a TIFF file,,,\r\n");
     // A byte order mark before the header, or alone without one.
     EXPECT_EQ(
         cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv, {.csvBom = true})->header(),
-        "\xEF\xBB\xBFpath,pages,error,verified,path_bytes\r\n");
+        "\xEF\xBB\xBFpath,pages,error,verified,other_images,path_bytes\r\n");
     EXPECT_EQ(cli::makeReportWriter(ReportKind::Files, ReportFormat::Csv,
                                     {.header = false, .csvBom = true})
                   ->header(),
@@ -143,9 +156,98 @@ TEST(ReportWriterTest, FilesInEachFormat) {
 
     const auto json = cli::makeReportWriter(ReportKind::Files, ReportFormat::Json);
     EXPECT_EQ(json->fileRow(counted),
-              "{\"path\": \"a b.tif\", \"pages\": 7, \"verified\": \"extents\"}\n");
+              "{\"path\": \"a b.tif\", \"pages\": 7, \"verified\": "
+              "\"extents\", \"other_images\": 0}\n");
     EXPECT_EQ(json->fileRow(failed), "{\"path\": \"x,y.tif\", \"error\": \"not a TIFF file\"}\n");
     EXPECT_EQ(json->folderRow({name("box"), 1, 1, 0}), "");
+}
+
+// An A4 page at 300 dpi with its thumbnail, which states no resolution.
+std::vector<imaging::ImageFacts> pageAndThumbnail() {
+    imaging::ImageFacts page;
+    page.width = 2480;
+    page.length = 3508;
+    page.xResolution = 300;
+    page.yResolution = 300;
+    page.photometric = 0;
+    page.compression = 4;
+    imaging::ImageFacts thumbnail;
+    thumbnail.kind = imaging::ImageKind::Reduced;
+    thumbnail.width = 124;
+    thumbnail.length = 175;
+    thumbnail.photometric = 2;
+    thumbnail.bits = 8;
+    thumbnail.samples = 3;
+    thumbnail.compression = 34676;  // one without a name here
+    return {page, thumbnail};
+}
+
+TEST(ReportWriterTest, PagesInEachFormat) {
+    const auto images = pageAndThumbnail();
+    const cli::FileRow counted{name("s,1.tif"), 1, {}, imaging::Check::Extents, 1, &images};
+    const cli::FileRow failed{name("x.tif"), std::nullopt, QStringLiteral("not a TIFF file")};
+
+    const auto csv = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv);
+    EXPECT_EQ(csv->header(),
+              "path,image,kind,width,length,x_resolution,y_resolution,unit,width_mm,length_mm,"
+              "paper,orientation,colour,bits,samples,compression,error\r\n");
+    EXPECT_EQ(csv->fileRow(counted),
+              "\"s,1.tif\",1,page,2480,3508,300,300,inch,210.0,297.0,A4,portrait,bilevel,1,1,"
+              "ccitt-g4,\r\n"
+              "\"s,1.tif\",2,reduced,124,175,,,inch,,,unknown,portrait,rgb,8,3,34676,\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "x.tif,,,,,,,,,,,,,,,,not a TIFF file\r\n");
+    // With a check of the data, what each file passed.
+    const auto verified = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv,
+                                                {.check = imaging::Check::Extents});
+    EXPECT_TRUE(verified->header().endsWith(",error,verified\r\n"));
+    EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents\r\n"));
+
+    const auto json = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Json);
+    EXPECT_EQ(json->fileRow(counted).split('\n').at(1),
+              "{\"path\": \"s,1.tif\", \"image\": 2, \"kind\": \"reduced\", \"width\": 124, "
+              "\"length\": 175, \"x_resolution\": null, \"y_resolution\": null, \"unit\": "
+              "\"inch\", \"width_mm\": null, \"length_mm\": null, \"paper\": \"unknown\", "
+              "\"orientation\": \"portrait\", \"colour\": \"rgb\", \"bits\": 8, \"samples\": 3, "
+              "\"compression\": \"34676\"}");
+    EXPECT_EQ(json->fileRow(failed), "{\"path\": \"x.tif\", \"error\": \"not a TIFF file\"}\n");
+
+    const auto text = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Text);
+    EXPECT_EQ(text->fileRow(counted).split('\n').at(1),
+              "    2  reduced     124     175        -        -  inch            -          -  "
+              "unknown   portrait     rgb         8        3  34676        s,1.tif");
+    cli::Totals totals{2, 2, 1, 1};
+    totals.otherImages = 1;
+    EXPECT_EQ(text->total(totals), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
+}
+
+TEST(ReportWriterTest, PaperInEachFormat) {
+    auto images = pageAndThumbnail();
+    images.push_back(images.front());
+    images.back().xResolution = std::numeric_limits<double>::quiet_NaN();
+    cli::FolderRow row{name("box")};
+    row.paper.add(images);  // two pages, one of them of no known size; the thumbnail is no page
+    row.paper.add(images);
+    cli::Totals totals;
+    totals.paper.add(row.paper);
+    totals.paper.add(row.paper);
+
+    const auto csv = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Csv);
+    EXPECT_EQ(csv->header(), "folder,paper,colour,pages,a4_equivalents,square_metres\r\n");
+    EXPECT_EQ(csv->folderRow(row),
+              "box,A4,bilevel,2,2.00,0.1247\r\n"
+              "box,unknown,bilevel,2,0.00,0.0000\r\n");
+    EXPECT_EQ(csv->total(totals), "");
+
+    const auto json = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Json);
+    EXPECT_EQ(json->folderRow(row).split('\n').at(0),
+              "{\"folder\": \"box\", \"paper\": \"A4\", \"colour\": \"bilevel\", \"pages\": 2, "
+              "\"a4_equivalents\": 2.00, \"square_metres\": 0.1247}");
+
+    const auto text = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Text);
+    EXPECT_EQ(text->total(totals),
+              "         4            4.00         0.2495  A4        bilevel  total\n"
+              "         4            0.00         0.0000  unknown   bilevel  total\n"
+              "         8            4.00         0.2495  all       all      total\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// The window and orvinta-count on the same folder: the same Files, Pages and Errors.
+// The window and orvinta-count on the same folder: the same Files, Pages and Errors, a page's
+// thumbnail counted by neither as a page.
 #include <sys/stat.h>
 
 #include <QDir>
@@ -31,6 +32,7 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     testing_support::writeTiff(path("B.TIFF"), 2, {.bigEndian = true});
     testing_support::writeTiff(path("big.tif"), 4, {.bigTiff = true});
     testing_support::writeTiff(path("caf\xE9.tif"), 1);
+    testing_support::writeTiff(path("thumbnails.tif"), 2, {.thumbnails = true});
     testing_support::writeTiff(path("cut.tif"), 5);
     testing_support::truncateFile(path("cut.tif"), 200);
     testing_support::writeBytes(path("text.tif"), "not a TIFF file\n");
@@ -49,7 +51,7 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     const QString shown = shownNumber(form.lblFiles()) + QLatin1Char(',') +
                           shownNumber(form.lblPages()) + QLatin1Char(',') +
                           shownNumber(form.lblErrors());
-    EXPECT_EQ(shown, QStringLiteral("7,10,3"));
+    EXPECT_EQ(shown, QStringLiteral("8,12,3"));
 
     QProcess program;
     program.start(QStringLiteral(ORVINTA_COUNT),
@@ -57,8 +59,9 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitCode(), 1);
     const QString report = QString::fromUtf8(program.readAllStandardOutput());
-    EXPECT_EQ(report, QStringLiteral("folder,files,pages,errors,error,folder_bytes\r\n") +
-                          folder.path() + QLatin1Char(',') + shown + QStringLiteral(",,\r\n"));
+    EXPECT_EQ(report,
+              QStringLiteral("folder,files,pages,errors,other_images,error,folder_bytes\r\n") +
+                  folder.path() + QLatin1Char(',') + shown + QStringLiteral(",2,,\r\n"));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Files that other programs write, made at run time with each program that is installed: every
 // one must pass both checks of its image data with the right page count, as it passes
 // tiffinfo -D. A program that is missing skips its cases, saying so.
+#include <cmath>
+#include <map>
 #include <ostream>
 #include <string>
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "imaging/page_class.h"
 #include "imaging/page_count.h"
 #include "imaging/page_extents.h"
 #include "support/missing_tool.h"
@@ -133,7 +137,7 @@ const WriterCase kWriterCases[] = {
      "vips",
      {"tiffsave", "@rgb1", "@out", "--compression", "jpeg", "--tile", "--tile-width", "64",
       "--tile-height", "64", "--pyramid"},
-     3},
+     1},  // its two smaller levels are reduced-resolution copies, not pages
     {"VipsDeflatePredictor",
      "vips",
      {"tiffsave", "@rgb1", "@out", "--compression", "deflate", "--predictor", "horizontal"},
@@ -327,5 +331,213 @@ TEST(CutWriterTest, PillowFileCutInItsLastStripFailsBothChecks) {
                       .arg(imaging::withThousands(last.offset + last.byteCount)));
     }
 }
+
+// Files of real writers, made with the shell command of each case in a folder of their own:
+// what each image is must be what libtiff's tiffdump prints of its directory, and its kind and
+// paper class those expected. A program that is missing skips its case, saying so.
+struct FactsCase {
+    const char* name;
+    std::vector<const char*> programs;  // each must be installed
+    const char* command;                // run by sh in the folder; it writes out.tif
+    int pages;
+    // "kind paper colour" of each image, in the chain's order, joined with "; ".
+    const char* images;
+};
+
+constexpr const char* kA4Group4 =
+    "convert -size 2480x3508 xc:white -density 300 -units PixelsPerInch -monochrome "
+    "-compress Group4";
+constexpr const char* kPillowPage = R"sh(/usr/bin/python3 -c "
+from PIL import Image
+import sys
+Image.new('L', (2480, 3508), 255).save('out.tif', compression='tiff_lzw', **eval(sys.argv[1]))")sh";
+
+const FactsCase kFactsCases[] = {
+    {"ImageMagickA4",
+     {"convert"},
+     "convert -size 2480x3508 xc:white -density 300 -units "
+     "PixelsPerInch -monochrome -compress Group4 out.tif",
+     1,
+     "page A4 bilevel"},
+    {"ImageMagickLetter",
+     {"convert"},
+     "convert -size 1700x2200 xc:white -density 200 -units "
+     "PixelsPerInch -type Grayscale -depth 8 -compress LZW out.tif",
+     1,
+     "page Letter grey"},
+    {"ImageMagickA3Jpeg",
+     {"convert"},
+     "convert -size 3508x4961 xc:#c83010 -density 300 -units "
+     "PixelsPerInch -compress JPEG out.tif",
+     1,
+     "page A3 rgb"},
+    {"GraphicsMagickA4",
+     {"gm"},
+     "gm convert -size 2480x3508 xc:white -density 300x300 -units "
+     "PixelsPerInch -monochrome -compress Group4 out.tif",
+     1,
+     "page A4 bilevel"},
+    {"GraphicsMagickLetter",
+     {"gm"},
+     "gm convert -size 1700x2200 gradient:white-black -density 200x200 "
+     "-units PixelsPerInch -colorspace Gray -depth 8 -compress LZW out.tif",
+     1,
+     "page Letter grey"},
+    {"GraphicsMagickA3Jpeg",
+     {"gm"},
+     "gm convert -size 3508x4961 xc:#c83010 -density 300x300 "
+     "-units PixelsPerInch -compress JPEG out.tif",
+     1,
+     "page A3 rgb"},
+    // The issue's page with a thumbnail: tiffcp joins them, tiffset marks the second reduced.
+    {"TiffcpPageAndThumbnail",
+     {"convert", "tiffcp", "tiffset"},
+     "convert -size 2480x3508 xc:white -density 300 -units PixelsPerInch -monochrome -compress "
+     "Group4 page.tif && convert -size 124x175 xc:white -depth 8 thumb.tif && "
+     "tiffcp page.tif thumb.tif out.tif && tiffset -d 1 -s 254 1 out.tif",
+     1,
+     "page A4 bilevel; reduced unknown grey"},
+    {"PillowWithResolution",
+     {"/usr/bin/python3"},
+     "%PILLOW% \"{'dpi': (300, 300)}\"",
+     1,
+     "page A4 grey"},
+    {"PillowWithoutResolution", {"/usr/bin/python3"}, "%PILLOW% \"{}\"", 1, "page unknown grey"},
+    {"TifffileCentimetres",
+     {"/usr/bin/python3"},
+     R"sh(/usr/bin/python3 -c "
+import numpy, tifffile
+tifffile.imwrite('out.tif', numpy.zeros((3508, 2480), 'uint8'), resolution=(118.11, 118.11),
+                 resolutionunit='CENTIMETER', compression='zlib')")sh",
+     1,
+     "page A4 grey"},
+    // Every level keeps the page's resolution, so a level's millimetres are not the page's.
+    {"VipsPyramid",
+     {"convert", "vips"},
+     "convert -size 1240x1754 xc:white -density 150 -units "
+     "PixelsPerInch -type Grayscale -depth 8 page.tif && vips tiffsave page.tif out.tif "
+     "--pyramid --tile --compression jpeg",
+     1,
+     "page A4 grey; reduced A6 grey; reduced other grey; reduced other grey; reduced other grey"},
+    {"GhostscriptFaxLetter",
+     {"gs"},
+     "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r204x196 "
+     "-sPAPERSIZE=letter -sOutputFile=out.tif -c showpage showpage",
+     2,
+     "page Letter bilevel; page Letter bilevel"},
+    // A fax line is 1728 pixels (215 mm at 204 per inch) on A4 too: 5 mm wider than A4, beyond
+    // its tolerance.
+    {"GhostscriptFaxA4",
+     {"gs"},
+     "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=tiffg4 -r204x196 "
+     "-sPAPERSIZE=a4 -sOutputFile=out.tif -c showpage",
+     1,
+     "page other bilevel"},
+    {"SaneTestScannerGrey",
+     {"scanimage"},
+     "scanimage -d test --format=tiff > out.tif",
+     1,
+     "page other grey"},
+    {"SaneTestScannerColour",
+     {"scanimage"},
+     "scanimage -d test --format=tiff --mode Color --resolution 100 > out.tif",
+     1,
+     "page other rgb"},
+};
+
+void PrintTo(const FactsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The fields of each directory as tiffdump prints them: the values after the tag's number.
+std::vector<std::map<int, QString>> tiffdumpFields(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("tiffdump"), {path});
+    process.waitForFinished(60'000);
+    std::vector<std::map<int, QString>> directories;
+    static const QRegularExpression field(QStringLiteral(R"(\((\d+)\) \S+ \(\d+\) \d+<([^>]*)>)"));
+    for (const QString& line : QString::fromLatin1(process.readAllStandardOutput()).split('\n')) {
+        if (line.startsWith(QStringLiteral("Directory "))) directories.emplace_back();
+        const auto match = field.match(line);
+        if (match.hasMatch() && !directories.empty())
+            directories.back()[match.captured(1).toInt()] = match.captured(2);
+    }
+    return directories;
+}
+
+class FactsTest : public ::testing::TestWithParam<FactsCase> {};
+
+TEST_P(FactsTest, EachImageIsWhatTiffdumpShows) {
+    const FactsCase& c = GetParam();
+    for (const char* program : c.programs) {
+        if (findProgram(program).isEmpty() && !QFile::exists(QString::fromLatin1(program)))
+            GTEST_SKIP() << program << " is not installed";
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("tiffdump")).isEmpty())
+        GTEST_SKIP() << "tiffdump (libtiff-tools) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    QString command = QString::fromUtf8(c.command);
+    command.replace(QStringLiteral("%PILLOW%"), QString::fromUtf8(kPillowPage));
+    process.start(QStringLiteral("sh"), {QStringLiteral("-c"), command});
+    ASSERT_TRUE(process.waitForFinished(120'000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount count =
+        imaging::countPagesIn(folder, "out.tif", Check::Count, {}, {}, imaging::Detail::Images);
+    ASSERT_TRUE(count.ok()) << count.failure()->toStdString();
+    EXPECT_EQ(count.pages(), c.pages);
+    QStringList described;
+    for (const imaging::ImageFacts& image : count.images()) {
+        const char* kinds[] = {"page", "reduced", "mask"};
+        described << QStringLiteral("%1 %2 %3")
+                         .arg(QLatin1String(kinds[static_cast<int>(image.kind)]),
+                              QLatin1String(imaging::paperOf(image)),
+                              QLatin1String(imaging::colourOf(image)));
+    }
+    EXPECT_EQ(described.join(QStringLiteral("; ")), QString::fromUtf8(c.images));
+    EXPECT_EQ(count.otherImages() + count.pages(), static_cast<int>(count.images().size()));
+
+    const auto dumped = tiffdumpFields(dir.filePath(QStringLiteral("out.tif")));
+    ASSERT_EQ(dumped.size(), count.images().size());
+    for (std::size_t i = 0; i < dumped.size(); ++i) {
+        const imaging::ImageFacts& image = count.images()[i];
+        const auto& fields = dumped[i];
+        // A field tiffdump does not show has the format's default, or is unknown.
+        const auto value = [&](int tag, const char* otherwise) {
+            const auto at = fields.find(tag);
+            return at == fields.end() ? QString::fromLatin1(otherwise)
+                                      : at->second.section(QLatin1Char(' '), 0, 0);
+        };
+        const auto shown = [](const auto& number) {
+            return number ? QString::number(*number) : QStringLiteral("unknown");
+        };
+        SCOPED_TRACE("image " + std::to_string(i + 1));
+        EXPECT_EQ(shown(image.width), value(256, "unknown"));
+        EXPECT_EQ(shown(image.length), value(257, "unknown"));
+        EXPECT_EQ(shown(image.bits), value(258, "1"));
+        EXPECT_EQ(shown(image.compression), value(259, "1"));
+        EXPECT_EQ(shown(image.photometric), value(262, "unknown"));
+        EXPECT_EQ(shown(image.samples), value(277, "1"));
+        EXPECT_EQ(shown(image.unit), value(296, "2"));
+        const double resolutions[] = {image.xResolution, image.yResolution};
+        for (int axis = 0; axis < 2; ++axis) {
+            const QString dumpedResolution = value(282 + axis, "");
+            if (dumpedResolution.isEmpty()) {
+                EXPECT_TRUE(std::isnan(resolutions[axis]));
+            } else {
+                EXPECT_NEAR(resolutions[axis], dumpedResolution.toDouble(),
+                            1e-4 * dumpedResolution.toDouble());
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FactsTest, ::testing::ValuesIn(kFactsCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

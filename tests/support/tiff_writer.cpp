@@ -99,6 +99,11 @@ void writePage(TIFF* tiff, const TiffOptions& options, int page, int pages, bool
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG,
                  options.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, options.compression);
+    if (options.resolution > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(options.resolution));
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(options.resolution));
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
     if (options.tileSize > 0) {
         TIFFSetField(tiff, TIFFTAG_TILEWIDTH, static_cast<std::uint32_t>(options.tileSize));
         TIFFSetField(tiff, TIFFTAG_TILELENGTH, static_cast<std::uint32_t>(options.tileSize));
@@ -221,6 +226,7 @@ void writeTiff(const QString& path, int pages, const TiffOptions& options) {
         for (int sub = 0; sub < options.subIfdsPerPage; ++sub) {
             writePage(tiff, options, page, pages, true);
         }
+        if (options.thumbnails) writePage(tiff, options, page, pages, true);
     }
     TIFFClose(tiff);
     if (!firstError.empty()) fail(path + QStringLiteral(": ") + QString::fromStdString(firstError));
@@ -328,6 +334,8 @@ int typeSize(std::uint64_t type) {
     switch (type) {
         case 3:
             return 2;
+        case 5:  // RATIONAL: two LONGs, numerator then denominator
+            return 8;
         case 4:
             return 4;
         case 16:
@@ -344,12 +352,14 @@ void setFieldValue(const QString& path, int index, std::uint16_t tag, std::uint6
     QByteArray bytes = readAll(path);
     const Layout layout = layoutOf(bytes);
     const std::uint64_t entry = entryOffset(bytes, layout, index, tag);
-    const int size = typeSize(readNumber(bytes, entry + 2, 2, layout.bigEndian));
+    const std::uint64_t type = readNumber(bytes, entry + 2, 2, layout.bigEndian);
+    int size = typeSize(type);
     const int countSize = layout.bigTiff ? 8 : 4;
     const std::uint64_t count = readNumber(bytes, entry + 4, countSize, layout.bigEndian);
     const std::uint64_t field = entry + 4 + countSize;
+    if (type == 5) size = 4;
     const std::uint64_t values =
-        count * size <= static_cast<std::uint64_t>(layout.offsetSize())
+        count * (type == 5 ? 8 : size) <= static_cast<std::uint64_t>(layout.offsetSize())
             ? field
             : readNumber(bytes, field, layout.offsetSize(), layout.bigEndian);
     putNumber(bytes, values + valueIndex * size, size, layout.bigEndian, value);

@@ -15,6 +15,8 @@ struct TiffOptions {
     bool bigTiff = false;           // 64-bit offsets
     std::uint16_t compression = 1;  // a libtiff COMPRESSION_* value; 1 is none
     int subIfdsPerPage = 0;         // reduced-resolution images hung off each page: not pages
+    bool thumbnails = false;        // a reduced-resolution image after each page, in the chain
+    double resolution = 0;          // pixels per inch across and down; 0 writes none
     int width = 8;                  // of every page, 8-bit grey unless told otherwise
     int height = 8;
     int samplesPerPixel = 1;      // 3: RGB
@@ -59,7 +61,8 @@ void renameTag(const QString& path, int index, std::uint16_t tag, std::uint16_t 
 std::vector<Strile> striles(const QString& path, int index);
 
 // Sets value number `valueIndex` (from 0) of the field `tag` of the main chain's directory
-// `index`, where the entry holds it or where it points to, in the field's own type.
+// `index`, where the entry holds it or where it points to, in the field's own type (a RATIONAL's
+// numerator is value 0, its denominator value 1).
 void setFieldValue(const QString& path, int index, std::uint16_t tag, std::uint64_t valueIndex,
                    std::uint64_t value);
 

@@ -1,0 +1,131 @@
+// orvinta-count's reports of what each page is, against its report of files, the whole program
+// started once per report as a script starts it, on 20,000 scanned files (300 per inch, every
+// fifth with a thumbnail after each page) in 100 folders with a warm cache, the reports in turn
+// in each round: "pages report/count" (--report=pages against --report=files, both CSV) and
+// "paper report/count" (--report=paper against the same), and "require/count" (the report of
+// files with eight acceptance rules, all of which the files pass, against the same). Then a million
+// such files (links to a hundred of them, as a file system allows at most some 65,000 links to one
+// file) in 1,000 folders with --report=paper, for the program's peak memory beside that of the
+// report of folders on the same tree. Makes the last tree in the temporary folder and removes it
+// again.
+#include <unistd.h>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench_files.h"
+#include "child_process.h"
+#include "collecting_reporter.h"
+
+namespace {
+
+constexpr int kFolders = 100;
+constexpr int kFilesPerFolder = 200;
+constexpr int kRounds = 9;
+
+// A million links to the files in 1,000 folders.
+bool linkMillion(const QString& root, const std::vector<QString>& files) {
+    for (int folder = 0; folder < 1000; ++folder) {
+        const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(path)) return false;
+        const QByteArray prefix = QFile::encodeName(path) + "/scan";
+        for (int file = 0; file < 1000; ++file) {
+            const QByteArray name =
+                prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
+            const QByteArray target = QFile::encodeName(files[file % files.size()]);
+            if (::link(target.constData(), name.constData()) != 0) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main() {
+    try {
+        const std::string program = ORVINTA_COUNT;
+        const QString root = bench::defaultBenchFolder() + QStringLiteral("-scanned");
+        std::vector<QString> some;
+        for (int folder = 0; folder < kFolders; ++folder) {
+            const bench::BenchFiles files = bench::benchFiles(
+                root + QStringLiteral("/folder%1").arg(folder, 3, 10, QLatin1Char('0')),
+                kFilesPerFolder, true);
+            if (folder == 0) some.assign(files.paths.begin(), files.paths.begin() + 100);
+        }
+        const std::string tree = QFile::encodeName(root).toStdString();
+        const auto report = [&](const char* kind) {
+            return std::vector<std::string>{program, "-r", "--format=csv",
+                                            std::string("--report=") + kind, tree};
+        };
+        const std::vector<std::string> files = report("files");
+        const std::vector<std::string> pages = report("pages");
+        const std::vector<std::string> paper = report("paper");
+        const std::vector<std::string> require = [&] {
+            std::vector<std::string> command = files;
+            command.insert(command.begin() + 1,
+                           {"--require=resolution >= 300", "--require=colour = bilevel, grey",
+                            "--require=bits = 1, 8", "--require=compression = none, lzw, ccitt-g4",
+                            "--require=paper = A4, other", "--require=pages <= 500",
+                            "--require=other-images <= 5", "--require=same-size = folder"});
+            return command;
+        }();
+        // Warm: one of each first.
+        for (const auto* command : {&files, &pages, &paper, &require}) {
+            if (bench::runProgram(*command).status != 0) {
+                std::fprintf(stderr, "reports_bench: %s failed\n", command->at(4).c_str());
+                return 1;
+            }
+        }
+        std::vector<double> pagesRatios;
+        std::vector<double> paperRatios;
+        std::vector<double> requireRatios;
+        std::vector<double> countTimes;
+        for (int round = 0; round < kRounds; ++round) {
+            const bench::Finished count = bench::runProgram(files);
+            const bench::Finished byPage = bench::runProgram(pages);
+            const bench::Finished bill = bench::runProgram(paper);
+            const bench::Finished checked = bench::runProgram(require);
+            if (count.status != 0 || byPage.status != 0 || bill.status != 0 || checked.status != 0)
+                return 1;
+            requireRatios.push_back(checked.seconds / count.seconds);
+            countTimes.push_back(count.seconds);
+            pagesRatios.push_back(byPage.seconds / count.seconds);
+            paperRatios.push_back(bill.seconds / count.seconds);
+        }
+        std::printf("reports count us per file = %.2f\n",
+                    bench::median(countTimes) * 1e6 / (kFolders * kFilesPerFolder));
+        std::printf("pages report/count = %.2f\n", bench::median(pagesRatios));
+        std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
+        std::printf("require/count = %.2f\n", bench::median(requireRatios));
+
+        // Beside the files, on their file system, where links to them can be made.
+        QTemporaryDir million(root + QStringLiteral("-million-XXXXXX"));
+        if (!million.isValid() || !linkMillion(million.path(), some)) {
+            std::fprintf(stderr, "reports_bench: cannot make the million files\n");
+            return 1;
+        }
+        const std::string big = QFile::encodeName(million.path()).toStdString();
+        const bench::Finished bill =
+            bench::runProgram({program, "-r", "-q", "--format=csv", "--report=paper", big});
+        const bench::Finished count = bench::runProgram({program, "-r", "-q", "--format=csv", big});
+        if (bill.status != 0 || count.status != 0) {
+            std::fprintf(stderr, "reports_bench: the million files were not all counted\n");
+            return 1;
+        }
+        std::printf("paper report 1000000 files in 1000 folders peak MiB = %.0f\n",
+                    bill.peakMebibytes);
+        std::printf("paper report 1000000 files in 1000 folders seconds = %.1f\n", bill.seconds);
+        std::printf("folders report 1000000 files in 1000 folders peak MiB = %.0f\n",
+                    count.peakMebibytes);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "reports_bench: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
