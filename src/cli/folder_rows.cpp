@@ -68,6 +68,8 @@ void FolderRows::fold(Open& into, const FolderRow& row) {
     into.row.files += row.files;
     into.row.pages += row.pages;
     into.row.errors += row.errors;
+    into.row.otherImages += row.otherImages;
+    into.row.rejected += row.rejected;
     if (!row.read) ++into.unreadBelow;
 }
 

@@ -58,4 +58,22 @@ TEST(FolderRowsTest, AsTheyAreFoldedAndWithTreeTotals) {
               (Rows{"a/b 6 6", "a/d 0 0 (Permission denied)", "a 1 7", "e 16 16"}));
 }
 
+// A summary holds its sub-tree's other images and rejected files too, not only its own.
+TEST(FolderRowsTest, AFoldedRowSumsOtherImagesAndRejectedFiles) {
+    std::vector<cli::FolderRow> written;
+    cli::FolderRows folderRows(0, false,
+                               [&](const cli::FolderRow& row) { written.push_back(row); });
+    for (const Counted& counted : kTree) {
+        cli::FolderRow row{QString::fromUtf8(counted.folder), counted.files, counted.pages, 0};
+        row.otherImages = counted.files * 10;
+        row.rejected = counted.files;
+        folderRows.add(row, counted.depth);
+    }
+    folderRows.finish();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[0].otherImages, 70);
+    EXPECT_EQ(written[0].rejected, 7);
+    EXPECT_EQ(written[1].otherImages, 160);
+}
+
 }  // namespace
