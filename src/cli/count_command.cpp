@@ -383,7 +383,8 @@ int CountCommand::run() {
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
-    const std::optional<DescriptorBudget> budget = shareDescriptors(left, options_.jobs, options_.shard.has_value());
+    const std::optional<DescriptorBudget> budget =
+        shareDescriptors(left, options_.jobs, options_.shard.has_value());
     if (!budget) {
         return cannotCount(QStringLiteral("only %1 more files may be open (ulimit -n), and a count "
                                           "needs %2")

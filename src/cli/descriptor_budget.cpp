@@ -15,8 +15,7 @@ constexpr std::size_t kAheadPerWorker = 4;
 
 }  // namespace
 
-std::optional<DescriptorBudget> shareDescriptors(std::size_t left, std::size_t jobs,
-                                                 bool sharded) {
+std::optional<DescriptorBudget> shareDescriptors(std::size_t left, std::size_t jobs, bool sharded) {
     if (left < kDescriptorsToCount) return std::nullopt;
     const DescriptorBudget& ample = sharded ? kAmpleForAShard : kAmple;
     // What the program holds whatever it counts: the count in order, the log, a list of paths.
