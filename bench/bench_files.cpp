@@ -54,4 +54,18 @@ BenchFiles benchFiles(const QString& folder, int count, bool scanned) {
     return files;
 }
 
+bool makeMillion(const QString& root,
+                 const std::function<bool(const QByteArray& path, int number)>& make) {
+    for (int folder = 0; folder < 1000; ++folder) {
+        const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(path)) return false;
+        const QByteArray prefix = QFile::encodeName(path) + "/scan";
+        for (int file = 0; file < 1000; ++file) {
+            if (!make(prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif", file))
+                return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace bench

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 
 namespace bench {
@@ -24,5 +26,12 @@ QString defaultBenchFolder();
 // in every fifth file a thumbnail after each page.
 BenchFiles benchFiles(const QString& folder = defaultBenchFolder(), int count = 20000,
                       bool scanned = false);
+
+// The names of a tree of a million files below root, in 1,000 folders box0000 to box0999 of
+// 1,000 files scan0000.tif to scan0999.tif, in the order a count reaches them: makes each folder
+// and calls make with each file's path and its number in its folder. False when a folder cannot
+// be made or make returns false.
+bool makeMillion(const QString& root,
+                 const std::function<bool(const QByteArray& path, int number)>& make);
 
 }  // namespace bench

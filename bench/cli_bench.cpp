@@ -75,20 +75,13 @@ double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages
 // process, they would count in the peak memory of the programs it starts (which begin as a copy
 // of it), and the allocator keeps them after they are freed.
 bool writeMillion(const QString& root, std::ostream& list) {
-    for (int folder = 0; folder < 1000; ++folder) {
-        const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(path)) return false;
-        const QByteArray prefix = QFile::encodeName(path) + "/scan";
-        for (int file = 0; file < 1000; ++file) {
-            const QByteArray name =
-                prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
-            const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-            if (descriptor < 0) return false;
-            ::close(descriptor);
-            list << name.toStdString() << '\n';
-        }
-    }
-    return true;
+    return bench::makeMillion(root, [&](const QByteArray& name, int) {
+        const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (descriptor < 0) return false;
+        ::close(descriptor);
+        list << name.toStdString() << '\n';
+        return true;
+    });
 }
 
 // Times of one kind of run over the rounds.

@@ -31,18 +31,10 @@ constexpr int kRounds = 9;
 
 // A million links to the files in 1,000 folders.
 bool linkMillion(const QString& root, const std::vector<QString>& files) {
-    for (int folder = 0; folder < 1000; ++folder) {
-        const QString path = root + QStringLiteral("/box%1").arg(folder, 4, 10, QLatin1Char('0'));
-        if (!QDir().mkpath(path)) return false;
-        const QByteArray prefix = QFile::encodeName(path) + "/scan";
-        for (int file = 0; file < 1000; ++file) {
-            const QByteArray name =
-                prefix + QByteArray::number(file).rightJustified(4, '0') + ".tif";
-            const QByteArray target = QFile::encodeName(files[file % files.size()]);
-            if (::link(target.constData(), name.constData()) != 0) return false;
-        }
-    }
-    return true;
+    return bench::makeMillion(root, [&](const QByteArray& name, int number) {
+        const QByteArray target = QFile::encodeName(files[number % files.size()]);
+        return ::link(target.constData(), name.constData()) == 0;
+    });
 }
 
 }  // namespace
