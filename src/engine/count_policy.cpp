@@ -156,6 +156,7 @@ ReadAheadShape CountPolicy::shape() const {
 }
 
 void CountPolicy::countedInPlace(const CountTime& took) {
+    if (!took.measured) return;  // its wall time alone tells nothing of the device
     record(took);
     if (fixed_ || mode_ != CountMode::InPlace) return;
     ++inPlace_;
@@ -173,10 +174,10 @@ void CountPolicy::countedInPlace(const CountTime& took) {
 }
 
 void CountPolicy::countedAhead(const CountTime& took, bool used) {
-    record(took);
+    if (took.measured) record(took);
     if (fixed_) return;
     unusedInARow_ = used ? 0 : unusedInARow_ + 1;
-    fastInARow_ = took.deviceWait() < kDeviceWait ? fastInARow_ + 1 : 0;
+    if (took.measured) fastInARow_ = took.deviceWait() < kDeviceWait ? fastInARow_ + 1 : 0;
     if (mode_ == CountMode::Spread && !walk_.processorBound) {
         const auto wait = recentDeviceWait();
         if (unusedInARow_ >= kUnusedEndsSpread) {
