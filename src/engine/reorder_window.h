@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -92,8 +93,7 @@ public:
         lock.unlock();
         if (slot.state == State::Counted && slot.outcome)
             return Counted{std::move(slot.key), std::move(*slot.outcome), true};
-        // Not begun by any worker (a worker that claimed it skips it now), or its count threw
-        // there: counted here.
+        // Not taken by any worker, or its count threw there: counted here.
         Outcome outcome = count_(slot.key);
         return Counted{std::move(slot.key), std::move(outcome), false};
     }
@@ -118,9 +118,9 @@ public:
     std::size_t threads() const { return workers_.size(); }
 
 private:
-    // Claimed: taken by a worker among a few at once, not yet begun; the owner that reaches it
-    // first counts it itself.
-    enum class State { Queued, Claimed, Counting, Counted };
+    // Counting: taken by a worker (among a few at once, counted one after the other) or by the
+    // owner.
+    enum class State { Queued, Counting, Counted };
 
     struct Slot {
         Key key;
@@ -232,13 +232,17 @@ private:
         firstSeq_ += slots_.size();
         nextQueued_ = firstSeq_;
         slots_.clear();
+        droppedBelow_.store(firstSeq_, std::memory_order_relaxed);
     }
 
     // A worker: takes the next queued keys, a few at once, while fewer than shape_.workers count,
-    // counts them in order and puts each outcome in its slot as it is made, until stopped.
+    // counts them in order without the lock and puts their outcomes in their slots together, as
+    // it takes the next ones: one taking of the lock for a few files, which the owner takes for
+    // each file it gives back. A file dropped meanwhile (a restart, the end) is not begun.
     void work() {
-        std::unique_lock lock(mutex_);
         std::vector<std::pair<std::uint64_t, Key>> taken;
+        std::vector<std::pair<std::uint64_t, std::optional<Outcome>>> made;
+        std::unique_lock lock(mutex_);
         for (;;) {
             workToDo_.wait(lock, [&] {
                 return stopping_ ||
@@ -250,17 +254,35 @@ private:
             taken.clear();
             for (; nextQueued_ < end; ++nextQueued_) {
                 Slot& slot = slots_[nextQueued_ - firstSeq_];
-                slot.state = State::Claimed;
+                slot.state = State::Counting;
                 taken.emplace_back(nextQueued_, slot.key);
             }
             ++busy_;
+            lock.unlock();
+            made.clear();
             for (auto& [seq, key] : taken) {
-                // Dropped, or taken by the owner, before it was begun.
-                if (stopping_ || seq < firstSeq_) continue;
-                slots_[seq - firstSeq_].state = State::Counting;
-                countUnlocked(lock, seq, key);
+                if (seq < droppedBelow_.load(std::memory_order_relaxed)) break;
+                std::optional<Outcome> outcome;
+                try {
+                    outcome.emplace(count_(key));
+                } catch (...) {
+                }
+                made.emplace_back(seq, std::move(outcome));
             }
+            lock.lock();
             --busy_;
+            bool awaitedMade = false;
+            for (auto& [seq, outcome] : made) {
+                if (seq < firstSeq_) break;  // dropped meanwhile, and the rest with it
+                Slot& done = slots_[seq - firstSeq_];
+                done.state = State::Counted;
+                done.outcome = std::move(outcome);
+                if (awaited_ == seq) {
+                    awaited_.reset();
+                    awaitedMade = true;
+                }
+            }
+            if (awaitedMade) counted_.notify_one();
         }
     }
 
@@ -284,6 +306,9 @@ private:
     std::size_t busy_ = 0;                  // workers counting now
     std::optional<std::uint64_t> awaited_;  // the slot the owner waits for
     bool stopping_ = false;
+    // firstSeq_ after the last drop of everything handed out, which the workers read without
+    // the lock so as not to begin a file dropped meanwhile.
+    std::atomic<std::uint64_t> droppedBelow_{0};
 };
 
 }  // namespace engine
