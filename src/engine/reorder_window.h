@@ -66,7 +66,7 @@ public:
             claim_ = std::clamp<std::size_t>(
                 shape.workers == 0 ? 1 : shape.depth / (8 * shape.workers), 1, kMostClaimed);
         }
-        workToDo_.notify_all();
+        signalWork(true);
     }
 
     // The walk's next file and its count, in the walk's order: the count a worker made, or one
@@ -108,7 +108,7 @@ public:
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        workToDo_.notify_all();
+        signalWork(true);
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
         stopping_ = false;  // no worker is left to read it
@@ -207,7 +207,10 @@ private:
             const std::lock_guard lock(mutex_);
             for (Slot& slot : added) slots_.push_back(std::move(slot));
         }
-        workToDo_.notify_all();
+        // One worker woken here; each worker that takes files wakes the next while more are
+        // queued. Waking an idle core costs the waker tens of microseconds (the whole batch's
+        // workers at once cost the loading thread 0.75 ms, 76 times over 20,000 files).
+        signalWork(false);
     }
 
     // Returns whether at least one worker runs; with none, the walk is counted in next().
@@ -235,6 +238,16 @@ private:
         droppedBelow_.store(firstSeq_, std::memory_order_relaxed);
     }
 
+    // Tells one waiting worker, or all, that there may be work for them; after the change, made
+    // under the lock.
+    void signalWork(bool all) {
+        workSignal_.fetch_add(1, std::memory_order_release);
+        if (all)
+            workSignal_.notify_all();
+        else
+            workSignal_.notify_one();
+    }
+
     // A worker: takes the next queued keys, a few at once, while fewer than shape_.workers count,
     // counts them in order without the lock and puts their outcomes in their slots together, as
     // it takes the next ones: one taking of the lock for a few files, which the owner takes for
@@ -244,10 +257,14 @@ private:
         std::vector<std::pair<std::uint64_t, std::optional<Outcome>>> made;
         std::unique_lock lock(mutex_);
         for (;;) {
-            workToDo_.wait(lock, [&] {
-                return stopping_ ||
-                       (nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers);
-            });
+            while (!stopping_ &&
+                   !(nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers)) {
+                // Read under the lock: a change made after it signals a number other than seen.
+                const std::uint32_t seen = workSignal_.load(std::memory_order_relaxed);
+                lock.unlock();
+                workSignal_.wait(seen, std::memory_order_acquire);
+                lock.lock();
+            }
             if (stopping_) return;
             const std::uint64_t end =
                 std::min<std::uint64_t>(nextQueued_ + claim_, firstSeq_ + slots_.size());
@@ -258,7 +275,9 @@ private:
                 taken.emplace_back(nextQueued_, slot.key);
             }
             ++busy_;
+            const bool more = nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers;
             lock.unlock();
+            if (more) signalWork(false);
             made.clear();
             for (auto& [seq, key] : taken) {
                 if (seq < droppedBelow_.load(std::memory_order_relaxed)) break;
@@ -296,7 +315,10 @@ private:
 
     // Shared with the workers, under mutex_; shape_ is written only on the owner's thread.
     std::mutex mutex_;
-    std::condition_variable workToDo_;
+    // Raised after each change that may give a worker work: the workers wait on it outside the
+    // lock. A condition variable's signal here cost the loading thread up to a millisecond each
+    // time under load (it waits for the waiters of an earlier signal to be woken).
+    std::atomic<std::uint32_t> workSignal_{0};
     std::condition_variable counted_;
     ReadAheadShape shape_;
     std::size_t claim_ = 1;                 // keys a worker takes at once
