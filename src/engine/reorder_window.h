@@ -186,11 +186,9 @@ private:
     void topUp() {
         if (shape_.workers == 0 || !keyAt_ || walkEnded_) return;
         if (workers_.size() < shape_.workers && !startWorkers()) return;
-        std::size_t ahead = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            ahead = slots_.size();
-        }
+        // Only the owner adds or drops slots (under the lock, for the workers' reads): it reads
+        // their number without the lock, which it would otherwise take twice for each file.
+        const std::size_t ahead = slots_.size();
         if (ahead >= shape_.depth) return;
         const std::size_t room = shape_.depth - ahead;
         if (room < shape_.batch && ahead > 0) return;
