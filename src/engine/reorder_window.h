@@ -75,22 +75,30 @@ public:
     // counts too, and seldom sleeps. None at the walk's end.
     std::optional<Counted> next() {
         topUp();
-        std::unique_lock lock(mutex_);
-        if (slots_.empty()) {
-            lock.unlock();
-            return countHere();
-        }
-        while (slots_.front().state == State::Counting) {
-            if (nextQueued_ < firstSeq_ + slots_.size()) {
-                countQueued(lock);
-                continue;
+        if (taken_.empty()) {
+            std::unique_lock lock(mutex_);
+            if (slots_.empty()) {
+                lock.unlock();
+                return countHere();
             }
-            awaited_ = firstSeq_;
-            counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
+            while (slots_.front().state == State::Counting) {
+                if (nextQueued_ < firstSeq_ + slots_.size()) {
+                    countQueued(lock);
+                    continue;
+                }
+                awaited_ = firstSeq_;
+                counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
+            }
+            // The front and the counted files that follow it, together: the lock, which the
+            // workers take too, is taken once for them.
+            do {
+                taken_.push_back(std::move(slots_.front()));
+                dropFront();
+            } while (!slots_.empty() && slots_.front().state == State::Counted &&
+                     taken_.size() < kTakenAtOnce);
         }
-        Slot slot = std::move(slots_.front());
-        dropFront();
-        lock.unlock();
+        Slot slot = std::move(taken_.front());
+        taken_.pop_front();
         if (slot.state == State::Counted && slot.outcome)
             return Counted{std::move(slot.key), std::move(*slot.outcome), true};
         // Not taken by any worker, or its count threw there: counted here.
@@ -129,6 +137,8 @@ private:
     };
 
     static constexpr std::size_t kMostClaimed = 8;
+    // Counted files that next() takes out of the window at once.
+    static constexpr std::size_t kTakenAtOnce = 32;
 
     // With nothing handed out: the next key, counted here.
     std::optional<Counted> countHere() {
@@ -188,7 +198,7 @@ private:
         if (workers_.size() < shape_.workers && !startWorkers()) return;
         // Only the owner adds or drops slots (under the lock, for the workers' reads): it reads
         // their number without the lock, which it would otherwise take twice for each file.
-        const std::size_t ahead = slots_.size();
+        const std::size_t ahead = slots_.size() + taken_.size();
         if (ahead >= shape_.depth) return;
         const std::size_t room = shape_.depth - ahead;
         if (room < shape_.batch && ahead > 0) return;
@@ -233,6 +243,7 @@ private:
         firstSeq_ += slots_.size();
         nextQueued_ = firstSeq_;
         slots_.clear();
+        taken_.clear();
         droppedBelow_.store(firstSeq_, std::memory_order_relaxed);
     }
 
@@ -310,6 +321,7 @@ private:
     std::size_t nextIndex_ = 0;  // the first index not handed out
     bool walkEnded_ = false;
     std::vector<std::thread> workers_;
+    std::deque<Slot> taken_;  // out of the window, not yet given back, in the walk's order
 
     // Shared with the workers, under mutex_; shape_ is written only on the owner's thread.
     std::mutex mutex_;
