@@ -27,6 +27,16 @@ std::optional<QByteArray> ReportRecords::next(ReportFormat format, int& error) {
     return record;
 }
 
+std::int64_t recordCount(ReportFormat format, QByteArrayView lines) {
+    std::int64_t records = 0;
+    bool quoted = false;
+    for (const char c : lines) {
+        if (c == '"' && format == ReportFormat::Csv) quoted = !quoted;
+        if (c == '\n' && !quoted) ++records;
+    }
+    return records;
+}
+
 std::vector<QByteArray> csvFields(QByteArrayView record) {
     std::vector<QByteArray> fields(1);
     bool quoted = false;
