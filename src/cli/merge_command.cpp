@@ -54,10 +54,10 @@ public:
                          .arg(QLatin1String(reportKindName(kind))));
             return kExitUsage;
         }
-        if (options_.format == ReportFormat::Xlsx && !options_.output &&
-            ::isatty(streams_.out)) {
-            complain(QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "
-                                    "redirect standard output"));
+        if (options_.format == ReportFormat::Xlsx && !options_.output && ::isatty(streams_.out)) {
+            complain(
+                QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "
+                               "redirect standard output"));
             return kExitUsage;
         }
         const std::optional<ReportShape> shape = check(reports);

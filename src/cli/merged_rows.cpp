@@ -87,7 +87,7 @@ struct ReadRow {
     QString rejected;       // files: the rules' reasons
     ImageFieldTexts image;  // pages: an image's row
     bool isImage = false;
-    PaperLineTexts paper;   // paper
+    PaperLineTexts paper;  // paper
     double squareMetres = 0;
 };
 
@@ -254,8 +254,8 @@ std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
             columns.emplace_back("error");
             break;
         case ReportKind::Paper:
-            columns = namesOf({"folder", "paper", "colour", "pages", "a4_equivalents",
-                               "square_metres"});
+            columns =
+                namesOf({"folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"});
             break;
     }
     // With the rules, one more at the end.

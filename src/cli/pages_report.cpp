@@ -407,8 +407,8 @@ std::array<const char*, kImageFieldCount> imageFieldNames() {
     return names;
 }
 
-std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format,
-                                                         imaging::Check check, bool rejected) {
+std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
+                                                         bool rejected) {
     const bool verified = check != imaging::Check::Count;
     switch (format) {
         case ReportFormat::Text:

@@ -18,8 +18,8 @@ QByteArray squareMetresField(const Line& line) {
 
 // A tallied line in the texts of its fields.
 PaperLineTexts textsOf(const Line& line) {
-    return {line.paperName(),    line.colourName(),        integerField(line.pages),
-            a4Field(line),       squareMetresField(line), integerField(line.rejectedFiles)};
+    return {line.paperName(), line.colourName(),       integerField(line.pages),
+            a4Field(line),    squareMetresField(line), integerField(line.rejectedFiles)};
 }
 
 // Text: the numbers right-aligned, the paper and colour in columns, the folder last.
@@ -133,9 +133,8 @@ private:
         return member;
     }
     QByteArray jsonLine(const QByteArray& folder, const PaperLineTexts& line) const {
-        return '{' + folder + ", \"paper\": \"" + line.paper + "\", \"colour\": \"" +
-               line.colour + "\", \"pages\": " + line.pages +
-               ", \"a4_equivalents\": " + line.a4Equivalents +
+        return '{' + folder + ", \"paper\": \"" + line.paper + "\", \"colour\": \"" + line.colour +
+               "\", \"pages\": " + line.pages + ", \"a4_equivalents\": " + line.a4Equivalents +
                ", \"square_metres\": " + line.squareMetres +
                (rejected_ ? ", \"rejected\": " + line.rejected : QByteArray()) + "}\n";
     }

@@ -90,8 +90,8 @@ void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool reject
     }
 }
 
-bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages,
-                     double squareMetres, std::int64_t rejectedFiles) {
+bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
+                     std::int64_t rejectedFiles) {
     const int paperAt = findPaper(paper);
     const int colourAt = findColour(colour);
     if (paperAt < 0 || colourAt < 0) return false;
