@@ -206,10 +206,19 @@ private:
         reports = std::move(ordered);
     }
 
+    // The rows go out in writes of some size: one a row would cost more than making it.
+    static constexpr qsizetype kWriteSize = 1 << 16;
+
     bool emit(const QByteArray& bytes) {
-        if (bytes.isEmpty()) return true;
+        pending_ += bytes;
+        return pending_.size() < kWriteSize || flush();
+    }
+
+    bool flush() {
+        if (pending_.isEmpty()) return true;
         const int failure =
-            writeWhole(out_, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            writeWhole(out_, pending_.constData(), static_cast<std::size_t>(pending_.size()));
+        pending_.clear();
         if (failure == 0) return true;
         if (failure != EPIPE)
             complain(QStringLiteral("write error: ") + platform::systemReason(failure));
@@ -304,7 +313,7 @@ private:
             });
             if (!written) return false;
         }
-        if (!emit(merged.total())) return false;
+        if (!emit(merged.total()) || !flush()) return false;
         const QString failure = merged.close();
         if (failure.isEmpty()) return true;
         complain(failure);
@@ -315,6 +324,7 @@ private:
     const CountCommand::Streams streams_;
     int out_ = streams_.out;
     std::vector<QByteArray> columns_;  // of the CSV reports
+    QByteArray pending_;               // rows not yet written
     bool failed_ = false;
 };
 
