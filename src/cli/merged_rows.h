@@ -3,6 +3,7 @@
 // asked for, and added to the totals that one count of the whole writes.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +22,7 @@ class PagesReportWriter;
 class PaperReportWriter;
 
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
-using RecordFields = std::map<QByteArray, QString>;
+using RecordFields = std::map<QByteArray, QString, std::less<>>;
 
 // The fields of a CSV record under columns; none when it has another number of fields.
 std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& columns,
