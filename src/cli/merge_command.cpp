@@ -1,6 +1,7 @@
 #include "cli/merge_command.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,6 +61,7 @@ public:
                                "redirect standard output"));
             return kExitUsage;
         }
+        if (options_.output && writesOverAReport(reports)) return kExitUsage;
         const std::optional<ReportShape> shape = check(reports);
         if (!shape) return kExitFailures;
         if (options_.output) {
@@ -147,6 +149,25 @@ private:
     }
 
     static constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
+    // Whether -o names one of the reports, which opening it for the merged report would empty.
+    bool writesOverAReport(const std::vector<ShardReport>& reports) {
+        struct stat output {};
+        if (::stat(platform::encodeFileName(*options_.output).constData(), &output) != 0)
+            return false;
+        for (const ShardReport& report : reports) {
+            struct stat given {};
+            if (report.name != QLatin1String("-") &&
+                ::stat(platform::encodeFileName(report.name).constData(), &given) == 0 &&
+                given.st_dev == output.st_dev && given.st_ino == output.st_ino) {
+                complain(*options_.output,
+                         QStringLiteral("is one of the reports to merge: the merged report "
+                                        "would write over it"));
+                return true;
+            }
+        }
+        return false;
+    }
 
     // Whether a CSV record is a header: it names its columns where a row has a number, or
     // nothing for a failure.

@@ -347,6 +347,14 @@ def case_formats(work):
                            shard_reports(tree, 2, ["--report=pages"], folder, "p-%d.csv"))
     check(status == 2 and b"--format=xlsx is for reports of folders and of files" in err,
           "pages as xlsx: %d %r" % (status, err))
+    # -o naming one of the reports would empty it before it is read.
+    pages = shard_reports(tree, 2, ["--report=pages"], folder, "o-%d.csv")
+    with open(pages[0], "rb") as f:
+        before = f.read()
+    status, _, err = run(["--merge", "--format=csv", "-o", pages[0]] + pages)
+    with open(pages[0], "rb") as f:
+        check(status == 2 and b"is one of the reports to merge" in err and f.read() == before,
+              "-o over a report: %d %r" % (status, err))
     # A row that no count writes makes the report foreign, before anything is written.
     reports = shard_reports(tree, 2, ["--report=pages"], folder, "f-%d.json", "json")
     with open(reports[1], "rb") as f:
