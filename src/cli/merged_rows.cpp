@@ -215,10 +215,6 @@ bool readRow(ReportKind kind, const RecordFields& fields, ReadRow& read) {
     return readFolder(fields, read);
 }
 
-std::vector<QByteArray> namesOf(std::initializer_list<const char*> names) {
-    return {names.begin(), names.end()};
-}
-
 }  // namespace
 
 std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& columns,
@@ -254,8 +250,9 @@ std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
             columns.emplace_back("error");
             break;
         case ReportKind::Paper:
-            columns =
-                namesOf({"folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"});
+            for (const char* name :
+                 {"folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"})
+                columns.emplace_back(name);
             break;
     }
     // With the rules, one more at the end.
