@@ -99,7 +99,8 @@ private:
         // The first record tells the format; whether it is a CSV header is known at the end,
         // from the rows that the shard line counts (--no-header writes none).
         std::optional<QByteArray> first = records.next(ReportFormat::Csv, error);
-        if (first && first->startsWith('{')) report.format = ReportFormat::Json;
+        // A JSON record begins with {" where no CSV record can: a field with a quote is quoted.
+        if (first && first->startsWith("{\"")) report.format = ReportFormat::Json;
         if (first && report.format == ReportFormat::Csv && first->startsWith(kByteOrderMark)) {
             first->remove(0, kByteOrderMark.size());
             report.byteOrderMark = true;

@@ -347,6 +347,19 @@ def case_formats(work):
                            shard_reports(tree, 2, ["--report=pages"], folder, "p-%d.csv"))
     check(status == 2 and b"--format=xlsx is for reports of folders and of files" in err,
           "pages as xlsx: %d %r" % (status, err))
+    # A CSV report without its header whose first row names a folder that begins with "{".
+    os.makedirs(os.path.join(work, b"braced", b"{a}"))
+    tiff(os.path.join(work, b"braced", b"{a}", b"p.tif"))
+    braced = []
+    for k in (1, 2):
+        _, out, _ = run(["-q", "--no-header", "--format=csv", "--shard=%d/2" % k, "{a}"],
+                        cwd=os.path.join(work, b"braced"))
+        braced.append(os.path.join(folder, "braced-%d.csv" % k))
+        with open(braced[-1], "wb") as f:
+            f.write(out)
+    status, out, err = run(["--merge", "--format=json"] + braced)
+    check(status == 0 and out == b'{"folder": "{a}", "files": 1, "pages": 1, "errors": 0, '
+          b'"other_images": 0}\n', "a CSV row that begins with {: %d %r %r" % (status, out, err))
     # -o naming one of the reports would empty it before it is read.
     pages = shard_reports(tree, 2, ["--report=pages"], folder, "o-%d.csv")
     with open(pages[0], "rb") as f:
