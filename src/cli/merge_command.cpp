@@ -335,6 +335,17 @@ private:
             });
             if (!written) return false;
         }
+        // The shards' own totals where every shard gives them: exact where the rows leave them
+        // in doubt.
+        ShardTotals sums;
+        bool summed = true;
+        for (const ShardReport& report : reports) {
+            if (report.line.totals)
+                sums += *report.line.totals;
+            else
+                summed = false;
+        }
+        if (summed) merged.takeTotals(sums);
         if (!emit(merged.total()) || !flush()) return false;
         const QString failure = merged.close();
         if (failure.isEmpty()) return true;
