@@ -274,11 +274,11 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
 MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
     : kind_(kind) {
     if (kind == ReportKind::Pages) {
-        auto pages = makePagesReportWriter(format, shape.check, shape.rejected);
+        auto pages = makePagesReportWriter(format, shape);
         pages_ = pages.get();
         writer_ = std::move(pages);
     } else if (kind == ReportKind::Paper) {
-        auto paper = makePaperReportWriter(format, shape.rejected);
+        auto paper = makePaperReportWriter(format, shape);
         paper_ = paper.get();
         writer_ = std::move(paper);
     } else if (format == ReportFormat::Xlsx) {

@@ -325,8 +325,20 @@ def case_formats(work):
     variants += [(kind, ["--require=resolution>=300,colour=bilevel"], ins)
                  for kind in ("folders", "files", "pages", "paper") for ins in ("csv", "json")]
     variants += [("pages", ["--verify=extents"], "csv"), ("pages", ["--verify=decode"], "json")]
-    variants += [(kind, [extra], "csv") for kind in ("folders", "files")
+    variants += [(kind, [extra], "csv") for kind in ("folders", "files", "pages", "paper")
                  for extra in ("--no-header", "--csv-bom")]
+    # Every kind of report leaves its header out, or begins with a byte order mark, as asked.
+    for kind in ("pages", "paper"):
+        _, plain, _ = run(["-q", "-r", "--format=csv", "--report=" + kind, tree])
+        _, bare, _ = run(["-q", "-r", "--format=csv", "--no-header", "--report=" + kind, tree])
+        _, marked, _ = run(["-q", "-r", "--format=csv", "--csv-bom", "--report=" + kind, tree])
+        _, text, _ = run(["-q", "-r", "--report=" + kind, tree])
+        _, bare_text, _ = run(["-q", "-r", "--no-header", "--report=" + kind, tree])
+        header = plain.split(b"\r\n")[0]
+        check(bare == plain[len(header) + 2:] and marked == b"\xef\xbb\xbf" + plain and
+              bare_text == text[text.index(b"\n") + 1:] and header.startswith(b"path,") !=
+              (kind == "paper"), "%s: --no-header or --csv-bom\n%r\n%r" % (kind, bare[:80],
+                                                                        bare_text[:80]))
     for n, (kind, extra, ins) in enumerate(variants):
         given = ["--report=" + kind] + extra
         reports = shard_reports(tree, 3, given + paths[1:], folder, "v%d-%%d.%s" % (n, ins), ins)
