@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/name_forms.h"
+#include "cli/report_records.h"
 #include "cli/shard_line.h"
 #include "cli/whole_write.h"
 #include "cli/xlsx_report.h"
@@ -71,7 +72,11 @@ void ReportSink::total(bool interrupted, std::int64_t repeats) {
 }
 
 void ReportSink::shardLine(const Shard& shard, const QByteArray& runKey) {
-    emit(cli::shardLine(options_.format, {shard, options_.report, rowsWritten_, runKey}));
+    // With the shard's totals, which a merge adds up instead of guessing them from the rows.
+    const ShardTotals totals{totals_.rows,        totals_.files,         totals_.pages,
+                             totals_.errors,      totals_.unreadFolders, totals_.repeats,
+                             totals_.otherImages, totals_.rejected};
+    emit(cli::shardLine(options_.format, {shard, options_.report, rowsWritten_, runKey, totals}));
 }
 
 void ReportSink::close() {
@@ -91,7 +96,9 @@ void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_
 
 void ReportSink::emitRow(const QByteArray& line) {
     if (line.isEmpty() || outputFailed_) return;
-    ++rowsWritten_;
+    // A shard's line counts the records that a merge reads: a file's images in the report of
+    // pages, a folder's paper sizes in the bill.
+    rowsWritten_ += options_.shard ? recordCount(options_.format, line) : 1;
     emit(line);
 }
 
