@@ -69,7 +69,8 @@ public:
     // worker makes it), or its key with no count when no worker had begun it. None when index
     // was not handed out. Whatever was handed out before index is dropped.
     std::optional<Taken> take(std::size_t index) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex_, std::defer_lock);
+        lockBriefly(lock);
         while (!slots_.empty() && slots_.front().index < index) dropFront();
         if (slots_.empty() || slots_.front().index != index) return std::nullopt;
         if (slots_.front().state == State::Counting) {
@@ -111,7 +112,9 @@ public:
             const std::lock_guard lock(mutex_);
             for (Slot& slot : added) slots_.push_back(std::move(slot));
         }
-        workToDo_.notify_all();
+        // One worker; each that takes a key wakes the next while keys are left (work()), so
+        // that a batch never wakes them all at once to queue for the lock.
+        workToDo_.notify_one();
     }
 
     // Ends the walk: drops every key handed out and returns once no worker is left, each having
@@ -170,6 +173,16 @@ private:
         return !workers_.empty();
     }
 
+    // Takes the lock, trying a few times before sleeping for it: it is held only to hand a slot
+    // over, and a thread put to sleep for it and woken again costs the processor more than all
+    // the handing over (every worker, and the loads, take it once for each file).
+    static void lockBriefly(std::unique_lock<std::mutex>& lock) {
+        for (int tries = 0; tries < kTriesBeforeSleeping; ++tries) {
+            if (lock.try_lock()) return;
+        }
+        lock.lock();
+    }
+
     // Under mutex_. A worker that is counting the slot drops its outcome when done.
     void dropFront() {
         slots_.pop_front();
@@ -199,7 +212,9 @@ private:
             slot.state = State::Counting;
             const Key key = slot.key;
             ++busy_;
+            const bool more = nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers;
             lock.unlock();
+            if (more) workToDo_.notify_one();
 
             std::optional<Outcome> outcome;
             const auto begin = std::chrono::steady_clock::now();
@@ -209,7 +224,7 @@ private:
             }
             const auto took = std::chrono::steady_clock::now() - begin;
 
-            lock.lock();
+            lockBriefly(lock);
             --busy_;
             if (seq < firstSeq_) continue;  // dropped meanwhile
             Slot& done = slots_[seq - firstSeq_];
@@ -222,6 +237,8 @@ private:
             }
         }
     }
+
+    static constexpr int kTriesBeforeSleeping = 100;
 
     const Count count_;
 
