@@ -53,15 +53,15 @@ constexpr std::size_t kDeepDepthPerWorker = 4;
 // spends 4-8 us on each (the window's load, its look-up included: 7-8 us a file spread over 15
 // cores). One core is always left to the loads: on two cores more workers only take the core
 // they need (1.10-1.17 of the reference with four, 1.24-1.31 with 32). As many workers as keep
-// ahead of the loads, and no more: a worker's count costs the processor about 1.3 times the same
-// count in place (the workers' opens and closes wait for one another's in the kernel), and more
-// workers only add to that. A worker for each 5 us of the mean count in place: warm files of 1
-// to 5 pages (19 us) had 4, which kept ahead of the loads as well as 8 did (window warm/inplace
-// 0.35-0.41 against 0.32-0.42) at less of the processor (1.28-1.33 times counting in place
-// against 1.43-1.52). Large batches, so the loading thread seldom wakes a worker, and room
-// enough that it never waits for one.
-// At most CountPolicy::kMostSpreadWorkers.
-constexpr std::chrono::nanoseconds kCountPerSpreadWorker = 5us;
+// ahead of the loads, and few more: a worker's count costs the processor about 1.3 times the
+// same count in place (the workers' opens and closes wait for one another's in the kernel), and
+// more workers only add to that. Warm files of 1 to 5 pages (a count of 16-22 us in place) took
+// 1.26-1.33 times the processor time of counting in place with 4 workers, 1.33-1.57 with 8, at
+// the same speed within the noise of a shared machine (window warm/inplace 0.37-0.52). A worker
+// for each 4 us of the mean count in place gives them 4 to 6: a worker's count there still
+// leaves it room to keep ahead of a faster load. Large batches, so the loading thread seldom
+// wakes a worker, and room enough that it never waits for one.
+constexpr std::chrono::nanoseconds kCountPerSpreadWorker = 4us;
 constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
 // On two cores the one worker that spreading leaves the loads takes the core the loading thread

@@ -112,9 +112,7 @@ public:
             const std::lock_guard lock(mutex_);
             for (Slot& slot : added) slots_.push_back(std::move(slot));
         }
-        // One worker; each that takes a key wakes the next while keys are left (work()), so
-        // that a batch never wakes them all at once to queue for the lock.
-        workToDo_.notify_one();
+        workToDo_.notify_all();
     }
 
     // Ends the walk: drops every key handed out and returns once no worker is left, each having
@@ -212,9 +210,7 @@ private:
             slot.state = State::Counting;
             const Key key = slot.key;
             ++busy_;
-            const bool more = nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers;
             lock.unlock();
-            if (more) workToDo_.notify_one();
 
             std::optional<Outcome> outcome;
             const auto begin = std::chrono::steady_clock::now();

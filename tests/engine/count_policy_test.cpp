@@ -325,7 +325,7 @@ TEST(CountPolicyShapeTest, SpreadsOverAsManyWorkersAsKeepAhead) {
         std::size_t cores;
         std::size_t workers;
     };
-    for (const Spread& c : {Spread{9us, 16, 2}, Spread{19us, 16, 4}, Spread{21us, 16, 5},
+    for (const Spread& c : {Spread{9us, 16, 3}, Spread{16us, 16, 4}, Spread{17us, 16, 5},
                             Spread{40us, 16, 8}, Spread{400us, 16, 8}, Spread{40us, 4, 3}}) {
         CountPolicy spread(kLongLocal, {.cores = c.cores, .maxWorkers = 64});
         for (int i = 0; i < 16; ++i) spread.countedInPlace(warm(c.count));
@@ -336,7 +336,7 @@ TEST(CountPolicyShapeTest, SpreadsOverAsManyWorkersAsKeepAhead) {
     cooled.countedInPlace(onDevice(2ms));
     for (int i = 0; i < 64; ++i) cooled.countedAhead(warm(14us), true);
     EXPECT_EQ(cooled.mode(), CountMode::Spread);
-    EXPECT_EQ(cooled.shape().workers, 3u);
+    EXPECT_EQ(cooled.shape().workers, 4u);
 }
 
 // Each mode the walk enters is told once, with what was measured.
