@@ -148,8 +148,14 @@ ReadAheadShape CountPolicy::shape() const {
         case CountMode::Spread: {
             if (walk_.countsTakenAsMade) {
                 // The loading thread counts too while it would wait for a worker: a worker on
-                // every other core, fast files or decoding alike.
-                const std::size_t workers = std::min(machine_.cores - 1, machine_.maxWorkers);
+                // every other core for decoding. Fast files leave a quarter of the other cores
+                // to the folders' listing threads: their opens and closes wait for one another's
+                // in the kernel, and 20,000 warm files on 15 cores took 49-54 ms with 11 workers,
+                // 57-63 ms with 14, for the same processor time or less.
+                const std::size_t others = machine_.cores - 1;
+                const std::size_t workers = std::min(
+                    walk_.processorBound ? others : std::max<std::size_t>(others - others / 4, 1),
+                    machine_.maxWorkers);
                 const bool deep = walk_.processorBound;
                 return {workers, deep ? kDeepDepthPerWorker * workers : kSpreadDepth,
                         deep ? std::max<std::size_t>(workers, 1) : kSpreadBatch};

@@ -323,6 +323,14 @@ TEST(CountPolicyShapeTest, FitsTheMachine) {
                       {.cores = 2, .maxWorkers = 64});
     for (int i = 0; i < 16; ++i) taken.countedInPlace(warm(15us));
     EXPECT_EQ(taken.shape().workers, 1u) << "the loading thread counts on the other core";
+    // Fast files taken as made leave a quarter of the other cores to the listing.
+    for (const auto& [cores, workers] :
+         {std::pair<std::size_t, std::size_t>{4, 3}, {8, 6}, {15, 11}}) {
+        CountPolicy many({.longWalk = true, .countsTakenAsMade = true},
+                         {.cores = cores, .maxWorkers = 64});
+        for (int i = 0; i < 16; ++i) many.countedInPlace(warm(15us));
+        EXPECT_EQ(many.shape().workers, workers) << cores << " cores";
+    }
     // Decoding: every core busy. Where the loading thread only waits for the workers, one on
     // every core; where it counts too, one on every other core.
     for (const std::size_t cores : {2u, 8u}) {
