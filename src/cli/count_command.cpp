@@ -133,9 +133,11 @@ struct CountCommand::Ending {
 class CountCommand::Run {
 public:
     Run(const Options& options, const DescriptorBudget& budget, Streams streams,
-        const std::atomic<int>& signal, TreeLister& lister, Ending& ending)
+        const std::atomic<int>& signal, TreeLister& lister, Ending& ending,
+        const std::function<void(int)>& whenComplete)
         : options_(options),
           ending_(ending),
+          whenComplete_(whenComplete),
           streams_(streams),
           signal_(signal),
           lister_(lister),
@@ -156,6 +158,17 @@ public:
               .trace = traceFor(options)}) {}
 
     int execute() {
+        const int status = countAndReport();
+        if (!endedEarly_ && whenComplete_) whenComplete_(status);
+        counter_.stop();
+        return status;
+    }
+
+    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
+
+private:
+    // The count and its report, written whole; the exit status.
+    int countAndReport() {
         Console console(
             streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
@@ -169,7 +182,9 @@ public:
         console_ = &console;
         report.header();
         countAll();
-        counter_.stop();
+        // A count cut short stops its workers at once; one run to its end leaves them idle until
+        // the report is out.
+        if (stopped()) counter_.stop();
         if (!stopped() && pendingNamed_) rows_.add(*pendingNamed_, 0);
         // Rows held for their sub-trees are written only when those were counted to the end.
         if (!stopped()) rows_.finish();
@@ -191,9 +206,6 @@ public:
         return status;
     }
 
-    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
-
-private:
     bool stopped() const { return signal_ != 0 || (report_ && report_->outputFailed()); }
 
     void countAll() {
@@ -341,6 +353,7 @@ private:
 
     const Options& options_;
     Ending& ending_;
+    const std::function<void(int)>& whenComplete_;
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
@@ -429,8 +442,9 @@ int CountCommand::run() {
             }
             status = 128 + signal_;
         }
+        if (!endedEarly_ && whenComplete_) whenComplete_(status);
     } else {
-        Run run(options_, *budget, streams, signal_, lister, *ending_);
+        Run run(options_, *budget, streams, signal_, lister, *ending_, whenComplete_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }
