@@ -1,10 +1,17 @@
 #include "cli/merge_command.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <vector>
 
+#include "cli/merged_rows.h"
 #include "cli/name_forms.h"
 #include "cli/report_records.h"
 #include "cli/report_writer.h"
@@ -20,7 +27,8 @@ namespace {
 struct ShardReport {
     QString name;  // as given
     ReportFormat format = ReportFormat::Csv;
-    QByteArray header;  // CSV
+    QByteArray header;  // CSV, without its byte order mark
+    bool byteOrderMark = false;
     ShardLine line;
     std::vector<QByteArray> rows;  // kept only for standard input, which cannot be read twice
 };
@@ -39,20 +47,34 @@ public:
         const bool allRead = !failed_;
         if (!reports.empty()) checkTogether(reports, allRead);
         if (failed_) return kExitFailures;
-        const ReportFormat format = reports.front().format;
         const ReportKind kind = reports.front().line.kind;
-        if (options_.format == ReportFormat::Text && kind != ReportKind::Folders &&
+        if (options_.format == ReportFormat::Xlsx && kind != ReportKind::Folders &&
             kind != ReportKind::Files) {
-            complain(QStringLiteral("--merge writes a report of %1 in its own format, not as text")
+            complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "
+                                    "%1")
                          .arg(QLatin1String(reportKindName(kind))));
             return kExitUsage;
         }
-        if (options_.format != ReportFormat::Text && options_.format != format) {
-            complain(QStringLiteral("the reports are %1: --merge writes them as %1 or as text")
-                         .arg(QLatin1String(format == ReportFormat::Csv ? "CSV" : "JSON")));
+        if (options_.format == ReportFormat::Xlsx && !options_.output && ::isatty(streams_.out)) {
+            complain(
+                QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "
+                               "redirect standard output"));
             return kExitUsage;
         }
-        return write(reports) ? kExitCounted : kExitReportIncomplete;
+        if (options_.output && writesOverAReport(reports)) return kExitUsage;
+        const std::optional<ReportShape> shape = check(reports);
+        if (!shape) return kExitFailures;
+        if (options_.output) {
+            out_ = ::open(platform::encodeFileName(*options_.output).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+            if (out_ < 0) {
+                complain(*options_.output, platform::systemReason(errno));
+                return kExitReportIncomplete;
+            }
+        }
+        const bool written = write(reports, *shape);
+        if (options_.output) ::close(out_);
+        return written ? kExitCounted : kExitReportIncomplete;
     }
 
 private:
@@ -77,7 +99,12 @@ private:
         // The first record tells the format; whether it is a CSV header is known at the end,
         // from the rows that the shard line counts (--no-header writes none).
         std::optional<QByteArray> first = records.next(ReportFormat::Csv, error);
-        if (first && first->startsWith('{')) report.format = ReportFormat::Json;
+        // A JSON record begins with {" where no CSV record can: a field with a quote is quoted.
+        if (first && first->startsWith("{\"")) report.format = ReportFormat::Json;
+        if (first && report.format == ReportFormat::Csv && first->startsWith(kByteOrderMark)) {
+            first->remove(0, kByteOrderMark.size());
+            report.byteOrderMark = true;
+        }
         const bool keep = path == QLatin1String("-");
         std::optional<QByteArray> last = first;
         std::int64_t recordsBeforeLast = 0;
@@ -122,6 +149,27 @@ private:
         return report;
     }
 
+    static constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
+    // Whether -o names one of the reports, which opening it for the merged report would empty.
+    bool writesOverAReport(const std::vector<ShardReport>& reports) {
+        struct stat output {};
+        if (::stat(platform::encodeFileName(*options_.output).constData(), &output) != 0)
+            return false;
+        for (const ShardReport& report : reports) {
+            struct stat given {};
+            if (report.name != QLatin1String("-") &&
+                ::stat(platform::encodeFileName(report.name).constData(), &given) == 0 &&
+                given.st_dev == output.st_dev && given.st_ino == output.st_ino) {
+                complain(*options_.output,
+                         QStringLiteral("is one of the reports to merge: the merged report "
+                                        "would write over it"));
+                return true;
+            }
+        }
+        return false;
+    }
+
     // Whether a CSV record is a header: it names its columns where a row has a number, or
     // nothing for a failure.
     static bool isHeader(const QByteArray& record) {
@@ -139,7 +187,7 @@ private:
         for (ShardReport& report : reports) {
             const QString firstName = first.name;
             if (report.format != first.format || report.line.kind != first.line.kind ||
-                report.header != first.header) {
+                report.header != first.header || report.byteOrderMark != first.byteOrderMark) {
                 complain(
                     report.name,
                     QStringLiteral("a %1 report in %2, unlike %3")
@@ -180,10 +228,19 @@ private:
         reports = std::move(ordered);
     }
 
+    // The rows go out in writes of some size: one a row would cost more than making it.
+    static constexpr qsizetype kWriteSize = 1 << 16;
+
     bool emit(const QByteArray& bytes) {
-        if (bytes.isEmpty()) return true;
+        pending_ += bytes;
+        return pending_.size() < kWriteSize || flush();
+    }
+
+    bool flush() {
+        if (pending_.isEmpty()) return true;
         const int failure =
-            writeWhole(streams_.out, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            writeWhole(out_, pending_.constData(), static_cast<std::size_t>(pending_.size()));
+        pending_.clear();
         if (failure == 0) return true;
         if (failure != EPIPE)
             complain(QStringLiteral("write error: ") + platform::systemReason(failure));
@@ -206,123 +263,90 @@ private:
         int error = 0;
         if (!report.header.isEmpty()) records.next(report.format, error);
         for (std::int64_t i = 0; i < report.line.rows; ++i) {
-            const std::optional<QByteArray> row = records.next(report.format, error);
+            std::optional<QByteArray> row = records.next(report.format, error);
             if (!row) {
                 complain(report.name, QStringLiteral("changed while it was merged"));
                 return false;
             }
+            if (i == 0 && report.header.isEmpty() && report.byteOrderMark)
+                row->remove(0, kByteOrderMark.size());
             if (!each(*row)) return false;
         }
         return true;
     }
 
-    bool write(const std::vector<ShardReport>& reports) {
-        const ReportFormat format = reports.front().format;
-        const char* end = format == ReportFormat::Csv ? "\r\n" : "\n";
-        if (options_.format != ReportFormat::Text) {
-            if (!reports.front().header.isEmpty() && !emit(reports.front().header + end))
-                return false;
-            for (const ShardReport& report : reports) {
-                if (!forEachRow(report, [&](const QByteArray& row) { return emit(row + end); }))
-                    return false;
-            }
-            return true;
-        }
+    // The fields of a row of a report.
+    std::optional<RecordFields> fieldsOf(const ShardReport& report, const QByteArray& row) const {
+        return report.format == ReportFormat::Csv ? csvRecordFields(columns_, row)
+                                                  : jsonRecordFields(row);
+    }
+
+    // Reads every row once before anything is written, so that a report with a row that is
+    // none of its kind's is refused whole; returns what the reports hold beyond their kind.
+    std::optional<ReportShape> check(const std::vector<ShardReport>& reports) {
         const ReportKind kind = reports.front().line.kind;
-        const std::unique_ptr<ReportWriter> writer = makeReportWriter(kind, ReportFormat::Text);
-        const std::vector<QByteArray> columns = csvFields(reports.front().header);
-        Totals totals;
-        if (!emit(writer->header())) return false;
+        const bool csv = reports.front().format == ReportFormat::Csv;
+        std::vector<QByteArray> names;
+        if (csv && !reports.front().header.isEmpty()) {
+            columns_ = csvFields(reports.front().header);
+            names = columns_;
+        }
+        for (const ShardReport& report : reports) {
+            std::int64_t at = 0;
+            const bool read = forEachRow(report, [&](const QByteArray& row) {
+                ++at;
+                if (csv && columns_.empty()) {
+                    columns_ = csvColumns(kind, csvFields(row).size());
+                    names = columns_;
+                }
+                const std::optional<RecordFields> fields = fieldsOf(report, row);
+                if (!fields || !MergedRows::isRow(kind, *fields)) {
+                    complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "
+                                                         "is no row of a %2 report")
+                                              .arg(at)
+                                              .arg(QLatin1String(reportKindName(kind))));
+                    return false;
+                }
+                if (!csv) {
+                    for (const auto& [name, value] : *fields)
+                        if (std::find(names.begin(), names.end(), name) == names.end())
+                            names.push_back(name);
+                }
+                return true;
+            });
+            if (!read) failed_ = true;
+        }
+        if (failed_) return std::nullopt;
+        ReportShape shape = shapeOfFields(kind, names);
+        // A header and a byte order mark as the shards' reports have them, or as asked.
+        shape.header = options_.header && (!csv || !reports.front().header.isEmpty());
+        shape.csvBom = options_.format == ReportFormat::Csv &&
+                       (options_.csvBom || reports.front().byteOrderMark);
+        return shape;
+    }
+
+    bool write(const std::vector<ShardReport>& reports, const ReportShape& shape) {
+        MergedRows merged(reports.front().line.kind, options_.format, shape, out_);
+        if (!emit(merged.header())) return false;
         for (const ShardReport& report : reports) {
             const bool written = forEachRow(report, [&](const QByteArray& row) {
-                const Fields fields =
-                    format == ReportFormat::Csv ? csvRow(columns, row) : jsonRow(row);
-                return emit(kind == ReportKind::Folders ? folderRow(*writer, fields, totals)
-                                                        : fileRow(*writer, fields, totals));
+                const std::optional<RecordFields> fields = fieldsOf(report, row);
+                return fields && emit(merged.row(*fields));
             });
             if (!written) return false;
         }
-        return emit(writer->total(totals));
-    }
-
-    // A row's fields by name: a name as the file system's bytes when the report gives them.
-    using Fields = std::map<QByteArray, QString>;
-
-    static Fields csvRow(const std::vector<QByteArray>& columns, const QByteArray& row) {
-        Fields fields;
-        const std::vector<QByteArray> values = csvFields(row);
-        for (std::size_t i = 0; i < columns.size() && i < values.size(); ++i) {
-            fields[columns[i]] = platform::decodeFileName(std::string_view(
-                values[i].constData(), static_cast<std::size_t>(values[i].size())));
-        }
-        return fields;
-    }
-
-    static Fields jsonRow(const QByteArray& row) {
-        Fields fields;
-        if (const auto members = jsonObject(row)) {
-            for (const JsonMember& member : *members) fields[member.key] = member.text;
-        }
-        return fields;
-    }
-
-    // The name in key, exact from its key_bytes where the report gives them.
-    static QString name(const Fields& fields, const QByteArray& key) {
-        const auto bytes = fields.find(key + "_bytes");
-        if (bytes != fields.end() && !bytes->second.isEmpty()) {
-            const QByteArray exact = QByteArray::fromBase64(bytes->second.toLatin1());
-            return platform::decodeFileName(
-                std::string_view(exact.constData(), static_cast<std::size_t>(exact.size())));
-        }
-        const auto text = fields.find(key);
-        return text == fields.end() ? QString() : text->second;
-    }
-
-    static std::int64_t number(const Fields& fields, const QByteArray& key) {
-        const auto value = fields.find(key);
-        return value == fields.end() ? 0 : value->second.toLongLong();
-    }
-
-    static QByteArray folderRow(const ReportWriter& writer, const Fields& fields, Totals& totals) {
-        FolderRow row{name(fields, "folder"), number(fields, "files"), number(fields, "pages"),
-                      number(fields, "errors")};
-        const auto error = fields.find("error");
-        if (error != fields.end() && !error->second.isEmpty()) {
-            row.read = false;
-            row.error = error->second;
-        }
-        ++totals.rows;
-        totals.files += row.files;
-        totals.pages += row.pages;
-        totals.errors += row.errors;
-        return writer.folderRow(row);
-    }
-
-    static QByteArray fileRow(const ReportWriter& writer, const Fields& fields, Totals& totals) {
-        FileRow row;
-        row.path = name(fields, "path");
-        const auto error = fields.find("error");
-        if (error != fields.end() && !error->second.isEmpty()) {
-            row.error = error->second;
-        } else {
-            row.pages = number(fields, "pages");
-        }
-        const auto verified = fields.find("verified");
-        if (verified != fields.end()) {
-            for (const imaging::Check check :
-                 {imaging::Check::Count, imaging::Check::Extents, imaging::Check::Decode}) {
-                if (verified->second == QLatin1String(checkName(check))) row.verified = check;
-            }
-        }
-        ++totals.rows;
-        ++totals.files;
-        totals.pages += row.pages.value_or(0);
-        totals.errors += row.pages ? 0 : 1;
-        return writer.fileRow(row);
+        if (!emit(merged.total()) || !flush()) return false;
+        const QString failure = merged.close();
+        if (failure.isEmpty()) return true;
+        complain(failure);
+        return false;
     }
 
     const Options& options_;
     const CountCommand::Streams streams_;
+    int out_ = streams_.out;
+    std::vector<QByteArray> columns_;  // of the CSV reports
+    QByteArray pending_;               // rows not yet written
     bool failed_ = false;
 };
 

@@ -26,7 +26,7 @@ struct Column {
     bool number;  // written as a number in JSON
 };
 
-constexpr std::array kColumns{
+constexpr std::array<Column, kImageFieldCount> kColumns{
     Column{"image", "IMAGE", 5, true},
     Column{"kind", "KIND", -7, false},
     Column{"width", "WIDTH", 6, true},
@@ -167,18 +167,50 @@ QByteArray imageReasons(const FileRow& row, std::size_t image) {
     return row.verdict->imageReasons[image - 1].join(QStringLiteral("; ")).toUtf8();
 }
 
-// The rows of a counted file, one for each image, each written by line(out, image, facts).
-template <typename Line>
-QByteArray eachImage(const FileRow& row, const Line& line) {
+// The images of a counted file as the writers take them: what the count read of each, for
+// fields(i, field) to show field by field as eachField does, and the rules' reasons(i).
+class CountedImages {
+public:
+    explicit CountedImages(const FileRow& row) : row_(row) {}
+    std::size_t size() const { return row_.images ? row_.images->size() : 0; }
+    template <typename Field>
+    void fields(std::size_t i, Field&& field) const {
+        eachField(i + 1, (*row_.images)[i], field);
+    }
+    QByteArray reasons(std::size_t i) const { return imageReasons(row_, i + 1); }
+
+private:
+    const FileRow& row_;
+};
+
+// One image as a report gave its row, in the same form.
+class GivenImage {
+public:
+    explicit GivenImage(const ImageFieldTexts& image) : image_(image) {}
+    std::size_t size() const { return 1; }
+    template <typename Field>
+    void fields(std::size_t, Field&& field) const {
+        for (const QByteArray& text : image_.fields)
+            field(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    }
+    QByteArray reasons(std::size_t) const { return image_.rejected; }
+
+private:
+    const ImageFieldTexts& image_;
+};
+
+// The rows of images, one for each, each written by line(out, images, i).
+template <typename Images, typename Line>
+QByteArray eachImage(const Images& images, const Line& line) {
     QByteArray rows;
-    if (!row.images) return rows;
-    rows.reserve(static_cast<qsizetype>(row.images->size()) * 160);
+    if (images.size() == 0) return rows;
+    rows.reserve(static_cast<qsizetype>(images.size()) * 160);
     RowText out(rows);
-    for (std::size_t i = 0; i < row.images->size(); ++i) line(out, i + 1, (*row.images)[i]);
+    for (std::size_t i = 0; i < images.size(); ++i) line(out, images, i);
     return rows;
 }
 
-class TextPages : public ReportWriter {
+class TextPages : public PagesReportWriter {
 public:
     TextPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
@@ -203,13 +235,28 @@ public:
             }
             return text + readableName(row.path) + ": " + readableName(row.error) + '\n';
         }
+        return rows(row, CountedImages(row));
+    }
+    QByteArray imageRow(const FileRow& row, const ImageFieldTexts& image) const override {
+        return rows(row, GivenImage(image));
+    }
+    QByteArray total(const Totals& totals) const override {
+        if (totals.rows < 2) return {};
+        return "total: " + integerField(totals.files) + " files, " + integerField(totals.pages) +
+               " pages, " + integerField(totals.otherImages) + " other images, " +
+               integerField(totals.errors) + " errors\n";
+    }
+
+private:
+    template <typename Images>
+    QByteArray rows(const FileRow& row, const Images& images) const {
         const QByteArray path = readableName(row.path) + '\n';
-        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+        return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             std::size_t i = 0;
-            eachField(image, facts, [&](std::string_view text) { cell(out, kColumns[i++], text); });
+            of.fields(image, [&](std::string_view text) { cell(out, kColumns[i++], text); });
             if (verified_) verifiedCell(out, checkName(row.verified));
             if (rejected_) {
-                const QByteArray reasons = imageReasons(row, image);
+                const QByteArray reasons = of.reasons(image);
                 if (!reasons.isEmpty()) {
                     out += readableName(row.path);
                     out += "  rejected: ";
@@ -221,14 +268,7 @@ public:
             out += path;
         });
     }
-    QByteArray total(const Totals& totals) const override {
-        if (totals.rows < 2) return {};
-        return "total: " + integerField(totals.files) + " files, " + integerField(totals.pages) +
-               " pages, " + integerField(totals.otherImages) + " other images, " +
-               integerField(totals.errors) + " errors\n";
-    }
 
-private:
     // A column's text, "-" for none, aligned in its width, and the space after it.
     static void cell(RowText& out, const Column& column, std::string_view text) {
         if (text.empty()) text = "-";
@@ -249,7 +289,7 @@ private:
 };
 
 // CSV: RFC 4180, CR LF after every record; names with their own bytes.
-class CsvPages : public ReportWriter {
+class CsvPages : public PagesReportWriter {
 public:
     CsvPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
@@ -267,25 +307,33 @@ public:
                    csvField(row.error.toUtf8()) + (verified_ ? "," : "") + (rejected_ ? "," : "") +
                    "\r\n";
         }
+        return rows(row, path, CountedImages(row));
+    }
+    QByteArray imageRow(const FileRow& row, const ImageFieldTexts& image) const override {
+        return rows(row, csvField(nameBytes(row.path)), GivenImage(image));
+    }
+    QByteArray total(const Totals&) const override { return {}; }
+
+private:
+    template <typename Images>
+    QByteArray rows(const FileRow& row, const QByteArray& path, const Images& images) const {
         const QByteArray end =
             verified_ ? QByteArray(",,") + checkName(row.verified) : QByteArray(",");
-        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+        return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             out += path;
-            eachField(image, facts, [&](std::string_view text) {
+            of.fields(image, [&](std::string_view text) {
                 out += ',';
                 out += text;
             });
             out += end;
             if (rejected_) {
                 out += ',';
-                out += csvField(imageReasons(row, image));
+                out += csvField(of.reasons(image));
             }
             out += "\r\n";
         });
     }
-    QByteArray total(const Totals&) const override { return {}; }
 
-private:
     bool verified_;
     bool rejected_;
 };
@@ -298,7 +346,7 @@ QByteArray jsonName(const QString& path) {
 }
 
 // JSON Lines: a field the file does not state is null.
-class JsonPages : public ReportWriter {
+class JsonPages : public PagesReportWriter {
 public:
     JsonPages(bool verified, bool rejected) : verified_(verified), rejected_(rejected) {}
 
@@ -307,13 +355,23 @@ public:
     QByteArray fileRow(const FileRow& row) const override {
         const QByteArray path = '{' + jsonName(row.path);
         if (!row.pages) return path + ", \"error\": " + jsonString(row.error) + "}\n";
+        return rows(row, path, CountedImages(row));
+    }
+    QByteArray imageRow(const FileRow& row, const ImageFieldTexts& image) const override {
+        return rows(row, '{' + jsonName(row.path), GivenImage(image));
+    }
+    QByteArray total(const Totals&) const override { return {}; }
+
+private:
+    template <typename Images>
+    QByteArray rows(const FileRow& row, const QByteArray& path, const Images& images) const {
         const QByteArray end =
             verified_ ? QByteArray(", \"verified\": \"") + checkName(row.verified) + '"'
                       : QByteArray();
-        return eachImage(row, [&](RowText& out, std::size_t image, const ImageFacts& facts) {
+        return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             out += path;
             std::size_t i = 0;
-            eachField(image, facts, [&](std::string_view text) {
+            of.fields(image, [&](std::string_view text) {
                 const Column& column = kColumns[i++];
                 out += ", \"";
                 out += column.key;
@@ -331,22 +389,26 @@ public:
             out += end;
             if (rejected_) {
                 out += ", \"rejected\": ";
-                out += jsonString(QString::fromUtf8(imageReasons(row, image)));
+                out += jsonString(QString::fromUtf8(of.reasons(image)));
             }
             out += "}\n";
         });
     }
-    QByteArray total(const Totals&) const override { return {}; }
 
-private:
     bool verified_;
     bool rejected_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
-                                                    bool rejected) {
+std::array<const char*, kImageFieldCount> imageFieldNames() {
+    std::array<const char*, kImageFieldCount> names{};
+    for (std::size_t i = 0; i < kColumns.size(); ++i) names[i] = kColumns[i].key;
+    return names;
+}
+
+std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
+                                                         bool rejected) {
     const bool verified = check != imaging::Check::Count;
     switch (format) {
         case ReportFormat::Text:

@@ -16,18 +16,22 @@ QByteArray squareMetresField(const Line& line) {
     return fixedField(line.squareMetres, 4);
 }
 
-// Text: the numbers right-aligned, the paper and colour in columns, the folder last.
-QByteArray textLine(const Line& line, const QByteArray& folder, bool rejected) {
-    return integerField(line.pages).rightJustified(10, ' ') + "  " +
-           (rejected ? integerField(line.rejectedFiles).rightJustified(8, ' ') + "  "
-                     : QByteArray()) +
-           a4Field(line).rightJustified(14, ' ') + "  " +
-           squareMetresField(line).rightJustified(13, ' ') + "  " +
-           QByteArray(line.paperName()).leftJustified(8, ' ') + "  " +
-           QByteArray(line.colourName()).leftJustified(7, ' ') + "  " + folder + '\n';
+// A tallied line in the texts of its fields.
+PaperLineTexts textsOf(const Line& line) {
+    return {line.paperName(), line.colourName(),       integerField(line.pages),
+            a4Field(line),    squareMetresField(line), integerField(line.rejectedFiles)};
 }
 
-class TextPaper : public ReportWriter {
+// Text: the numbers right-aligned, the paper and colour in columns, the folder last.
+QByteArray textLine(const PaperLineTexts& line, const QByteArray& folder, bool rejected) {
+    return line.pages.rightJustified(10, ' ') + "  " +
+           (rejected ? line.rejected.rightJustified(8, ' ') + "  " : QByteArray()) +
+           line.a4Equivalents.rightJustified(14, ' ') + "  " +
+           line.squareMetres.rightJustified(13, ' ') + "  " + line.paper.leftJustified(8, ' ') +
+           "  " + line.colour.leftJustified(7, ' ') + "  " + folder + '\n';
+}
+
+class TextPaper : public PaperReportWriter {
 public:
     explicit TextPaper(bool rejected) : rejected_(rejected) {}
 
@@ -42,8 +46,12 @@ public:
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray lines;
         const QByteArray folder = readableName(row.folder);
-        for (const Line& line : row.paper.lines()) lines += textLine(line, folder, rejected_);
+        for (const Line& line : row.paper.lines())
+            lines += textLine(textsOf(line), folder, rejected_);
         return lines;
+    }
+    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
+        return textLine(line, readableName(folder), rejected_);
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     // A total for each paper size and colour, and one of all pages.
@@ -51,7 +59,7 @@ public:
         QByteArray lines;
         Line all;
         for (const Line& line : totals.paper.lines()) {
-            lines += textLine(line, "total", rejected_);
+            lines += textLine(textsOf(line), "total", rejected_);
             all.pages += line.pages;
             all.squareMetres += line.squareMetres;
         }
@@ -70,7 +78,7 @@ private:
 };
 
 // CSV: RFC 4180, CR LF after every record.
-class CsvPaper : public ReportWriter {
+class CsvPaper : public PaperReportWriter {
 public:
     explicit CsvPaper(bool rejected) : rejected_(rejected) {}
 
@@ -81,52 +89,62 @@ public:
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray lines;
         const QByteArray folder = csvField(nameBytes(row.folder));
-        for (const Line& line : row.paper.lines()) {
-            lines += folder + ',' + line.paperName() + ',' + line.colourName() + ',' +
-                     integerField(line.pages) + ',' + a4Field(line) + ',' +
-                     squareMetresField(line) +
-                     (rejected_ ? ',' + integerField(line.rejectedFiles) : QByteArray()) + "\r\n";
-        }
+        for (const Line& line : row.paper.lines()) lines += csvLine(folder, textsOf(line));
         return lines;
+    }
+    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
+        return csvLine(csvField(nameBytes(folder)), line);
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     QByteArray total(const Totals&) const override { return {}; }
 
 private:
+    QByteArray csvLine(const QByteArray& folder, const PaperLineTexts& line) const {
+        return folder + ',' + line.paper + ',' + line.colour + ',' + line.pages + ',' +
+               line.a4Equivalents + ',' + line.squareMetres +
+               (rejected_ ? ',' + line.rejected : QByteArray()) + "\r\n";
+    }
+
     bool rejected_;
 };
 
-class JsonPaper : public ReportWriter {
+class JsonPaper : public PaperReportWriter {
 public:
     explicit JsonPaper(bool rejected) : rejected_(rejected) {}
 
     QByteArray header() const override { return {}; }
     QByteArray folderRow(const FolderRow& row) const override {
-        QByteArray folder = "\"folder\": " + jsonString(row.folder);
-        if (hasUndecodableBytes(row.folder))
-            folder += ", \"folder_bytes\": \"" + nameBytes(row.folder).toBase64() + '"';
+        const QByteArray folder = folderMember(row.folder);
         QByteArray lines;
-        for (const Line& line : row.paper.lines()) {
-            lines +=
-                '{' + folder + ", \"paper\": \"" + line.paperName() + "\", \"colour\": \"" +
-                line.colourName() + "\", \"pages\": " + integerField(line.pages) +
-                ", \"a4_equivalents\": " + a4Field(line) +
-                ", \"square_metres\": " + squareMetresField(line) +
-                (rejected_ ? ", \"rejected\": " + integerField(line.rejectedFiles) : QByteArray()) +
-                "}\n";
-        }
+        for (const Line& line : row.paper.lines()) lines += jsonLine(folder, textsOf(line));
         return lines;
+    }
+    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
+        return jsonLine(folderMember(folder), line);
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
     QByteArray total(const Totals&) const override { return {}; }
 
 private:
+    static QByteArray folderMember(const QString& folder) {
+        QByteArray member = "\"folder\": " + jsonString(folder);
+        if (hasUndecodableBytes(folder))
+            member += ", \"folder_bytes\": \"" + nameBytes(folder).toBase64() + '"';
+        return member;
+    }
+    QByteArray jsonLine(const QByteArray& folder, const PaperLineTexts& line) const {
+        return '{' + folder + ", \"paper\": \"" + line.paper + "\", \"colour\": \"" + line.colour +
+               "\", \"pages\": " + line.pages + ", \"a4_equivalents\": " + line.a4Equivalents +
+               ", \"square_metres\": " + line.squareMetres +
+               (rejected_ ? ", \"rejected\": " + line.rejected : QByteArray()) + "}\n";
+    }
+
     bool rejected_;
 };
 
 }  // namespace
 
-std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format, bool rejected) {
+std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format, bool rejected) {
     switch (format) {
         case ReportFormat::Text:
             return std::make_unique<TextPaper>(rejected);

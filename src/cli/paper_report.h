@@ -9,7 +9,25 @@
 
 namespace cli {
 
+// A row of the report as a report gave it: its numbers as the texts they were written in, so
+// that they are written again to the same digits.
+struct PaperLineTexts {
+    QByteArray paper;
+    QByteArray colour;
+    QByteArray pages;
+    QByteArray a4Equivalents;
+    QByteArray squareMetres;
+    QByteArray rejected;  // with the rules only
+};
+
+class PaperReportWriter : public ReportWriter {
+public:
+    // The row of one paper size and colour of folder, from the texts a report gave.
+    virtual QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const = 0;
+};
+
 // rejected: each row also counts the files of its pages that the acceptance rules rejected.
-std::unique_ptr<ReportWriter> makePaperReportWriter(ReportFormat format, bool rejected = false);
+std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
+                                                         bool rejected = false);
 
 }  // namespace cli

@@ -22,19 +22,30 @@ const char* paperClassName(int index) {
     return rest[std::min(index - standard, 2)];
 }
 
-int paperIndex(const char* name) {
+// The place of a paper class or colour by its name; -1 for none.
+int findPaper(const char* name) {
     for (int i = 0; i < paperClassCount(); ++i) {
         if (std::strcmp(paperClassName(i), name) == 0) return i;
     }
-    return paperClassCount() - 1;
+    return -1;
 }
 
-int colourIndex(const char* name) {
+int findColour(const char* name) {
     const auto names = imaging::colourNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (std::strcmp(names[i], name) == 0) return static_cast<int>(i);
     }
-    return static_cast<int>(names.size()) - 1;
+    return -1;
+}
+
+int paperIndex(const char* name) {
+    const int found = findPaper(name);
+    return found >= 0 ? found : paperClassCount() - 1;
+}
+
+int colourIndex(const char* name) {
+    const int found = findColour(name);
+    return found >= 0 ? found : static_cast<int>(imaging::colourNames().size()) - 1;
 }
 
 }  // namespace
@@ -77,6 +88,18 @@ void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool reject
         if (const auto size = imaging::sizeInMm(image))
             line.squareMetres += size->width * size->length / 1e6;
     }
+}
+
+bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
+                     std::int64_t rejectedFiles) {
+    const int paperAt = findPaper(paper);
+    const int colourAt = findColour(colour);
+    if (paperAt < 0 || colourAt < 0) return false;
+    Line& line = lineFor(paperAt, colourAt);
+    line.pages += pages;
+    line.squareMetres += squareMetres;
+    line.rejectedFiles += rejectedFiles;
+    return true;
 }
 
 void PaperTally::add(const PaperTally& other) {

@@ -28,6 +28,10 @@ public:
     // rules rejected their file, which counts once in each line that its pages reach.
     void add(const std::vector<imaging::ImageFacts>& images, bool rejected = false);
     void add(const PaperTally& other);
+    // Adds a line that a report gave, by the names it writes of its paper and colour; false when
+    // they name none.
+    bool add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
+             std::int64_t rejectedFiles);
 
     // The lines, in the order of the paper classes (A0 to A6, B4, B5, the US sizes, oversize,
     // other, unknown), then of the colours.

@@ -27,27 +27,53 @@ std::optional<QByteArray> ReportRecords::next(ReportFormat format, int& error) {
     return record;
 }
 
+std::int64_t recordCount(ReportFormat format, QByteArrayView lines) {
+    std::int64_t records = 0;
+    bool quoted = false;
+    for (const char c : lines) {
+        if (c == '"' && format == ReportFormat::Csv) quoted = !quoted;
+        if (c == '\n' && !quoted) ++records;
+    }
+    return records;
+}
+
 std::vector<QByteArray> csvFields(QByteArrayView record) {
     std::vector<QByteArray> fields(1);
-    bool quoted = false;
-    for (qsizetype i = 0; i < record.size(); ++i) {
-        const char c = record[i];
-        if (quoted) {
-            if (c != '"') {
-                fields.back() += c;
-            } else if (i + 1 < record.size() && record[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else {
-                quoted = false;
+    qsizetype at = 0;
+    while (at <= record.size()) {
+        QByteArray& field = fields.back();
+        if (at < record.size() && record[at] == '"') {
+            // Quoted: up to the quote that is not doubled, the doubled ones as one.
+            for (++at; at < record.size();) {
+                const qsizetype quote = record.indexOf('"', at);
+                if (quote < 0) {
+                    field += record.sliced(at);
+                    at = record.size();
+                    break;
+                }
+                field += record.sliced(at, quote - at);
+                at = quote + 1;
+                if (at < record.size() && record[at] == '"') {
+                    field += '"';
+                    ++at;
+                } else {
+                    break;
+                }
             }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
         }
+        // Up to the next comma; what follows a closing quote belongs to the field too.
+        qsizetype comma = record.indexOf(',', at);
+        if (comma < 0) comma = record.size();
+        const qsizetype quote = record.indexOf('"', at);
+        if (quote >= 0 && quote < comma) {
+            field += record.sliced(at, quote - at);
+            at = quote;
+            continue;
+        }
+        field += record.sliced(at, comma - at);
+        if (comma == record.size()) break;
+        fields.emplace_back();
+        at = comma + 1;
     }
     return fields;
 }

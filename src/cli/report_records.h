@@ -2,6 +2,7 @@
 // merge of the reports of a split count.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -37,6 +38,10 @@ private:
     RecordReader reader_{kLongestLine};
     bool tooLong_ = false;
 };
+
+// The records in lines that a report's writer wrote whole, as a merge reads them: a CSV line
+// break inside quotes belongs to its field.
+std::int64_t recordCount(ReportFormat format, QByteArrayView lines);
 
 // The fields of a CSV record, unquoted.
 std::vector<QByteArray> csvFields(QByteArrayView record);

@@ -5,6 +5,7 @@
 
 #include "cli/console.h"
 #include "cli/name_forms.h"
+#include "cli/report_records.h"
 #include "cli/shard_line.h"
 #include "cli/whole_write.h"
 #include "cli/xlsx_report.h"
@@ -91,7 +92,9 @@ void ReportSink::addToTotals(std::int64_t files, std::int64_t pages, std::int64_
 
 void ReportSink::emitRow(const QByteArray& line) {
     if (line.isEmpty() || outputFailed_) return;
-    ++rowsWritten_;
+    // A shard's line counts the records that a merge reads: a file's images in the report of
+    // pages, a folder's paper sizes in the bill.
+    rowsWritten_ += options_.shard ? recordCount(options_.format, line) : 1;
     emit(line);
 }
 

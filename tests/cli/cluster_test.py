@@ -1,11 +1,14 @@
 """A count split over jobs: --shard and --merge, and the recipes of docs/cluster run as a user
 runs them, GNU parallel on this machine and a Slurm job array on a private single-node Slurm.
 
-Usage: cluster_test.py PROGRAM RECIPES CASE, CASE one of: shards, merge, parallel, slurm."""
+Usage: cluster_test.py PROGRAM RECIPES CASE, CASE one of: shards, merge, formats, parallel,
+slurm."""
 
 import base64
 import csv
+import io
 import os
+import re
 import shutil
 import signal
 import socket
@@ -13,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import zipfile
 
 from PIL import Image
 
@@ -198,8 +202,10 @@ def case_merge(work):
     status, files_text, _ = run(["--merge"] + json_reports)
     check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
           "merged files text: its total %r" % files_text.splitlines()[-1:])
-    status, out, err = run(["--merge", "--format=csv"] + json_reports)
-    check(status == 2 and out == b"", "JSON merged as CSV: %d %r" % (status, err))
+    # Shards of both formats are no one count's.
+    status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
+    check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
+          "CSV and JSON merged: %d %r" % (status, err))
 
     # What the merge refuses, each named on standard error, with nothing on standard output.
     cut = os.path.join(folder, "cut.csv")
@@ -241,6 +247,139 @@ def case_merge(work):
     for args in (["--merge"], ["--merge", "--shard=1/2", reports[0]], ["--merge", "-r", reports[0]]):
         status, _, _ = run(args)
         check(status == 2, "%s: status %d" % (args, status))
+
+
+def make_strange_tree(root):
+    """The tree of make_tree, with names that CSV quotes or that a spreadsheet would take for a
+    formula, a name with a line break, a page of A4 at 300 dpi with a thumbnail (a reduced image)
+    of its own, and a folder of three pages of other sizes."""
+    make_tree(root)
+    odd = os.path.join(root, b'vol1', b'a,b "q"')
+    os.makedirs(odd)
+    for name in (b"=sum,1.tif", b"+x.tif", b"-y.tif", b"@z.tif", b"new\nline.tif"):
+        tiff(os.path.join(odd, name))
+    scans = os.path.join(root, b"vol2", b"scans")
+    os.makedirs(scans)
+    a4 = os.path.join(scans, b"a4.tif")
+    Image.new("1", (2480, 3508), 1).save(a4, format="TIFF", dpi=(300, 300), save_all=True,
+                                          append_images=[Image.new("L", (124, 175))])
+    subprocess.run(["tiffset", "-d", "1", "-s", "254", "1", a4], check=True,
+                   capture_output=True)
+    Image.new("RGB", (1700, 1000), "white").save(
+        os.path.join(scans, b"wide.tif"), format="TIFF", dpi=(200, 150), save_all=True,
+        append_images=[Image.new("RGB", (850, 1100)), Image.new("L", (1200, 1200))])
+
+
+def lines_of(report, form):
+    return report.split(b"\r\n" if form == "csv" else b"\n")
+
+
+def same_report(merged, one, form, kind, header=True):
+    """Whether a merged report is the report of one run, its rows in another order: the same
+    header, the same total lines, the same rows."""
+    got, want = lines_of(merged, form), lines_of(one, form)
+    if kind == "paper" and form == "text":
+        # The areas of the bill's totals add the rows' areas as they were written, to four
+        # decimals, and the rejected files of all its pages add those of each paper and colour,
+        # where a file whose pages reach two counts in both: the pages and the papers are those
+        # of one run.
+        def masked(lines):
+            def mask(line):
+                if re.search(rb" all +all +total$", line):
+                    line = re.sub(rb"^( *[0-9]+ +)[0-9]+ ", rb"\1# ", line)
+                return re.sub(rb"[0-9]+\.[0-9]+", b"#", line)
+            return [mask(line) if line.endswith(b" total") else line for line in lines]
+        got, want = masked(got), masked(want)
+    header, total = header and form != "json", form == "text"
+    return ((not header or got[:1] == want[:1]) and (not total or got[-2:] == want[-2:]) and
+            sorted(got) == sorted(want))
+
+
+def sheet_rows(workbook, sheet):
+    with zipfile.ZipFile(io.BytesIO(workbook)) as book:
+        xml = book.read("xl/worksheets/sheet%d.xml" % sheet)
+    return [re.sub(rb' r="[A-Z]+[0-9]+"', b"", row)
+            for row in re.findall(rb"<row [^>]*>(.*?)</row>", xml)]
+
+
+def case_formats(work):
+    tree = os.path.join(work, b"tree")
+    make_strange_tree(tree)
+    folder = os.path.join(work, b"shards").decode()
+    os.makedirs(folder)
+    # A path that cannot be read has a row of its own, in no total of the files.
+    paths = [tree, os.path.join(tree, b"gone")]
+    variants = [(kind, [], ins) for kind in ("folders", "files", "pages", "paper")
+                for ins in ("csv", "json")]
+    variants += [(kind, ["--require=resolution>=300,colour=bilevel"], ins)
+                 for kind in ("folders", "files", "pages", "paper") for ins in ("csv", "json")]
+    variants += [("pages", ["--verify=extents"], "csv"), ("pages", ["--verify=decode"], "json")]
+    variants += [(kind, [extra], "csv") for kind in ("folders", "files")
+                 for extra in ("--no-header", "--csv-bom")]
+    for n, (kind, extra, ins) in enumerate(variants):
+        given = ["--report=" + kind] + extra
+        reports = shard_reports(tree, 3, given + paths[1:], folder, "v%d-%%d.%s" % (n, ins), ins)
+        for out in ("text", "csv", "json"):
+            alike = [e for e in given if e != "--csv-bom" or out == "csv"]
+            _, one, _ = run(["-q", "-r", "--format=" + out] + alike + paths)
+            status, merged, err = run(["--merge", "--format=" + out] + reports)
+            check(status == 0 and err == b"" and same_report(merged, one, out, kind, "--no-header" not in extra),
+                  "%s %s from %s to %s: %d %r\n%s\n%s" % (kind, extra, ins, out, status, err,
+                                                         merged.decode(errors="replace"),
+                                                         one.decode(errors="replace")))
+    # A workbook, for the reports that one run writes as one.
+    for kind in ("folders", "files"):
+        reports = shard_reports(tree, 3, ["--report=" + kind] + paths[1:], folder,
+                                "x-%s-%%d.json" % kind, "json")
+        book = os.path.join(folder, "merged-%s.xlsx" % kind)
+        status, _, err = run(["--merge", "--format=xlsx", "-o", book] + reports)
+        _, one, _ = run(["-q", "-r", "--format=xlsx", "--report=" + kind] + paths)
+        with open(book, "rb") as f:
+            merged = f.read()
+        rows, rows_one = sheet_rows(merged, 1), sheet_rows(one, 1)
+        check(status == 0 and rows[:1] == rows_one[:1] and sorted(rows) == sorted(rows_one),
+              "%s as xlsx: %d %r" % (kind, status, err))
+        # The totals but the repeats left out, which the shards told on standard error.
+        totals = [re.findall(rb"<v>([0-9]+)</v>", row)[:4] for row in sheet_rows(merged, 2)]
+        totals_one = [re.findall(rb"<v>([0-9]+)</v>", row)[:4] for row in sheet_rows(one, 2)]
+        check(totals == totals_one, "%s as xlsx: totals %r %r" % (kind, totals, totals_one))
+    status, out, err = run(["--merge", "--format=xlsx", "-o", os.path.join(folder, "p.xlsx")] +
+                           shard_reports(tree, 2, ["--report=pages"], folder, "p-%d.csv"))
+    check(status == 2 and b"--format=xlsx is for reports of folders and of files" in err,
+          "pages as xlsx: %d %r" % (status, err))
+    # A CSV report without its header whose first row names a folder that begins with "{".
+    os.makedirs(os.path.join(work, b"braced", b"{a}"))
+    tiff(os.path.join(work, b"braced", b"{a}", b"p.tif"))
+    braced = []
+    for k in (1, 2):
+        _, out, _ = run(["-q", "--no-header", "--format=csv", "--shard=%d/2" % k, "{a}"],
+                        cwd=os.path.join(work, b"braced"))
+        braced.append(os.path.join(folder, "braced-%d.csv" % k))
+        with open(braced[-1], "wb") as f:
+            f.write(out)
+    status, out, err = run(["--merge", "--format=json"] + braced)
+    check(status == 0 and out == b'{"folder": "{a}", "files": 1, "pages": 1, "errors": 0, '
+          b'"other_images": 0}\n', "a CSV row that begins with {: %d %r %r" % (status, out, err))
+    # -o naming one of the reports would empty it before it is read.
+    pages = shard_reports(tree, 2, ["--report=pages"], folder, "o-%d.csv")
+    with open(pages[0], "rb") as f:
+        before = f.read()
+    status, _, err = run(["--merge", "--format=csv", "-o", pages[0]] + pages)
+    with open(pages[0], "rb") as f:
+        check(status == 2 and b"is one of the reports to merge" in err and f.read() == before,
+              "-o over a report: %d %r" % (status, err))
+    # A row that no count writes makes the report foreign, before anything is written.
+    reports = shard_reports(tree, 2, ["--report=pages"], folder, "f-%d.json", "json")
+    with open(reports[1], "rb") as f:
+        lines = f.read().split(b"\n")
+    lines[0] = lines[0].replace(b'"kind": "page"', b'"kind": "<b>"')
+    lines[0] = lines[0].replace(b'"error": "', b'"errors": "')
+    with open(reports[1], "wb") as f:
+        f.write(b"\n".join(lines))
+    status, out, err = run(["--merge", "--format=csv"] + reports)
+    check(status == 1 and out == b"" and
+          (reports[1] + ": not a report of orvinta-count: row 1 is no row of a pages report")
+          .encode() in err, "a foreign row: %d %r" % (status, err))
 
 
 def compare_with_one_run(tree, out, what):
@@ -409,8 +548,8 @@ def case_slurm(work):
         slurm.stop()
 
 
-CASES = {"shards": case_shards, "merge": case_merge, "parallel": case_parallel,
-         "slurm": case_slurm}
+CASES = {"shards": case_shards, "merge": case_merge, "formats": case_formats,
+         "parallel": case_parallel, "slurm": case_slurm}
 
 if __name__ == "__main__":
     with tempfile.TemporaryDirectory() as home, tempfile.TemporaryDirectory() as work:
