@@ -30,6 +30,8 @@
 #include "engine/walk_counter.h"
 #include "system/error.h"
 #include "system/file_name.h"
+#include "system/file_system_kind.h"
+#include "system/folder.h"
 #include "system/process_limits.h"
 
 namespace cli {
@@ -92,6 +94,16 @@ void complain(int err, const QString& file, int failure) {
     const QByteArray line = "orvinta-count: " + readableName(file) + ": " +
                             readableName(platform::systemReason(failure)) + '\n';
     cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+}
+
+// Whether a shard lists its tree from a server (a network or FUSE file system), where each
+// listing waits a round trip and more threads pay: told by the first path given, and taken as
+// so for a list of paths, which may lead anywhere.
+bool listsFromAServer(const std::vector<QString>& paths) {
+    if (paths.empty()) return true;
+    platform::Folder folder;
+    if (folder.open(platform::encodeFileName(paths.front())) != 0) return false;
+    return platform::isOnNetworkOrFuse(folder);
 }
 
 // The file that -o names, open for the count; standard output without one.
@@ -396,8 +408,8 @@ int CountCommand::run() {
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
-    const std::optional<DescriptorBudget> budget =
-        shareDescriptors(left, options_.jobs, options_.shard.has_value());
+    const std::optional<DescriptorBudget> budget = shareDescriptors(
+        left, options_.jobs, options_.shard.has_value() && listsFromAServer(paths));
     if (!budget) {
         return cannotCount(QStringLiteral("only %1 more files may be open (ulimit -n), and a count "
                                           "needs %2")
