@@ -3,7 +3,8 @@
 // click on "Count 'em!" in the shown window with the real component, against load + page count +
 // path read of every file in the same order, and against the least work that counts the pages of
 // every file; and against the same window counting every file at its load ("window
-// warm/inplace"), with the processor time per file of both. Prints the time per file of each and
+// warm/inplace"), with the processor time per file of both and their ratio ("window warm
+// processor/inplace"). Prints the time per file of each and
 // their ratios on the window system in use ("run/component offscreen", "warm run/reference xcb",
 // ...).
 #include <cstdint>
@@ -168,6 +169,8 @@ int main(int argc, char** argv) {
                     processorPerFile(runTime));
         std::printf("window in place processor us per file %s = %.2f\n", platform.c_str(),
                     processorPerFile(inPlaceTime));
+        std::printf("window warm processor/inplace %s = %.2f (goal <= 1.5)\n", platform.c_str(),
+                    processorPerFile(runTime) / processorPerFile(inPlaceTime));
         std::printf("window warm/inplace %s = %.2f (goal <= 1.0 on 1 and 2 cores)\n",
                     platform.c_str(), bench::median(inPlaceRatios));
     } catch (const std::exception& error) {

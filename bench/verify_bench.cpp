@@ -210,7 +210,9 @@ bool compareWithParallelTiffinfo(const std::string& tiffinfo, const char* name,
     std::vector<double> ratios;
     std::vector<double> counts;
     std::vector<double> theirs;
-    for (int round = 0; round < 3; ++round) {
+    // Five rounds: a whole run on every core takes 0.1-0.2 s, and one round's ratio moves by
+    // 0.1 with what else the machine does.
+    for (int round = 0; round < 5; ++round) {
         bench::Finished mine;
         bench::Finished other;
         if (round % 2 == 1) other = bench::runProgram(xargs, list);

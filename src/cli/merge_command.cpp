@@ -170,14 +170,18 @@ private:
         return false;
     }
 
-    // Whether a CSV record is a header: it names its columns where a row has a number, or
-    // nothing for a failure.
+    // Whether a CSV record is a header: nothing but the names of its columns.
     static bool isHeader(const QByteArray& record) {
+        // Every row has a number or an empty field (a failure's), where a header has only
+        // lower-case names; a bill's row names its paper and colour, then counts.
         const std::vector<QByteArray> fields = csvFields(record);
-        if (fields.size() < 2 || fields[1].isEmpty()) return false;
-        bool number = false;
-        fields[1].toLongLong(&number);
-        return !number;
+        if (fields.size() < 2) return false;
+        return std::all_of(fields.begin(), fields.end(), [](const QByteArray& field) {
+            return !field.isEmpty() && field.front() >= 'a' && field.front() <= 'z' &&
+                   std::all_of(field.begin(), field.end(), [](char c) {
+                       return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+                   });
+        });
     }
 
     // A shard is missing only when every report could be read: one that could not be may be it.
@@ -335,6 +339,17 @@ private:
             });
             if (!written) return false;
         }
+        // The shards' own totals where every shard gives them: exact where the rows leave them
+        // in doubt.
+        ShardTotals sums;
+        bool summed = true;
+        for (const ShardReport& report : reports) {
+            if (report.line.totals)
+                sums += *report.line.totals;
+            else
+                summed = false;
+        }
+        if (summed) merged.takeTotals(sums);
         if (!emit(merged.total()) || !flush()) return false;
         const QString failure = merged.close();
         if (failure.isEmpty()) return true;

@@ -274,11 +274,11 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
 MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
     : kind_(kind) {
     if (kind == ReportKind::Pages) {
-        auto pages = makePagesReportWriter(format, shape.check, shape.rejected);
+        auto pages = makePagesReportWriter(format, shape);
         pages_ = pages.get();
         writer_ = std::move(pages);
     } else if (kind == ReportKind::Paper) {
-        auto paper = makePaperReportWriter(format, shape.rejected);
+        auto paper = makePaperReportWriter(format, shape);
         paper_ = paper.get();
         writer_ = std::move(paper);
     } else if (format == ReportFormat::Xlsx) {
@@ -289,6 +289,17 @@ MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& 
 }
 
 MergedRows::~MergedRows() = default;
+
+void MergedRows::takeTotals(const ShardTotals& sums) {
+    totals_.rows = sums.rows;
+    totals_.files = sums.files;
+    totals_.pages = sums.pages;
+    totals_.errors = sums.errors;
+    totals_.unreadFolders = sums.unread;
+    totals_.repeats = sums.repeats;
+    totals_.otherImages = sums.otherImages;
+    totals_.rejected = sums.rejected;
+}
 
 bool MergedRows::isRow(ReportKind kind, const RecordFields& fields) {
     ReadRow read;

@@ -15,6 +15,7 @@
 
 #include "cli/options.h"
 #include "cli/report_writer.h"
+#include "cli/shard_line.h"
 
 namespace cli {
 
@@ -52,6 +53,10 @@ public:
     QByteArray header() const { return writer_->header(); }
     // The row of fields, added to the totals; empty when fields are no row of the kind.
     QByteArray row(const RecordFields& fields);
+    // Sets the totals' sums to those the shards counted, which hold even where the rows cannot
+    // tell them (a path that could not be read at all, a file rejected on pages of two paper
+    // sizes, the repeats); the paper sizes' sums stay those of the rows.
+    void takeTotals(const ShardTotals& sums);
     QByteArray total() const { return writer_->total(totals_); }
     // Ends a workbook; why it could not be written, or an empty text.
     QString close() { return writer_->close(); }

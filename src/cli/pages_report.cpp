@@ -407,19 +407,21 @@ std::array<const char*, kImageFieldCount> imageFieldNames() {
     return names;
 }
 
-std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
-                                                         bool rejected) {
-    const bool verified = check != imaging::Check::Count;
+std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format,
+                                                         const ReportShape& shape) {
+    const bool verified = shape.check != imaging::Check::Count;
     switch (format) {
         case ReportFormat::Text:
-            return std::make_unique<TextPages>(verified, rejected);
+            return std::make_unique<ShapedHeader<TextPages>>(format, shape, verified,
+                                                             shape.rejected);
         case ReportFormat::Csv:
-            return std::make_unique<CsvPages>(verified, rejected);
+            return std::make_unique<ShapedHeader<CsvPages>>(format, shape, verified,
+                                                            shape.rejected);
         case ReportFormat::Json:
         case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
-    return std::make_unique<JsonPages>(verified, rejected);
+    return std::make_unique<JsonPages>(verified, shape.rejected);
 }
 
 }  // namespace cli

@@ -30,9 +30,9 @@ public:
 // The names of the fields of an image's row, in their order: "image", "kind", ...
 std::array<const char*, kImageFieldCount> imageFieldNames();
 
-// check: with more than the count, each row also says which check its file passed; rejected:
-// each row also says why the acceptance rules reject its image.
-std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format, imaging::Check check,
-                                                         bool rejected = false);
+// With more than the count checked (shape.check), each row also says which check its file passed;
+// with rules (shape.rejected), why they reject its image; the header as shape has it.
+std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format,
+                                                         const ReportShape& shape);
 
 }  // namespace cli

@@ -144,17 +144,18 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format, bool rejected) {
+std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
+                                                         const ReportShape& shape) {
     switch (format) {
         case ReportFormat::Text:
-            return std::make_unique<TextPaper>(rejected);
+            return std::make_unique<ShapedHeader<TextPaper>>(format, shape, shape.rejected);
         case ReportFormat::Csv:
-            return std::make_unique<CsvPaper>(rejected);
+            return std::make_unique<ShapedHeader<CsvPaper>>(format, shape, shape.rejected);
         case ReportFormat::Json:
         case ReportFormat::Xlsx:  // refused with these reports
             break;
     }
-    return std::make_unique<JsonPaper>(rejected);
+    return std::make_unique<JsonPaper>(shape.rejected);
 }
 
 }  // namespace cli

@@ -26,8 +26,9 @@ public:
     virtual QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const = 0;
 };
 
-// rejected: each row also counts the files of its pages that the acceptance rules rejected.
+// With rules (shape.rejected), each row also counts the files of its pages that they rejected;
+// the header as shape has it.
 std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
-                                                         bool rejected = false);
+                                                         const ReportShape& shape);
 
 }  // namespace cli

@@ -211,11 +211,15 @@ QByteArray otherImagesNote(std::int64_t otherImages) {
     return " (+" + number(otherImages) + (otherImages == 1 ? " other image)" : " other images)");
 }
 
+QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header) {
+    const QByteArray mark = format == ReportFormat::Csv && shape.csvBom ? "\xEF\xBB\xBF" : "";
+    return shape.header ? mark + header : mark;
+}
+
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape) {
-    if (kind == ReportKind::Pages)
-        return makePagesReportWriter(format, shape.check, shape.rejected);
-    if (kind == ReportKind::Paper) return makePaperReportWriter(format, shape.rejected);
+    if (kind == ReportKind::Pages) return makePagesReportWriter(format, shape);
+    if (kind == ReportKind::Paper) return makePaperReportWriter(format, shape);
     if (shape.rejected) {
         ReportShape plain = shape;
         plain.rejected = false;

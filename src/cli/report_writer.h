@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -101,6 +102,26 @@ public:
 };
 
 // The writer of a kind of report in a text format (not xlsx).
+// A header as shape has it: none without a header (--no-header), and in CSV after the byte order
+// mark that shape asks for.
+QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header);
+
+// A writer whose header follows the shape of its report, for the writers of the reports that
+// take no other part of it.
+template <typename Writer>
+class ShapedHeader final : public Writer {
+public:
+    template <typename... Arguments>
+    ShapedHeader(ReportFormat format, const ReportShape& shape, Arguments&&... arguments)
+        : Writer(std::forward<Arguments>(arguments)...), format_(format), shape_(shape) {}
+
+    QByteArray header() const override { return shapedHeader(format_, shape_, Writer::header()); }
+
+private:
+    const ReportFormat format_;
+    const ReportShape shape_;
+};
+
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape = {});
 

@@ -1,5 +1,8 @@
 #include "cli/shard_line.h"
 
+#include <array>
+#include <utility>
+
 #include <QList>
 #include <QRegularExpression>
 
@@ -28,18 +31,58 @@ std::optional<ReportKind> reportKind(QByteArrayView name) {
     return std::nullopt;
 }
 
+// The totals' names in the line, in their order there.
+constexpr std::array<std::pair<const char*, std::int64_t ShardTotals::*>, 8> kTotalNames{{
+    {"total_rows", &ShardTotals::rows},
+    {"files", &ShardTotals::files},
+    {"pages", &ShardTotals::pages},
+    {"errors", &ShardTotals::errors},
+    {"unread", &ShardTotals::unread},
+    {"repeats", &ShardTotals::repeats},
+    {"other_images", &ShardTotals::otherImages},
+    {"rejected", &ShardTotals::rejected},
+}};
+
+QByteArray totalsText(ReportFormat format, const ShardTotals& totals) {
+    QByteArray text;
+    for (const auto& [name, member] : kTotalNames) {
+        const QByteArray value = QByteArray::number(static_cast<qlonglong>(totals.*member));
+        text += format == ReportFormat::Csv ? ',' + QByteArray(name) + '=' + value
+                                            : ", \"" + QByteArray(name) + "\": " + value;
+    }
+    return text;
+}
+
+// The pattern of the totals in a line of format, each value a group of its own.
+QString totalsPattern(ReportFormat format) {
+    QString pattern;
+    for (const auto& [name, member] : kTotalNames) {
+        pattern += format == ReportFormat::Csv
+                       ? QStringLiteral(",%1=([0-9]+)").arg(QLatin1String(name))
+                       : QStringLiteral(", \"%1\": ([0-9]+)").arg(QLatin1String(name));
+    }
+    return QStringLiteral("(?:") + pattern + QStringLiteral(")?");
+}
+
 }  // namespace
+
+ShardTotals& ShardTotals::operator+=(const ShardTotals& other) {
+    for (const auto& [name, member] : kTotalNames) this->*member += other.*member;
+    return *this;
+}
 
 QByteArray shardLine(ReportFormat format, const ShardLine& line) {
     const QByteArray shard = line.shard.text();
     const QByteArray kind = reportKindName(line.kind);
     const QByteArray rows = QByteArray::number(static_cast<qlonglong>(line.rows));
+    const QByteArray totals = line.totals ? totalsText(format, *line.totals) : QByteArray();
     switch (format) {
         case ReportFormat::Csv:
-            return "#shard," + shard + ',' + kind + ',' + rows + ',' + line.runKey + "\r\n";
+            return "#shard," + shard + ',' + kind + ',' + rows + ',' + line.runKey + totals +
+                   "\r\n";
         case ReportFormat::Json:
             return "{\"shard\": \"" + shard + "\", \"report\": \"" + kind +
-                   "\", \"rows\": " + rows + ", \"run\": \"" + line.runKey + "\"}\n";
+                   "\", \"rows\": " + rows + ", \"run\": \"" + line.runKey + '"' + totals + "}\n";
         case ReportFormat::Xlsx:
             return {};  // a workbook of its own, which no merge reads
         case ReportFormat::Text:
@@ -51,10 +94,12 @@ QByteArray shardLine(ReportFormat format, const ShardLine& line) {
 
 std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView record) {
     static const QRegularExpression csv(
-        QStringLiteral("^#shard,([0-9]+/[0-9]+),([a-z]+),([0-9]+),([0-9a-f]{16})\r?$"));
-    static const QRegularExpression json(QStringLiteral(
-        "^\\{\"shard\": \"([0-9]+/[0-9]+)\", \"report\": \"([a-z]+)\", \"rows\": ([0-9]+), "
-        "\"run\": \"([0-9a-f]{16})\"\\}$"));
+        QStringLiteral("^#shard,([0-9]+/[0-9]+),([a-z]+),([0-9]+),([0-9a-f]{16})") +
+        totalsPattern(ReportFormat::Csv) + QStringLiteral("\r?$"));
+    static const QRegularExpression json(
+        QStringLiteral("^\\{\"shard\": \"([0-9]+/[0-9]+)\", \"report\": \"([a-z]+)\", "
+                       "\"rows\": ([0-9]+), \"run\": \"([0-9a-f]{16})\"") +
+        totalsPattern(ReportFormat::Json) + QStringLiteral("\\}$"));
     if (record.isEmpty() || record.front() != (format == ReportFormat::Csv ? '#' : '{'))
         return std::nullopt;
     const auto match = (format == ReportFormat::Csv ? csv : json)
@@ -65,7 +110,18 @@ std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView reco
     bool rowsRead = false;
     const qlonglong rows = match.captured(3).toLongLong(&rowsRead);
     if (!shard || !kind || !rowsRead) return std::nullopt;
-    return ShardLine{*shard, *kind, rows, match.captured(4).toLatin1()};
+    ShardLine line{*shard, *kind, rows, match.captured(4).toLatin1()};
+    if (match.hasCaptured(5)) {
+        ShardTotals totals;
+        int group = 5;
+        for (const auto& [name, member] : kTotalNames) {
+            bool read = false;
+            totals.*member = match.captured(group++).toLongLong(&read);
+            if (!read) return std::nullopt;
+        }
+        line.totals = totals;
+    }
+    return line;
 }
 
 }  // namespace cli

@@ -50,12 +50,18 @@ constexpr std::size_t kDeepLocal = 32;
 constexpr std::size_t kDeepDepthPerWorker = 4;
 
 // Fast files on the other cores: a file costs 10-20 us in a worker, and the loading thread
-// spends 4-8 us on each. With four workers the loads still waited for them (orvinta-count over
-// 20,000 warm files: 0.46-0.71 of the reference reader; the window 0.62); with eight, 0.40-0.42
-// and 0.58. One core is always left to the loads: on two cores more workers only take the core
-// they need (1.10-1.17 of the reference with four, 1.24-1.31 with 32). Large batches, so the
-// loading thread seldom wakes a worker, and room enough that it never waits for one.
-constexpr std::size_t kSpreadWorkers = 8;
+// spends 4-8 us on each (the window's load, its look-up included: 7-8 us a file spread over 15
+// cores). One core is always left to the loads: on two cores more workers only take the core
+// they need (1.10-1.17 of the reference with four, 1.24-1.31 with 32). As many workers as keep
+// ahead of the loads, and few more: a worker's count costs the processor about 1.3 times the
+// same count in place (the workers' opens and closes wait for one another's in the kernel), and
+// more workers only add to that. Warm files of 1 to 5 pages (a count of 16-22 us in place) took
+// 1.26-1.33 times the processor time of counting in place with 4 workers, 1.33-1.57 with 8, at
+// the same speed within the noise of a shared machine (window warm/inplace 0.37-0.52). A worker
+// for each 4 us of the mean count in place gives them 4 to 6: a worker's count there still
+// leaves it room to keep ahead of a faster load. Large batches, so the loading thread seldom
+// wakes a worker, and room enough that it never waits for one.
+constexpr std::chrono::nanoseconds kCountPerSpreadWorker = 4us;
 constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
 // On two cores the one worker that spreading leaves the loads takes the core the loading thread
@@ -86,6 +92,13 @@ std::string microseconds(std::chrono::nanoseconds time) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f us", static_cast<double>(time.count()) / 1000.0);
     return text;
+}
+
+// The workers that keep ahead of the loads when a count takes mean in place.
+std::size_t workersToKeepAhead(std::chrono::nanoseconds mean) {
+    const auto workers = static_cast<std::size_t>(
+        (mean + kCountPerSpreadWorker - std::chrono::nanoseconds{1}) / kCountPerSpreadWorker);
+    return std::clamp<std::size_t>(workers, 1, CountPolicy::kMostSpreadWorkers);
 }
 
 }  // namespace
@@ -148,7 +161,7 @@ ReadAheadShape CountPolicy::shape() const {
                 return {workers, kDeepDepthPerWorker * workers, std::max<std::size_t>(workers, 1)};
             }
             const std::size_t workers =
-                std::min({kSpreadWorkers, machine_.cores - 1, machine_.maxWorkers});
+                std::min({spreadWorkers_, machine_.cores - 1, machine_.maxWorkers});
             return {workers, kSpreadDepth, kSpreadBatch};
         }
     }
@@ -167,6 +180,7 @@ void CountPolicy::countedInPlace(const CountTime& took) {
               "the last counts waited " + microseconds(*wait) + " for the device as their median");
     } else if (spreadingPays_ && inPlace_ >= kMeasuredLoads &&
                recentProcessorMean() >= kWorthSpreading) {
+        spreadWorkers_ = workersToKeepAhead(recentProcessorMean());
         enter(CountMode::Spread, "the last counts took " + microseconds(recentProcessorMean()) +
                                      " each on average, on " + counted(machine_.cores, "core"));
     }
@@ -188,6 +202,8 @@ void CountPolicy::countedAhead(const CountTime& took, bool used) {
                                        " for the device as their median");
         }
     } else if (mode_ == CountMode::Deep && fastInARow_ >= kFastRunEndsDeep) {
+        // The counts ahead were made by workers: what they cost there stands for the mean.
+        spreadWorkers_ = workersToKeepAhead(recentProcessorMean());
         enter(spreadingPays_ ? CountMode::Spread : CountMode::InPlace,
               std::to_string(fastInARow_) + " counts ahead in a row waited less than " +
                   microseconds(kDeviceWait) +

@@ -34,6 +34,9 @@ struct MachineShape {
 
 class CountPolicy {
 public:
+    // Workers spreading fast files at most.
+    static constexpr std::size_t kMostSpreadWorkers = 8;
+
     // Told each change of mode, and the mode the walk starts in, with the reason and what was
     // measured: one line of text without its end.
     using Trace = std::function<void(const std::string& line)>;
@@ -75,6 +78,8 @@ private:
     Trace trace_;
     CountMode mode_;
     bool spreadingPays_;  // false once spreading has not paid in this walk
+    // Workers spreading fast files, from what the counts cost when spreading began.
+    std::size_t spreadWorkers_ = kMostSpreadWorkers;
     std::array<std::chrono::nanoseconds, kRecent> recentWaits_{};
     std::array<std::chrono::nanoseconds, kRecent> recentProcessor_{};
     std::size_t recorded_ = 0;  // since the mode was entered

@@ -69,7 +69,8 @@ public:
     // worker makes it), or its key with no count when no worker had begun it. None when index
     // was not handed out. Whatever was handed out before index is dropped.
     std::optional<Taken> take(std::size_t index) {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(mutex_, std::defer_lock);
+        lockBriefly(lock);
         while (!slots_.empty() && slots_.front().index < index) dropFront();
         if (slots_.empty() || slots_.front().index != index) return std::nullopt;
         if (slots_.front().state == State::Counting) {
@@ -170,6 +171,16 @@ private:
         return !workers_.empty();
     }
 
+    // Takes the lock, trying a few times before sleeping for it: it is held only to hand a slot
+    // over, and a thread put to sleep for it and woken again costs the processor more than all
+    // the handing over (every worker, and the loads, take it once for each file).
+    static void lockBriefly(std::unique_lock<std::mutex>& lock) {
+        for (int tries = 0; tries < kTriesBeforeSleeping; ++tries) {
+            if (lock.try_lock()) return;
+        }
+        lock.lock();
+    }
+
     // Under mutex_. A worker that is counting the slot drops its outcome when done.
     void dropFront() {
         slots_.pop_front();
@@ -209,7 +220,7 @@ private:
             }
             const auto took = std::chrono::steady_clock::now() - begin;
 
-            lock.lock();
+            lockBriefly(lock);
             --busy_;
             if (seq < firstSeq_) continue;  // dropped meanwhile
             Slot& done = slots_[seq - firstSeq_];
@@ -222,6 +233,8 @@ private:
             }
         }
     }
+
+    static constexpr int kTriesBeforeSleeping = 100;
 
     const Count count_;
 

@@ -202,6 +202,21 @@ def case_merge(work):
     status, files_text, _ = run(["--merge"] + json_reports)
     check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
           "merged files text: its total %r" % files_text.splitlines()[-1:])
+    # Shard lines without their totals (as the first builds with --shard wrote them): the
+    # totals come from the rows.
+    older, stripped = [], 0
+    for k, report in enumerate(reports):
+        with open(report, "rb") as f:
+            text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                              rb"\1", f.read())
+        stripped += n
+        older.append(os.path.join(folder, "older-%d.csv" % k))
+        with open(older[-1], "wb") as f:
+            f.write(text)
+    status, text, _ = run(["--merge"] + older)
+    check(status == 0 and stripped == len(reports) and
+          text.splitlines()[-1] == text_one.splitlines()[-1],
+          "merged text from older shard lines: %d %r" % (status, text.splitlines()[-1:]))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
@@ -280,15 +295,10 @@ def same_report(merged, one, form, kind, header=True):
     got, want = lines_of(merged, form), lines_of(one, form)
     if kind == "paper" and form == "text":
         # The areas of the bill's totals add the rows' areas as they were written, to four
-        # decimals, and the rejected files of all its pages add those of each paper and colour,
-        # where a file whose pages reach two counts in both: the pages and the papers are those
-        # of one run.
+        # decimals: the pages, the papers and the rejected files are those of one run.
         def masked(lines):
-            def mask(line):
-                if re.search(rb" all +all +total$", line):
-                    line = re.sub(rb"^( *[0-9]+ +)[0-9]+ ", rb"\1# ", line)
-                return re.sub(rb"[0-9]+\.[0-9]+", b"#", line)
-            return [mask(line) if line.endswith(b" total") else line for line in lines]
+            return [re.sub(rb"[0-9]+\.[0-9]+", b"#", line) if line.endswith(b" total") else line
+                    for line in lines]
         got, want = masked(got), masked(want)
     header, total = header and form != "json", form == "text"
     return ((not header or got[:1] == want[:1]) and (not total or got[-2:] == want[-2:]) and
@@ -307,15 +317,28 @@ def case_formats(work):
     make_strange_tree(tree)
     folder = os.path.join(work, b"shards").decode()
     os.makedirs(folder)
-    # A path that cannot be read has a row of its own, in no total of the files.
-    paths = [tree, os.path.join(tree, b"gone")]
+    # A path that cannot be read has a row of its own, in no total of the files, also when it
+    # is named like a TIFF: the shards' own totals tell the merge.
+    paths = [tree, os.path.join(tree, b"gone"), os.path.join(tree, b"gone.tif")]
     variants = [(kind, [], ins) for kind in ("folders", "files", "pages", "paper")
                 for ins in ("csv", "json")]
     variants += [(kind, ["--require=resolution>=300,colour=bilevel"], ins)
                  for kind in ("folders", "files", "pages", "paper") for ins in ("csv", "json")]
     variants += [("pages", ["--verify=extents"], "csv"), ("pages", ["--verify=decode"], "json")]
-    variants += [(kind, [extra], "csv") for kind in ("folders", "files")
+    variants += [(kind, [extra], "csv") for kind in ("folders", "files", "pages", "paper")
                  for extra in ("--no-header", "--csv-bom")]
+    # Every kind of report leaves its header out, or begins with a byte order mark, as asked.
+    for kind in ("pages", "paper"):
+        _, plain, _ = run(["-q", "-r", "--format=csv", "--report=" + kind, tree])
+        _, bare, _ = run(["-q", "-r", "--format=csv", "--no-header", "--report=" + kind, tree])
+        _, marked, _ = run(["-q", "-r", "--format=csv", "--csv-bom", "--report=" + kind, tree])
+        _, text, _ = run(["-q", "-r", "--report=" + kind, tree])
+        _, bare_text, _ = run(["-q", "-r", "--no-header", "--report=" + kind, tree])
+        header = plain.split(b"\r\n")[0]
+        check(bare == plain[len(header) + 2:] and marked == b"\xef\xbb\xbf" + plain and
+              bare_text == text[text.index(b"\n") + 1:] and header.startswith(b"path,") !=
+              (kind == "paper"), "%s: --no-header or --csv-bom\n%r\n%r" % (kind, bare[:80],
+                                                                        bare_text[:80]))
     for n, (kind, extra, ins) in enumerate(variants):
         given = ["--report=" + kind] + extra
         reports = shard_reports(tree, 3, given + paths[1:], folder, "v%d-%%d.%s" % (n, ins), ins)
@@ -339,9 +362,8 @@ def case_formats(work):
         rows, rows_one = sheet_rows(merged, 1), sheet_rows(one, 1)
         check(status == 0 and rows[:1] == rows_one[:1] and sorted(rows) == sorted(rows_one),
               "%s as xlsx: %d %r" % (kind, status, err))
-        # The totals but the repeats left out, which the shards told on standard error.
-        totals = [re.findall(rb"<v>([0-9]+)</v>", row)[:4] for row in sheet_rows(merged, 2)]
-        totals_one = [re.findall(rb"<v>([0-9]+)</v>", row)[:4] for row in sheet_rows(one, 2)]
+        totals = [re.findall(rb"<v>([0-9]+)</v>", row) for row in sheet_rows(merged, 2)]
+        totals_one = [re.findall(rb"<v>([0-9]+)</v>", row) for row in sheet_rows(one, 2)]
         check(totals == totals_one, "%s as xlsx: totals %r %r" % (kind, totals, totals_one))
     status, out, err = run(["--merge", "--format=xlsx", "-o", os.path.join(folder, "p.xlsx")] +
                            shard_reports(tree, 2, ["--report=pages"], folder, "p-%d.csv"))

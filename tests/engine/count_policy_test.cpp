@@ -317,6 +317,28 @@ TEST(CountPolicyShapeTest, FitsTheMachine) {
               CountMode::InPlace);
 }
 
+// Spreading fast files starts as many workers as keep ahead of the loads from what a count cost:
+// more only cost the processor more. The same when a deep walk's files turn cached.
+TEST(CountPolicyShapeTest, SpreadsOverAsManyWorkersAsKeepAhead) {
+    struct Spread {
+        std::chrono::nanoseconds count;
+        std::size_t cores;
+        std::size_t workers;
+    };
+    for (const Spread& c : {Spread{9us, 16, 3}, Spread{16us, 16, 4}, Spread{17us, 16, 5},
+                            Spread{40us, 16, 8}, Spread{400us, 16, 8}, Spread{40us, 4, 3}}) {
+        CountPolicy spread(kLongLocal, {.cores = c.cores, .maxWorkers = 64});
+        for (int i = 0; i < 16; ++i) spread.countedInPlace(warm(c.count));
+        EXPECT_EQ(spread.mode(), CountMode::Spread);
+        EXPECT_EQ(spread.shape().workers, c.workers) << c.count.count() << " ns, " << c.cores;
+    }
+    CountPolicy cooled(kLongLocal, {.cores = 16, .maxWorkers = 64});
+    cooled.countedInPlace(onDevice(2ms));
+    for (int i = 0; i < 64; ++i) cooled.countedAhead(warm(14us), true);
+    EXPECT_EQ(cooled.mode(), CountMode::Spread);
+    EXPECT_EQ(cooled.shape().workers, 4u);
+}
+
 // Each mode the walk enters is told once, with what was measured.
 TEST(CountPolicyTraceTest, TellsEachModeWithItsReason) {
     std::vector<std::string> lines;
