@@ -30,6 +30,8 @@
 #include "engine/walk_counter.h"
 #include "system/error.h"
 #include "system/file_name.h"
+#include "system/file_system_kind.h"
+#include "system/folder.h"
 #include "system/process_limits.h"
 
 namespace cli {
@@ -94,6 +96,16 @@ void complain(int err, const QString& file, int failure) {
     cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
 }
 
+// Whether a shard lists its tree from a server (a network or FUSE file system), where each
+// listing waits a round trip and more threads pay: told by the first path given, and taken as
+// so for a list of paths, which may lead anywhere.
+bool listsFromAServer(const std::vector<QString>& paths) {
+    if (paths.empty()) return true;
+    platform::Folder folder;
+    if (folder.open(platform::encodeFileName(paths.front())) != 0) return false;
+    return platform::isOnNetworkOrFuse(folder);
+}
+
 // The file that -o names, open for the count; standard output without one.
 class ReportOutput {
 public:
@@ -133,9 +145,11 @@ struct CountCommand::Ending {
 class CountCommand::Run {
 public:
     Run(const Options& options, const DescriptorBudget& budget, Streams streams,
-        const std::atomic<int>& signal, TreeLister& lister, Ending& ending)
+        const std::atomic<int>& signal, TreeLister& lister, Ending& ending,
+        const std::function<void(int)>& whenComplete)
         : options_(options),
           ending_(ending),
+          whenComplete_(whenComplete),
           streams_(streams),
           signal_(signal),
           lister_(lister),
@@ -156,6 +170,17 @@ public:
               .trace = traceFor(options)}) {}
 
     int execute() {
+        const int status = countAndReport();
+        if (!endedEarly_ && whenComplete_) whenComplete_(status);
+        counter_.stop();
+        return status;
+    }
+
+    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
+
+private:
+    // The count and its report, written whole; the exit status.
+    int countAndReport() {
         Console console(
             streams_.err, showsProgress(options_, streams_.err), [this] { return progress(); },
             options_.progress == ProgressChoice::Always ? std::chrono::milliseconds(0)
@@ -169,7 +194,9 @@ public:
         console_ = &console;
         report.header();
         countAll();
-        counter_.stop();
+        // A count cut short stops its workers at once; one run to its end leaves them idle until
+        // the report is out.
+        if (stopped()) counter_.stop();
         if (!stopped() && pendingNamed_) rows_.add(*pendingNamed_, 0);
         // Rows held for their sub-trees are written only when those were counted to the end.
         if (!stopped()) rows_.finish();
@@ -191,9 +218,6 @@ public:
         return status;
     }
 
-    bool endedEarly() const { return endedEarly_ || signal_ != 0; }
-
-private:
     bool stopped() const { return signal_ != 0 || (report_ && report_->outputFailed()); }
 
     void countAll() {
@@ -341,6 +365,7 @@ private:
 
     const Options& options_;
     Ending& ending_;
+    const std::function<void(int)>& whenComplete_;
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
@@ -383,8 +408,8 @@ int CountCommand::run() {
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
-    const std::optional<DescriptorBudget> budget =
-        shareDescriptors(left, options_.jobs, options_.shard.has_value());
+    const std::optional<DescriptorBudget> budget = shareDescriptors(
+        left, options_.jobs, options_.shard.has_value() && listsFromAServer(paths));
     if (!budget) {
         return cannotCount(QStringLiteral("only %1 more files may be open (ulimit -n), and a count "
                                           "needs %2")
@@ -429,8 +454,9 @@ int CountCommand::run() {
             }
             status = 128 + signal_;
         }
+        if (!endedEarly_ && whenComplete_) whenComplete_(status);
     } else {
-        Run run(options_, *budget, streams, signal_, lister, *ending_);
+        Run run(options_, *budget, streams, signal_, lister, *ending_, whenComplete_);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }

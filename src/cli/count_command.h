@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -43,6 +44,12 @@ public:
     // reading a listing then, and the program should end without waiting for them.
     bool endedEarly() const { return endedEarly_; }
 
+    // Called by run() with the exit status once the count has run to its end and its report and
+    // log are written whole, before its threads are stopped: a program that ends there
+    // (std::_Exit) has the system end its idle threads at once, instead of waking each to end
+    // on its own and to give its stack back, one at a time. Nothing by default.
+    void whenComplete(std::function<void(int status)> end) { whenComplete_ = std::move(end); }
+
 private:
     class Run;
     struct Ending;
@@ -57,6 +64,7 @@ private:
     TreeLister* lister_ = nullptr;  // while run() lasts
     bool endedEarly_ = false;
     std::shared_ptr<Ending> ending_;
+    std::function<void(int)> whenComplete_;
 };
 
 }  // namespace cli

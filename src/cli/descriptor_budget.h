@@ -23,8 +23,9 @@ inline constexpr std::size_t kDescriptorsToCount = 6;
 
 // The shares of left descriptors (what the process may still open; huge when unlimited) for a
 // count asked for at most jobs counts at once (0: no limit asked); none when left is below
-// kDescriptorsToCount. A shard (sharded) lists the whole tree but counts a part of it, so its
-// listing gets more threads and folders ahead: on a share each listing waits a round trip.
+// kDescriptorsToCount. A shard lists the whole tree but counts a part of it, so one that lists
+// from a server (sharded) gets more listing threads and folders ahead: there each listing waits
+// a round trip. On a local disk the usual ones keep up, and start sooner.
 std::optional<DescriptorBudget> shareDescriptors(std::size_t left, std::size_t jobs,
                                                  bool sharded = false);
 

@@ -23,6 +23,20 @@ void print(int descriptor, const QByteArray& text) {
     cli::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
 }
 
+// Under a sanitizer the program ends the long way, so that the checks made at its end (leaks,
+// races among the threads ending) still run.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kEndsTheLongWay = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kEndsTheLongWay = true;
+#else
+constexpr bool kEndsTheLongWay = false;
+#endif
+#else
+constexpr bool kEndsTheLongWay = false;
+#endif
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -53,6 +67,9 @@ int main(int argc, char* argv[]) {
         return cli::kExitUsage;
     }
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
+    // Everything has been written with write(2) by then, so nothing is left to flush; the
+    // listing and counting threads, idle, end with the process.
+    if (!kEndsTheLongWay) command.whenComplete([](int status) { std::_Exit(status); });
     int status = 0;
     try {
         // Before any other thread, so that every thread leaves the two signals to this one.

@@ -17,6 +17,7 @@
 #include "error_log/run_paths.h"
 #include "system/error.h"
 #include "system/file_name.h"
+#include "system/file_system_kind.h"
 #include "system/folder.h"
 #include "system/folder_listing.h"
 #include "system/path_text.h"
@@ -40,6 +41,8 @@ struct FolderPlace {
     QString path;                                  // a path given's path
     QByteArray name;                               // in its parent
     platform::FolderIdentity identity;
+    // Its file system keeps a folder's link count at 2 plus its sub-folders.
+    bool linksCountSubFolders = false;
 
     // The folder, open; or the errno value why it cannot be opened again.
     int reach(std::shared_ptr<const platform::Folder>& folder) const {
@@ -82,6 +85,7 @@ struct Node {
     bool otherShard = false;  // another shard's: its sub-folders only
     bool identified = false;
     platform::FolderIdentity identity;
+    bool holdsNothing = false;  // another shard's without sub-folders: no place among those ahead
 };
 
 struct Outcome {
@@ -95,6 +99,33 @@ struct Outcome {
 
 bool ofThisShard(const Node& node, const TreeOptions& options) {
     return !options.shard || node.wholeShard || options.shard->holds(node.below);
+}
+
+// Whether the sub-folders of a folder, open as folder and on the device of identity, tell by
+// their link counts that they have none. Its file system is asked once a path given and once
+// a file system mounted below it; the folders between inherit the answer.
+bool tellsLeaves(const Node& node, const platform::Folder& folder,
+                 const platform::FolderIdentity& identity) {
+    if (node.parent && node.parent->identity.device == identity.device)
+        return node.parent->linksCountSubFolders;
+    return platform::linksCountSubFolders(folder);
+}
+
+// Another shard's sub-folder `name` of folder (on device) that has no sub-folders of its own needs
+// no listing at all: all that any shard takes from it is its identity, for the folders reached
+// twice, and looking the name up gives the same one that opening it would. Only a link count of
+// exactly 2 on the folder's own file system says so; anything else (a file system mounted over
+// it, a count too large to keep, an entry gone) leaves it to be listed.
+bool settledAsLeaf(Node& child, const platform::Folder& folder, std::uint64_t device) {
+    platform::SubFolderLook look;
+    if (platform::lookUp(folder, child.name.constData(), look) != 0) return false;
+    if (!look.folder || look.links != 2 || look.identity.device != device) return false;
+    child.state = Node::State::Done;
+    child.otherShard = true;
+    child.identified = true;
+    child.identity = look.identity;
+    child.holdsNothing = true;
+    return true;
 }
 
 Listing failure(const QString& path, const QString& reason) {
@@ -176,6 +207,8 @@ Outcome list(const Node& node, const TreeOptions& options) {
         place->path = node.path;
         place->name = node.name;
         place->identity = outcome.identity;
+        place->linksCountSubFolders =
+            options.shard.has_value() && tellsLeaves(node, *folder, outcome.identity);
         for (std::size_t i = 0; i < subFolders.size(); ++i) {
             const std::string_view name = subFolders.bytes(i);
             const QByteArray nameBytes(name.data(), static_cast<qsizetype>(name.size()));
@@ -188,6 +221,10 @@ Outcome list(const Node& node, const TreeOptions& options) {
             child->rootDevice = rootDevice;
             child->below = node.below.isEmpty() ? child->name : node.below + '/' + child->name;
             child->wholeShard = node.wholeShard;
+            // A leaf settled here needs no place to be opened in.
+            if (place->linksCountSubFolders && !ofThisShard(*child, options) &&
+                settledAsLeaf(*child, *folder, outcome.identity.device))
+                child->parent.reset();
             outcome.children.push_back(std::move(child));
         }
     }
@@ -228,7 +265,8 @@ struct TreeLister::Shared {
 
     // The first node to list, when the bounds allow one now. Every listing read and not yet
     // taken counts, wherever it lies in the order (in a deep tree, the later siblings of each
-    // level are read before the folders below the first), since each holds its folder open.
+    // level are read before the folders below the first), since each holds its folder open;
+    // another shard's folder without sub-folders holds nothing once listed, and does not.
     std::shared_ptr<Node> nextToList(bool& anyPending) {
         std::size_t ahead = 0;
         std::size_t names = 0;
@@ -239,6 +277,7 @@ struct TreeLister::Shared {
                 if (!first) first = node;
                 continue;
             }
+            if (node->holdsNothing) continue;
             ++ahead;
             if (node->state == Node::State::Done) names += node->listing.fileCount();
         }
@@ -303,7 +342,11 @@ struct TreeLister::Shared {
         node->otherShard = outcome.otherShard;
         node->identified = outcome.identified;
         node->identity = outcome.identity;
+        node->holdsNothing = outcome.otherShard && outcome.children.empty();
         node->state = Node::State::Done;
+        // Listed, it needs its parent no more: the parent's folder closes once no sub-folder
+        // waits to be opened in it.
+        node->parent.reset();
         node->listing.depth = node->depth;
         if (node->listing.kind == Listing::Kind::Folder) node->listing.identity = outcome.identity;
         filesFound += node->listing.fileCount();

@@ -10,10 +10,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <xlsxwriter.h>
-
 #include "cli/name_forms.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_loader.h"
 #include "system/error.h"
 #include "system/file_name.h"
 
@@ -70,6 +69,12 @@ class XlsxReport : public ReportWriter {
 public:
     XlsxReport(ReportKind kind, const ReportShape& shape, int out)
         : kind_(kind), columns_(columnNames(kind, shape)), tree_(shape.treeTotals), out_(out) {
+        QString unloaded;
+        xlsx_ = xlsxFunctions(unloaded);
+        if (!xlsx_) {
+            failure_ = QStringLiteral("cannot load the xlsx writer: ") + unloaded;
+            return;
+        }
         // libxlsxwriter writes a file by its name, and seeks in it: the workbook is made in a
         // temporary file, then copied to the report's output (a pipe, a terminal's redirect, -o).
         temporary_ = QFile::encodeName(QDir::tempPath()) + "/orvinta-count-XXXXXX.xlsx";
@@ -83,18 +88,18 @@ public:
         ::close(descriptor);
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
-        workbook_ = workbook_new_opt(temporary_.constData(), &options);
+        workbook_ = xlsx_->workbookNewOpt(temporary_.constData(), &options);
         if (!workbook_) {
             failure_ = QStringLiteral("cannot start the xlsx workbook");
             return;
         }
-        bold_ = workbook_add_format(workbook_);
-        format_set_bold(bold_);
+        bold_ = xlsx_->workbookAddFormat(workbook_);
+        xlsx_->formatSetBold(bold_);
         startSheet();
     }
 
     ~XlsxReport() override {
-        if (workbook_) lxw_workbook_free(workbook_);
+        if (workbook_) xlsx_->workbookFree(workbook_);
         if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
     }
 
@@ -150,29 +155,30 @@ public:
 
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook_, "Totals");
+        lxw_worksheet* sheet = xlsx_->workbookAddWorksheet(workbook_, "Totals");
         const char* names[] = {"files",   "pages", "errors", "unread_folders", "repeats_left_out",
                                "complete"};
         for (lxw_col_t column = 0; column < 6; ++column)
-            worksheet_write_string(sheet, 0, column, names[column], bold_);
+            xlsx_->worksheetWriteString(sheet, 0, column, names[column], bold_);
         const std::int64_t numbers[] = {totals.files, totals.pages, totals.errors,
                                         totals.unreadFolders, totals.repeats};
         for (lxw_col_t column = 0; column < 5; ++column)
-            worksheet_write_number(sheet, 1, column, static_cast<double>(numbers[column]), nullptr);
-        worksheet_write_string(sheet, 1, 5, totals.interrupted ? "no, interrupted" : "yes",
-                               nullptr);
-        worksheet_set_column(sheet, 0, 5, 16, nullptr);
+            xlsx_->worksheetWriteNumber(sheet, 1, column, static_cast<double>(numbers[column]),
+                                        nullptr);
+        xlsx_->worksheetWriteString(sheet, 1, 5, totals.interrupted ? "no, interrupted" : "yes",
+                                    nullptr);
+        xlsx_->worksheetSetColumn(sheet, 0, 5, 16, nullptr);
         return {};
     }
 
     QString close() override {
         if (!workbook_) return failure_;
         finishSheet();
-        const lxw_error written = workbook_close(workbook_);
+        const lxw_error written = xlsx_->workbookClose(workbook_);
         workbook_ = nullptr;
         if (written != LXW_NO_ERROR)
             return QStringLiteral("cannot write the xlsx report: ") +
-                   QString::fromUtf8(lxw_strerror(written));
+                   QString::fromUtf8(xlsx_->strerror(written));
         return copyOut();
     }
 
@@ -180,60 +186,64 @@ private:
     // The cells of one row, from the first column on.
     class Cells {
     public:
-        Cells(lxw_worksheet* sheet, lxw_row_t row) : sheet_(sheet), row_(row) {}
+        Cells(const XlsxFunctions* xlsx, lxw_worksheet* sheet, lxw_row_t row)
+            : xlsx_(xlsx), sheet_(sheet), row_(row) {}
         void text(const QString& value) {
             // Always a string cell: a name that begins with "=" is the name, not a formula.
             if (sheet_ && !value.isEmpty())
-                worksheet_write_string(sheet_, row_, column_, cellText(value).constData(), nullptr);
+                xlsx_->worksheetWriteString(sheet_, row_, column_, cellText(value).constData(),
+                                            nullptr);
             ++column_;
         }
         void number(std::int64_t value) {
             if (sheet_)
-                worksheet_write_number(sheet_, row_, column_, static_cast<double>(value), nullptr);
+                xlsx_->worksheetWriteNumber(sheet_, row_, column_, static_cast<double>(value),
+                                            nullptr);
             ++column_;
         }
         void bytesOf(const QString& name) {
             if (sheet_ && needsItsBytes(name))
-                worksheet_write_string(sheet_, row_, column_,
-                                       nameBytes(name).toBase64().constData(), nullptr);
+                xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                            nameBytes(name).toBase64().constData(), nullptr);
             ++column_;
         }
         void skip(lxw_col_t columns) { column_ += columns; }
 
     private:
+        const XlsxFunctions* xlsx_;
         lxw_worksheet* sheet_;
         lxw_row_t row_;
         lxw_col_t column_ = 0;
     };
 
     Cells nextRow() const {
-        if (!workbook_) return {nullptr, 0};
+        if (!workbook_) return {xlsx_, nullptr, 0};
         if (nextRow_ == kRowsPerSheet) {
             finishSheet();
             startSheet();
         }
-        return {sheet_, nextRow_++};
+        return {xlsx_, sheet_, nextRow_++};
     }
 
     void startSheet() const {
         ++sheets_;
         QByteArray name = kind_ == ReportKind::Folders ? "Folders" : "Files";
         if (sheets_ > 1) name += ' ' + QByteArray::number(sheets_);
-        sheet_ = workbook_add_worksheet(workbook_, name.constData());
+        sheet_ = xlsx_->workbookAddWorksheet(workbook_, name.constData());
         for (lxw_col_t column = 0; column < static_cast<lxw_col_t>(columns_.size()); ++column) {
-            worksheet_write_string(sheet_, 0, column, columns_[column], bold_);
+            xlsx_->worksheetWriteString(sheet_, 0, column, columns_[column], bold_);
             const bool named = column == 0 || column + 1u == columns_.size() ||
                                QByteArray(columns_[column]) == "error";
-            worksheet_set_column(sheet_, column, column, named ? kNameWidth : kNumberWidth,
-                                 nullptr);
+            xlsx_->worksheetSetColumn(sheet_, column, column, named ? kNameWidth : kNumberWidth,
+                                      nullptr);
         }
-        worksheet_freeze_panes(sheet_, 1, 0);
+        xlsx_->worksheetFreezePanes(sheet_, 1, 0);
         nextRow_ = 1;
     }
 
     void finishSheet() const {
-        worksheet_autofilter(sheet_, 0, 0, nextRow_ - 1,
-                             static_cast<lxw_col_t>(columns_.size() - 1));
+        xlsx_->worksheetAutofilter(sheet_, 0, 0, nextRow_ - 1,
+                                   static_cast<lxw_col_t>(columns_.size() - 1));
     }
 
     QString copyOut() {
@@ -270,6 +280,7 @@ private:
     const std::vector<const char*> columns_;
     const bool tree_;
     const int out_;
+    const XlsxFunctions* xlsx_ = nullptr;
     QByteArray temporary_;
     QString failure_;
     lxw_workbook* workbook_ = nullptr;

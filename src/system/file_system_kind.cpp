@@ -34,6 +34,18 @@ bool isNetworkOrFuseType(unsigned int type) {
     }
 }
 
+bool linksCountSubFolders(const Folder& folder) {
+    struct statfs status {};
+    if (::fstatfs(folder.descriptor(), &status) != 0) return false;
+    return linksCountSubFoldersType(static_cast<unsigned int>(status.f_type));
+}
+
+bool linksCountSubFoldersType(unsigned int type) {
+    // ext2, ext3 and ext4 share one magic number. tmpfs keeps the count too, but nothing is
+    // gained there that would be worth a folder missed on a kernel that did otherwise.
+    return type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC;
+}
+
 }  // namespace platform
 #else
 namespace platform {
@@ -46,6 +58,14 @@ bool isOnNetworkOrFuse(const Folder&) {
 }
 
 bool isNetworkOrFuseType(unsigned int) {
+    return false;
+}
+
+bool linksCountSubFolders(const Folder&) {
+    return false;
+}
+
+bool linksCountSubFoldersType(unsigned int) {
     return false;
 }
 

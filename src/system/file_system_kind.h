@@ -13,4 +13,14 @@ bool isOnNetworkOrFuse(const Folder& folder);
 // Whether a file system of this type (statfs's f_type on Linux) is a network or FUSE one.
 bool isNetworkOrFuseType(unsigned int type);
 
+// Whether the open folder's file system keeps every folder's link count at 2 plus its
+// sub-folders (its own name, its ".", and each sub-folder's ".."), so that a count of 2 says
+// that a folder has none. Only kinds known to keep it (ext2/3/4, XFS); not Btrfs (always 1),
+// network and FUSE file systems (whatever the server says), nor a kind not known here. False
+// when the system cannot say.
+bool linksCountSubFolders(const Folder& folder);
+
+// The same for a file system of this type (statfs's f_type on Linux).
+bool linksCountSubFoldersType(unsigned int type);
+
 }  // namespace platform

@@ -37,4 +37,14 @@ int identify(const Folder& folder, FolderIdentity& identity) {
     return 0;
 }
 
+int lookUp(const Folder& parent, const char* name, SubFolderLook& look) {
+    struct stat status;
+    if (fstatat(parent.descriptor(), name, &status, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+    look.identity = {static_cast<std::uint64_t>(status.st_dev),
+                     static_cast<std::uint64_t>(status.st_ino)};
+    look.links = static_cast<std::uint64_t>(status.st_nlink);
+    look.folder = S_ISDIR(status.st_mode);
+    return 0;
+}
+
 }  // namespace platform

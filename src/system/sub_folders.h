@@ -27,4 +27,17 @@ int readSubFolderNames(const Folder& folder, NameList& names);
 // Sets identity to that of the open folder; returns 0, or the errno value why it is not known.
 int identify(const Folder& folder, FolderIdentity& identity);
 
+// What the entry `name` of an open folder is, looked up without opening it and without following
+// it when it is a link: the same device and inode that opening it would give (a folder mounted
+// over it included), and its link count.
+struct SubFolderLook {
+    FolderIdentity identity;
+    std::uint64_t links = 0;
+    bool folder = false;
+};
+
+// Sets look to what `name` (a bare name) in parent is; returns 0, or the errno value why it
+// cannot be looked up.
+int lookUp(const Folder& parent, const char* name, SubFolderLook& look);
+
 }  // namespace platform

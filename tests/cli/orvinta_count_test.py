@@ -14,6 +14,7 @@ import re
 import resource
 import select
 import signal
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -617,6 +618,20 @@ def case_names(work):
     os.close(slave)
     os.close(master)
     check(done.returncode == 2 and b"-o FILE" in done.stderr, "xlsx to a terminal: %r" % done.stderr)
+
+    # The workbook's writer is a module beside the program: a program copied without it counts
+    # as before, and names why it cannot write a workbook, with the status of a report not whole.
+    alone = os.path.join(work, "alone")
+    os.mkdir(alone)
+    shutil.copy(PROGRAM, alone)
+    copied = os.path.join(alone, os.path.basename(PROGRAM))
+    done = subprocess.run([copied, "-q", "--format=csv", "scans"], cwd=work, capture_output=True,
+                          timeout=60, env=quiet_env())
+    check(done.returncode == 0 and done.stdout.startswith(b"folder,"), "csv without the module: %r" % (done,))
+    done = subprocess.run([copied, "--format=xlsx", "-o", "alone.xlsx", "scans"], cwd=work,
+                          capture_output=True, timeout=60, env=quiet_env())
+    check(done.returncode == 3 and b"cannot load the xlsx writer" in done.stderr,
+          "xlsx without the module: %r" % (done,))
 
 
 def make_batch(work):

@@ -12,12 +12,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -262,6 +265,95 @@ TEST(TreeListerTest, OtherFileSystemsAndFoldersReachedTwiceAreLeftOutWithTheirSu
     EXPECT_EQ(walk(QString::fromLocal8Bit(other), {.recursive = true, .oneFileSystem = true}),
               (QStringList{QString::fromLocal8Bit(other) + QStringLiteral(" 1"),
                            QString::fromLocal8Bit(other) + QStringLiteral("/deep 1")}));
+}
+
+// What one lister gives: its entries, as walk() writes them, and the folders it left out as
+// reached again.
+struct Walked {
+    QStringList entries;
+    std::size_t reachedAgain = 0;
+};
+
+Walked walkShard(const QString& root, std::optional<cli::Shard> shard) {
+    TreeLister lister(cli::makePathSource({root}, std::nullopt, false),
+                      {.recursive = true, .threads = 4, .foldersAhead = 4, .shard = shard});
+    Walked walked;
+    while (const std::optional<Listing> listing = lister.takeNext())
+        walked.entries << listing->path + QLatin1Char(' ') + QString::number(listing->fileCount());
+    walked.reachedAgain = lister.foldersReachedAgain();
+    return walked;
+}
+
+// Unmounts what a test mounted, in the reverse order, at its end.
+struct Mounts {
+    std::vector<QByteArray> points;
+    ~Mounts() {
+        for (auto point = points.rbegin(); point != points.rend(); ++point)
+            ::umount2(point->constData(), MNT_DETACH);
+    }
+};
+
+// A tree with folders of every shape that a shard may skip the listing of, or must not: leaves,
+// a folder whose one sub-folder is its only one, one whose only sub-folder is hidden, one with a
+// link to a folder, a deep chain; and where the test may mount (root), a small file system over
+// a folder that looks empty from above, and folders reached twice through bind mounts.
+void makeShardedTree(const QString& root, Mounts& mounts) {
+    for (const char* folder : {"a/b", "c", "d/.hidden", "e", "f/g/h"})
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
+    for (const char* file : {"a/b/1.tif", "c/2.tif", "d/.hidden/3.tif", "e/4.tif", "f/g/h/5.tif"})
+        touch(root + QLatin1Char('/') + QString::fromLatin1(file));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/c"), root + QStringLiteral("/e/link")));
+    for (int i = 0; i < 20; ++i) {
+        const QString leaf = root + QStringLiteral("/l%1").arg(i, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QDir().mkpath(leaf));
+        touch(leaf + QStringLiteral("/f.tif"));
+    }
+    for (const char* folder : {"m", "again", "leaf-again"})
+        ASSERT_TRUE(QDir(root).mkpath(QString::fromLatin1(folder)));
+    const QByteArray other = QFile::encodeName(root + QStringLiteral("/m"));
+    if (::mount("tmpfs", other.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+        return;  // no mounts here: the tree without them
+    mounts.points.push_back(other);
+    ASSERT_TRUE(QDir(root).mkpath(QStringLiteral("m/deep")));
+    touch(root + QStringLiteral("/m/deep/6.tif"));
+    for (const auto& [from, to] : {std::pair{"/a", "/again"}, std::pair{"/c", "/leaf-again"}}) {
+        const QByteArray point = QFile::encodeName(root + QString::fromLatin1(to));
+        ASSERT_EQ(::mount(QFile::encodeName(root + QString::fromLatin1(from)).constData(),
+                          point.constData(), nullptr, MS_BIND, nullptr),
+                  0)
+            << std::strerror(errno);
+        mounts.points.push_back(point);
+    }
+}
+
+// However a tree is split, its shards together list every folder of one walk once, with the
+// same files, and leave out the same folders reached again: on a file system whose link counts
+// tell a folder without sub-folders (ext4, here, where the temporary folder lies there) and on
+// one whose are not trusted (tmpfs).
+TEST(TreeListerTest, ShardsTogetherListEveryFolderOfOneWalkOnce) {
+    for (const QString& place : {QDir::tempPath(), QStringLiteral("/dev/shm")}) {
+        if (!QFileInfo(place).isDir()) continue;
+        QTemporaryDir tree(place + QStringLiteral("/shards-XXXXXX"));
+        ASSERT_TRUE(tree.isValid()) << place.toStdString();
+        Mounts mounts;
+        makeShardedTree(tree.path(), mounts);
+        const Walked one = walkShard(tree.path(), std::nullopt);
+        ASSERT_GE(one.entries.size(), 28);
+        QStringList expected = one.entries;
+        expected.sort();
+        for (const std::uint32_t count : {2U, 3U, 7U}) {
+            QStringList together;
+            std::size_t reachedAgain = 0;
+            for (std::uint32_t index = 1; index <= count; ++index) {
+                const Walked part = walkShard(tree.path(), cli::Shard{index, count});
+                together << part.entries;
+                reachedAgain += part.reachedAgain;
+            }
+            together.sort();
+            EXPECT_EQ(together, expected) << place.toStdString() << ", " << count << " shards";
+            EXPECT_EQ(reachedAgain, one.reachedAgain) << place.toStdString() << ", " << count;
+        }
+    }
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ package)
         fail "Maintainer is not a name and an address: $(dpkg-deb -f "$deb" Maintainer)"
     depends=$(dpkg-deb -f "$deb" Depends)
     # Computed from the linked libraries, not written by hand.
-    for lib in libc6 libqt6widgets6 libtiff6; do
+    for lib in libc6 libqt6widgets6 libtiff6 libxlsxwriter4; do
         [[ ", $depends," == *", $lib "* ]] || fail "Depends lacks $lib: $depends"
     done
     recommends=$(dpkg-deb -f "$deb" Recommends)
@@ -119,6 +119,10 @@ if readelf -d "$counter" | grep -qE 'RPATH|RUNPATH|Qt6Widgets|Qt6Gui'; then
 fi
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$counter" --version)" = "orvinta-count (Orvinta) $version" ] ||
     fail "orvinta-count --version"
+# The workbook's writer is a module of its own, loaded from the installed tree.
+"$counter" -q --format=xlsx -o "$work/report.xlsx" "$prefix/share/doc" ||
+    fail "orvinta-count --format=xlsx in the installed tree"
+file -b "$work/report.xlsx" | grep -qE 'Excel|Zip' || fail "the xlsx report: $(file -b "$work/report.xlsx")"
 count_manual=$(find "$prefix/share/man/man1" -name "orvinta-count.1*" 2>/dev/null | head -n 1)
 [ -n "$count_manual" ] || fail "no manual page orvinta-count(1)"
 warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$count_manual" 2>&1 >/dev/null)
@@ -144,6 +148,7 @@ unexpected=$(cd "$prefix" && find . -type f ! -path ./bin/Orvinta ! -path ./bin/
     ! -path ./share/applications/orvinta.desktop ! -path './share/icons/hicolor/*/apps/orvinta.*' \
     ! -path './share/man/man1/Orvinta.1*' ! -path "./share/metainfo/$(basename "$metainfo")" \
     ! -path ./share/doc/orvinta/copyright ! -path ./share/doc/orvinta/changelog.gz \
-    ! -path './share/doc/orvinta/cluster.md*' ! -path './share/doc/orvinta/cluster/*')
+    ! -path './share/doc/orvinta/cluster.md*' ! -path './share/doc/orvinta/cluster/*' \
+    ! -path './lib/*orvinta/orvinta-xlsx.so')
 [ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
 echo "ok: $mode puts bin/$exec_line, its desktop entry, icons, manual page and AppStream file, and bin/orvinta-count with its manual page and completion in place"

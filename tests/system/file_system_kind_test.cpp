@@ -1,5 +1,6 @@
-// Which folders count as slow to read by their file system alone: a row for each kind the check
-// knows, and a real FUSE folder where the machine lets a test mount one.
+// Which folders count as slow to read by their file system alone, and on which a folder's link
+// count tells its sub-folders: a row for each kind the checks know, and a real FUSE folder where
+// the machine lets a test mount one.
 #include "system/file_system_kind.h"
 
 #include <linux/magic.h>
@@ -30,6 +31,7 @@ struct Kind {
     std::string name;
     unsigned int type;
     bool networkOrFuse;
+    bool linksCountSubFolders;
 };
 
 void PrintTo(const Kind& kind, std::ostream* out) {
@@ -37,20 +39,26 @@ void PrintTo(const Kind& kind, std::ostream* out) {
 }
 
 const Kind kKinds[] = {
-    {"Nfs", NFS_SUPER_MAGIC, true},   {"Smb", SMB_SUPER_MAGIC, true},
-    {"Cifs", CIFS_SUPER_MAGIC, true}, {"Smb2", SMB2_SUPER_MAGIC, true},
-    {"Afs", AFS_SUPER_MAGIC, true},   {"AfsFs", AFS_FS_MAGIC, true},
-    {"Ceph", CEPH_SUPER_MAGIC, true}, {"Coda", CODA_SUPER_MAGIC, true},
-    {"Ncp", NCP_SUPER_MAGIC, true},   {"NineP", V9FS_MAGIC, true},
-    {"Fuse", FUSE_SUPER_MAGIC, true}, {"Ext4", EXT4_SUPER_MAGIC, false},
-    {"Tmpfs", TMPFS_MAGIC, false},    {"Btrfs", BTRFS_SUPER_MAGIC, false},
-    {"Xfs", XFS_SUPER_MAGIC, false},  {"Overlay", OVERLAYFS_SUPER_MAGIC, false},
+    {"Nfs", NFS_SUPER_MAGIC, true, false},   {"Smb", SMB_SUPER_MAGIC, true, false},
+    {"Cifs", CIFS_SUPER_MAGIC, true, false}, {"Smb2", SMB2_SUPER_MAGIC, true, false},
+    {"Afs", AFS_SUPER_MAGIC, true, false},   {"AfsFs", AFS_FS_MAGIC, true, false},
+    {"Ceph", CEPH_SUPER_MAGIC, true, false}, {"Coda", CODA_SUPER_MAGIC, true, false},
+    {"Ncp", NCP_SUPER_MAGIC, true, false},   {"NineP", V9FS_MAGIC, true, false},
+    {"Fuse", FUSE_SUPER_MAGIC, true, false}, {"Ext4", EXT4_SUPER_MAGIC, false, true},
+    {"Tmpfs", TMPFS_MAGIC, false, false},    {"Btrfs", BTRFS_SUPER_MAGIC, false, false},
+    {"Xfs", XFS_SUPER_MAGIC, false, true},   {"Overlay", OVERLAYFS_SUPER_MAGIC, false, false},
+    {"Unknown", 0x12345678U, false, false},
 };
 
 class FileSystemKindTest : public ::testing::TestWithParam<Kind> {};
 
 TEST_P(FileSystemKindTest, IsNetworkOrFuseAsItsKindSays) {
     EXPECT_EQ(platform::isNetworkOrFuseType(GetParam().type), GetParam().networkOrFuse);
+}
+
+// Only where a link count of 2 surely means no sub-folders: a folder missed is a count lost.
+TEST_P(FileSystemKindTest, LinksCountSubFoldersOnlyWhereItsKindKeepsThem) {
+    EXPECT_EQ(platform::linksCountSubFoldersType(GetParam().type), GetParam().linksCountSubFolders);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileSystemKindTest, ::testing::ValuesIn(kKinds),

@@ -1,0 +1,15 @@
+// Loads the module of the workbook report's functions (orvinta-xlsx.so) when a report is a
+// workbook.
+#pragma once
+
+#include <QString>
+
+#include "cli/xlsx_functions.h"
+
+namespace cli {
+
+// The table, the module loaded at the first call (from the program's library folder once
+// installed, from beside the program otherwise); none, with why in failure, when it cannot be.
+const XlsxFunctions* xlsxFunctions(QString& failure);
+
+}  // namespace cli
