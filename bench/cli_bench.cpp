@@ -9,7 +9,8 @@
 // same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
 // parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
 // and with an xlsx report of every file. Makes the last one in the temporary folder and removes
-// it again. BENCH_CPUS (scripts/bench) pins the cores.
+// it again. BENCH_CPUS (scripts/bench) pins the cores; CLI_BENCH_WARM_ONLY=1 ends it after the warm
+// lines, for a quicker look.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <map>
@@ -190,6 +192,7 @@ int main() {
                     bench::median(ratios(counts.processorSeconds, inPlaceCounts.processorSeconds)),
                     "<= 1.5");
         std::printf("cli warm peak MiB = %.0f\n", bench::median(counts.peakMebibytes));
+        if (const char* only = std::getenv("CLI_BENCH_WARM_ONLY"); only && *only == '1') return 0;
 
         // The same tree as ten shards one after another, their times summed: what the shards
         // repeat is the listing of the whole tree.

@@ -148,8 +148,14 @@ ReadAheadShape CountPolicy::shape() const {
         case CountMode::Spread: {
             if (walk_.countsTakenAsMade) {
                 // The loading thread counts too while it would wait for a worker: a worker on
-                // every other core, fast files or decoding alike.
-                const std::size_t workers = std::min(machine_.cores - 1, machine_.maxWorkers);
+                // every other core for decoding. Fast files leave a quarter of the other cores
+                // to the folders' listing threads: their opens and closes wait for one another's
+                // in the kernel, and 20,000 warm files on 15 cores took 49-54 ms with 11 workers,
+                // 57-63 ms with 14, for the same processor time or less.
+                const std::size_t others = machine_.cores - 1;
+                const std::size_t workers = std::min(
+                    walk_.processorBound ? others : std::max<std::size_t>(others - others / 4, 1),
+                    machine_.maxWorkers);
                 const bool deep = walk_.processorBound;
                 return {workers, deep ? kDeepDepthPerWorker * workers : kSpreadDepth,
                         deep ? std::max<std::size_t>(workers, 1) : kSpreadBatch};
@@ -169,6 +175,7 @@ ReadAheadShape CountPolicy::shape() const {
 }
 
 void CountPolicy::countedInPlace(const CountTime& took) {
+    if (!took.measured) return;  // its wall time alone tells nothing of the device
     record(took);
     if (fixed_ || mode_ != CountMode::InPlace) return;
     ++inPlace_;
@@ -187,10 +194,10 @@ void CountPolicy::countedInPlace(const CountTime& took) {
 }
 
 void CountPolicy::countedAhead(const CountTime& took, bool used) {
-    record(took);
+    if (took.measured) record(took);
     if (fixed_) return;
     unusedInARow_ = used ? 0 : unusedInARow_ + 1;
-    fastInARow_ = took.deviceWait() < kDeviceWait ? fastInARow_ + 1 : 0;
+    if (took.measured) fastInARow_ = took.deviceWait() < kDeviceWait ? fastInARow_ + 1 : 0;
     if (mode_ == CountMode::Spread && !walk_.processorBound) {
         const auto wait = recentDeviceWait();
         if (unusedInARow_ >= kUnusedEndsSpread) {

@@ -50,7 +50,8 @@ public:
     // How the read-ahead is to count in the mode chosen.
     ReadAheadShape shape() const;
 
-    // A load counted its file itself, and it took this long.
+    // A load counted its file itself, and it took this long. Here and below, a time that was
+    // not measured beyond its wall time (took.measured) counts for nothing but the count.
     void countedInPlace(const CountTime& took);
 
     // A load found its file counted ahead, which took this long; used: whether the count still

@@ -11,7 +11,9 @@ namespace engine {
 
 class CountStopwatch {
 public:
-    CountStopwatch();
+    // measureThread: whether the thread's own times are asked for (two calls to the system);
+    // without them the count has its wall time only.
+    explicit CountStopwatch(bool measureThread = true);
 
     // The time since the stopwatch was made; on the same thread.
     CountTime elapsed() const;
@@ -19,6 +21,7 @@ public:
 private:
     std::chrono::steady_clock::time_point begin_;
     platform::ThreadTimes thread_;
+    bool measured_;
 };
 
 }  // namespace engine

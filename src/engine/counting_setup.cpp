@@ -54,8 +54,9 @@ MachineShape machineFor(std::size_t maxCounts) {
     return {platform::usableCores(), workers};
 }
 
-CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file) {
-    const CountStopwatch watch;
+CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
+                       bool measureThread) {
+    const CountStopwatch watch(measureThread);
     CountedFile counted = options.count(file);
     counted.took = watch.elapsed();
     return counted;

@@ -20,7 +20,9 @@ WalkCounterOptions withCountDefaults(WalkCounterOptions options);
 // thread counts too; 0: no limit), and no more than the open files left allow.
 MachineShape machineFor(std::size_t maxCounts);
 
-// The count of file by options.count, with its times.
-CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file);
+// The count of file by options.count, with its times; with its wall time only unless
+// measureThread.
+CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
+                       bool measureThread = true);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "engine/ordered_counter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -14,14 +15,16 @@ namespace engine {
 class OrderedEngine {
 public:
     explicit OrderedEngine(WalkCounterOptions options)
-        : options_(withCountDefaults(std::move(options))),
-          window_([this](const WalkFile& file) { return timedCount(options_, file); }) {}
+        : options_(withCountDefaults(std::move(options))), window_([this](const WalkFile& file) {
+              return timedCount(options_, file, measuresThisCount());
+          }) {}
 
     void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
         restartAt(0);
         policy_ = CountPolicy(WalkShape{}, MachineShape{});
         window_.reshape(shape());
+        sampling_.store(false, std::memory_order_relaxed);
         policyChosen_ = false;
     }
 
@@ -48,6 +51,7 @@ public:
             policy_.countedInPlace(file.took);
         }
         window_.reshape(shape());
+        sampling_.store(policy_.mode() == CountMode::Spread, std::memory_order_relaxed);
         return std::move(file.count);
     }
 
@@ -61,6 +65,18 @@ public:
 private:
     using FileWindow = ReorderWindow<WalkFile, CountedFile>;
 
+    // Spreading fast files, the policy only watches for counts that turn to waiting for the
+    // device: one count in kSampled on each thread is enough to tell, and the others are spared
+    // the two calls to the system that ask for the thread's times (about 2 us of a 20 us count).
+    // In place and deep, every count is measured, each being a decision's measurement.
+    static constexpr unsigned kSampled = 8;
+
+    bool measuresThisCount() const {
+        if (!sampling_.load(std::memory_order_relaxed)) return true;
+        thread_local unsigned counts = 0;
+        return ++counts % kSampled == 0;
+    }
+
     // At the first count, before anything is handed out: the first file's folder tells whether
     // the walk waits on a server.
     void choosePolicy(const std::optional<WalkFile>& first) {
@@ -72,6 +88,7 @@ private:
         policy_ =
             CountPolicy(walk, machineFor(options_.maxCounts), options_.fixedMode, options_.trace);
         window_.reshape(shape());
+        sampling_.store(policy_.mode() == CountMode::Spread, std::memory_order_relaxed);
         policyChosen_ = true;
     }
 
@@ -97,6 +114,8 @@ private:
     CountPolicy policy_{WalkShape{}, MachineShape{}};
     bool policyChosen_ = false;
     std::size_t next_ = 0;
+    // Whether the counts sample their thread's times, as the mode allows; read by the workers.
+    std::atomic<bool> sampling_{false};
 };
 
 OrderedCounter::OrderedCounter(WalkCounterOptions options)

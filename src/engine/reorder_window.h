@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -65,7 +66,7 @@ public:
             claim_ = std::clamp<std::size_t>(
                 shape.workers == 0 ? 1 : shape.depth / (8 * shape.workers), 1, kMostClaimed);
         }
-        workToDo_.notify_all();
+        signalWork(true);
     }
 
     // The walk's next file and its count, in the walk's order: the count a worker made, or one
@@ -74,26 +75,33 @@ public:
     // counts too, and seldom sleeps. None at the walk's end.
     std::optional<Counted> next() {
         topUp();
-        std::unique_lock lock(mutex_);
-        if (slots_.empty()) {
-            lock.unlock();
-            return countHere();
-        }
-        while (slots_.front().state == State::Counting) {
-            if (nextQueued_ < firstSeq_ + slots_.size()) {
-                countQueued(lock);
-                continue;
+        if (taken_.empty()) {
+            std::unique_lock lock(mutex_);
+            if (slots_.empty()) {
+                lock.unlock();
+                return countHere();
             }
-            awaited_ = firstSeq_;
-            counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
+            while (slots_.front().state == State::Counting) {
+                if (nextQueued_ < firstSeq_ + slots_.size()) {
+                    countQueued(lock);
+                    continue;
+                }
+                awaited_ = firstSeq_;
+                counted_.wait(lock, [&] { return slots_.front().state != State::Counting; });
+            }
+            // The front and the counted files that follow it, together: the lock, which the
+            // workers take too, is taken once for them.
+            do {
+                taken_.push_back(std::move(slots_.front()));
+                dropFront();
+            } while (!slots_.empty() && slots_.front().state == State::Counted &&
+                     taken_.size() < kTakenAtOnce);
         }
-        Slot slot = std::move(slots_.front());
-        dropFront();
-        lock.unlock();
+        Slot slot = std::move(taken_.front());
+        taken_.pop_front();
         if (slot.state == State::Counted && slot.outcome)
             return Counted{std::move(slot.key), std::move(*slot.outcome), true};
-        // Not begun by any worker (a worker that claimed it skips it now), or its count threw
-        // there: counted here.
+        // Not taken by any worker, or its count threw there: counted here.
         Outcome outcome = count_(slot.key);
         return Counted{std::move(slot.key), std::move(outcome), false};
     }
@@ -108,7 +116,7 @@ public:
             const std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        workToDo_.notify_all();
+        signalWork(true);
         for (std::thread& worker : workers_) worker.join();
         workers_.clear();
         stopping_ = false;  // no worker is left to read it
@@ -118,9 +126,9 @@ public:
     std::size_t threads() const { return workers_.size(); }
 
 private:
-    // Claimed: taken by a worker among a few at once, not yet begun; the owner that reaches it
-    // first counts it itself.
-    enum class State { Queued, Claimed, Counting, Counted };
+    // Counting: taken by a worker (among a few at once, counted one after the other) or by the
+    // owner.
+    enum class State { Queued, Counting, Counted };
 
     struct Slot {
         Key key;
@@ -129,6 +137,8 @@ private:
     };
 
     static constexpr std::size_t kMostClaimed = 8;
+    // Counted files that next() takes out of the window at once.
+    static constexpr std::size_t kTakenAtOnce = 32;
 
     // With nothing handed out: the next key, counted here.
     std::optional<Counted> countHere() {
@@ -186,11 +196,9 @@ private:
     void topUp() {
         if (shape_.workers == 0 || !keyAt_ || walkEnded_) return;
         if (workers_.size() < shape_.workers && !startWorkers()) return;
-        std::size_t ahead = 0;
-        {
-            const std::lock_guard lock(mutex_);
-            ahead = slots_.size();
-        }
+        // Only the owner adds or drops slots (under the lock, for the workers' reads): it reads
+        // their number without the lock, which it would otherwise take twice for each file.
+        const std::size_t ahead = slots_.size() + taken_.size();
         if (ahead >= shape_.depth) return;
         const std::size_t room = shape_.depth - ahead;
         if (room < shape_.batch && ahead > 0) return;
@@ -207,7 +215,10 @@ private:
             const std::lock_guard lock(mutex_);
             for (Slot& slot : added) slots_.push_back(std::move(slot));
         }
-        workToDo_.notify_all();
+        // One worker woken here; each worker that takes files wakes the next while more are
+        // queued. Waking an idle core costs the waker tens of microseconds (the whole batch's
+        // workers at once cost the loading thread 0.75 ms, 76 times over 20,000 files).
+        signalWork(false);
     }
 
     // Returns whether at least one worker runs; with none, the walk is counted in next().
@@ -232,35 +243,74 @@ private:
         firstSeq_ += slots_.size();
         nextQueued_ = firstSeq_;
         slots_.clear();
+        taken_.clear();
+        droppedBelow_.store(firstSeq_, std::memory_order_relaxed);
+    }
+
+    // Tells one waiting worker, or all, that there may be work for them; after the change, made
+    // under the lock.
+    void signalWork(bool all) {
+        workSignal_.fetch_add(1, std::memory_order_release);
+        if (all)
+            workSignal_.notify_all();
+        else
+            workSignal_.notify_one();
     }
 
     // A worker: takes the next queued keys, a few at once, while fewer than shape_.workers count,
-    // counts them in order and puts each outcome in its slot as it is made, until stopped.
+    // counts them in order without the lock and puts their outcomes in their slots together, as
+    // it takes the next ones: one taking of the lock for a few files, which the owner takes for
+    // each file it gives back. A file dropped meanwhile (a restart, the end) is not begun.
     void work() {
-        std::unique_lock lock(mutex_);
         std::vector<std::pair<std::uint64_t, Key>> taken;
+        std::vector<std::pair<std::uint64_t, std::optional<Outcome>>> made;
+        std::unique_lock lock(mutex_);
         for (;;) {
-            workToDo_.wait(lock, [&] {
-                return stopping_ ||
-                       (nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers);
-            });
+            while (!stopping_ &&
+                   !(nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers)) {
+                // Read under the lock: a change made after it signals a number other than seen.
+                const std::uint32_t seen = workSignal_.load(std::memory_order_relaxed);
+                lock.unlock();
+                workSignal_.wait(seen, std::memory_order_acquire);
+                lock.lock();
+            }
             if (stopping_) return;
             const std::uint64_t end =
                 std::min<std::uint64_t>(nextQueued_ + claim_, firstSeq_ + slots_.size());
             taken.clear();
             for (; nextQueued_ < end; ++nextQueued_) {
                 Slot& slot = slots_[nextQueued_ - firstSeq_];
-                slot.state = State::Claimed;
+                slot.state = State::Counting;
                 taken.emplace_back(nextQueued_, slot.key);
             }
             ++busy_;
+            const bool more = nextQueued_ < firstSeq_ + slots_.size() && busy_ < shape_.workers;
+            lock.unlock();
+            if (more) signalWork(false);
+            made.clear();
             for (auto& [seq, key] : taken) {
-                // Dropped, or taken by the owner, before it was begun.
-                if (stopping_ || seq < firstSeq_) continue;
-                slots_[seq - firstSeq_].state = State::Counting;
-                countUnlocked(lock, seq, key);
+                if (seq < droppedBelow_.load(std::memory_order_relaxed)) break;
+                std::optional<Outcome> outcome;
+                try {
+                    outcome.emplace(count_(key));
+                } catch (...) {
+                }
+                made.emplace_back(seq, std::move(outcome));
             }
+            lock.lock();
             --busy_;
+            bool awaitedMade = false;
+            for (auto& [seq, outcome] : made) {
+                if (seq < firstSeq_) break;  // dropped meanwhile, and the rest with it
+                Slot& done = slots_[seq - firstSeq_];
+                done.state = State::Counted;
+                done.outcome = std::move(outcome);
+                if (awaited_ == seq) {
+                    awaited_.reset();
+                    awaitedMade = true;
+                }
+            }
+            if (awaitedMade) counted_.notify_one();
         }
     }
 
@@ -271,10 +321,14 @@ private:
     std::size_t nextIndex_ = 0;  // the first index not handed out
     bool walkEnded_ = false;
     std::vector<std::thread> workers_;
+    std::deque<Slot> taken_;  // out of the window, not yet given back, in the walk's order
 
     // Shared with the workers, under mutex_; shape_ is written only on the owner's thread.
     std::mutex mutex_;
-    std::condition_variable workToDo_;
+    // Raised after each change that may give a worker work: the workers wait on it outside the
+    // lock. A condition variable's signal here cost the loading thread up to a millisecond each
+    // time under load (it waits for the waiters of an earlier signal to be woken).
+    std::atomic<std::uint32_t> workSignal_{0};
     std::condition_variable counted_;
     ReadAheadShape shape_;
     std::size_t claim_ = 1;                 // keys a worker takes at once
@@ -284,6 +338,9 @@ private:
     std::size_t busy_ = 0;                  // workers counting now
     std::optional<std::uint64_t> awaited_;  // the slot the owner waits for
     bool stopping_ = false;
+    // firstSeq_ after the last drop of everything handed out, which the workers read without
+    // the lock so as not to begin a file dropped meanwhile.
+    std::atomic<std::uint64_t> droppedBelow_{0};
 };
 
 }  // namespace engine

@@ -32,32 +32,39 @@ Releases& releases() {
 }  // namespace
 
 int openWaitingForDescriptors(const std::function<int()>& open) {
+    const int descriptor = open();
+    if (descriptor >= 0 || !isOutOfDescriptors(errno)) return descriptor;
     Releases& all = releases();
+    // Every release is counted from now on, and the open is tried again before the first wait:
+    // a release that came before it was not counted came before that try, which then finds its
+    // descriptor free. So a close costs the threads that wait for none only a look at waiting.
+    ++all.waiting;
+    int result = -1;
     for (;;) {
-        // Counted before the try: a release between the try and the wait is not missed.
         const std::uint64_t before = all.count.load();
-        const int descriptor = open();
-        if (descriptor >= 0 || !isOutOfDescriptors(errno)) return descriptor;
+        result = open();
+        if (result >= 0 || !isOutOfDescriptors(errno)) break;
         const int refusal = errno;
         std::unique_lock lock(all.mutex);
-        ++all.waiting;
-        const bool any =
-            all.released.wait_for(lock, kPatience, [&] { return all.count.load() != before; });
-        --all.waiting;
-        if (!any) {
+        if (!all.released.wait_for(lock, kPatience, [&] { return all.count.load() != before; })) {
             errno = refusal;
-            return -1;
+            break;
         }
     }
+    const int error = errno;
+    --all.waiting;
+    errno = error;
+    return result;
 }
 
 void descriptorReleased() {
     Releases& all = releases();
-    ++all.count;
-    if (all.waiting.load() > 0) {
+    if (all.waiting.load() == 0) return;
+    {
         const std::lock_guard lock(all.mutex);
-        all.released.notify_all();
+        ++all.count;
     }
+    all.released.notify_all();
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include "system/descriptor_wait.h"
 #include "system/error.h"
 #include "system/folder.h"
+#include "system/own_descriptors.h"
 
 namespace platform {
 
@@ -26,22 +27,27 @@ FileIdentity identityOf(const struct stat& status) {
 }
 
 // Opens the regular file that held (an O_PATH descriptor) holds, for reading: through its entry
-// in /proc, which opens that very file whatever name in folder names now. Where /proc is not
-// mounted, by the name again, without waiting (O_NONBLOCK) and never as a controlling terminal;
-// the caller's check of the opened file then still refuses any other.
+// among the process's own descriptors in /proc, which opens that very file whatever name in
+// folder names now. Where /proc is not mounted, by the name again, without waiting (O_NONBLOCK)
+// and never as a controlling terminal; the caller's check of the opened file then still refuses
+// any other.
 // throughHold: whether it was opened through the hold, so that it is the held file itself.
 int reopenForReading(int held, const Folder& folder, const QByteArray& name, bool& throughHold) {
     throughHold = true;
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", held);
-    const int opened =
-        openWaitingForDescriptors([&] { return ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY); });
-    if (opened >= 0 || errno != ENOENT) return opened;
+    constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
+    char entry[32];
+    if (const int own = ownDescriptorFolder(); own >= 0) {
+        std::snprintf(entry, sizeof entry, "%d", held);
+        const int opened = openWaitingForDescriptors([&] { return ::openat(own, entry, kFlags); });
+        if (opened >= 0 || errno != ENOENT) return opened;
+    } else {
+        std::snprintf(entry, sizeof entry, "/proc/self/fd/%d", held);
+        const int opened = openWaitingForDescriptors([&] { return ::open(entry, kFlags); });
+        if (opened >= 0 || errno != ENOENT) return opened;
+    }
     throughHold = false;
-    return openWaitingForDescriptors([&] {
-        return ::openat(folder.descriptor(), name.constData(),
-                        O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    });
+    return openWaitingForDescriptors(
+        [&] { return ::openat(folder.descriptor(), name.constData(), kFlags | O_NONBLOCK); });
 }
 
 void closeHeld(int held) {
@@ -65,7 +71,7 @@ RegularFile::~RegularFile() {
 }
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
-    if (auto reason = lookUpToOpen(folder, name)) return reason;
+    // The hold's own check of the type is the look-up's: a name looked up once, not twice.
     return openLookedUp(folder, name);
 }
 

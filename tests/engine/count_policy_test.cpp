@@ -58,6 +58,11 @@ CountTime onTheProcessor(std::chrono::nanoseconds wall) {
     return {wall, wall - wall / 50, true};
 }
 
+// A count timed by its wall time alone, its thread's times not asked for.
+CountTime wallOnly(std::chrono::nanoseconds wall) {
+    return {wall, wall, false, false};
+}
+
 // n loads counted in place that took took each.
 std::function<void(CountPolicy&)> inPlace(int n, CountTime took) {
     return [=](CountPolicy& policy) {
@@ -69,6 +74,17 @@ std::function<void(CountPolicy&)> inPlace(int n, CountTime took) {
 std::function<void(CountPolicy&)> ahead(int n, CountTime took, bool used = true) {
     return [=](CountPolicy& policy) {
         for (int i = 0; i < n; ++i) policy.countedAhead(took, used);
+    };
+}
+
+// n loads that found a count ahead, one in eight measured (took), the others timed by their wall
+// alone and fast, as orvinta-count's workers sample their times while spreading.
+std::function<void(CountPolicy&)> sampledAhead(int n, CountTime took) {
+    return [=](CountPolicy& policy) {
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < 7; ++j) policy.countedAhead(wallOnly(15us), true);
+            policy.countedAhead(took, true);
+        }
     };
 }
 
@@ -260,6 +276,19 @@ const std::vector<Case> kCases = {
      {inPlace(16, onDevice(190us)), ahead(64, warm(15us))},
      CountMode::InPlace},
     {"DecodingOnTwoCoresIsSpread", {.processorBound = true}, 2, {}, CountMode::Spread},
+
+    // Counts whose thread's times were not asked for hide neither the sampled counts that waited
+    // for the device nor those that did not.
+    {"SampledCountsWaitingForTheDiskTurnASpreadWalkDeep",
+     kLongLocal,
+     4,
+     {inPlace(16, warm(15us)), sampledAhead(16, onDevice(190us))},
+     CountMode::Deep},
+    {"UnmeasuredFastCountsDoNotEndDeep",
+     kShortLocal,
+     4,
+     {inPlace(16, onDevice(190us)), ahead(500, wallOnly(15us))},
+     CountMode::Deep},
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -294,6 +323,14 @@ TEST(CountPolicyShapeTest, FitsTheMachine) {
                       {.cores = 2, .maxWorkers = 64});
     for (int i = 0; i < 16; ++i) taken.countedInPlace(warm(15us));
     EXPECT_EQ(taken.shape().workers, 1u) << "the loading thread counts on the other core";
+    // Fast files taken as made leave a quarter of the other cores to the listing.
+    for (const auto& [cores, workers] :
+         {std::pair<std::size_t, std::size_t>{4, 3}, {8, 6}, {15, 11}}) {
+        CountPolicy many({.longWalk = true, .countsTakenAsMade = true},
+                         {.cores = cores, .maxWorkers = 64});
+        for (int i = 0; i < 16; ++i) many.countedInPlace(warm(15us));
+        EXPECT_EQ(many.shape().workers, workers) << cores << " cores";
+    }
     // Decoding: every core busy. Where the loading thread only waits for the workers, one on
     // every core; where it counts too, one on every other core.
     for (const std::size_t cores : {2u, 8u}) {

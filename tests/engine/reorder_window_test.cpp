@@ -133,4 +133,23 @@ TEST(ReorderWindowRestartTest, StartsAgainWhereItIsTold) {
     EXPECT_FALSE(window.next());
 }
 
+// Workers take several files at once; stopped, each finishes only the one it was counting, not
+// the rest of what it took.
+TEST(ReorderWindowRestartTest, AStopEndsEachWorkerAfterTheFileItIsCounting) {
+    std::atomic<int> counts{0};
+    Window window([&](std::size_t i) {
+        ++counts;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return i;
+    });
+    window.start([](std::size_t i) { return std::optional<std::size_t>(i); });
+    constexpr std::size_t kWorkers = 2;
+    window.reshape({kWorkers, 64, 64});  // 4 files taken at once
+    ASSERT_EQ(window.next()->key, 0u);
+    window.stop();
+    // The first file, by the owner or a worker, then at most one more for each worker and the
+    // owner: never a worker's whole batch.
+    EXPECT_LE(counts.load(), static_cast<int>(2 * kWorkers + 1));
+}
+
 }  // namespace

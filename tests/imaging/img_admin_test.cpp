@@ -27,6 +27,7 @@
 #include "support/throws_reason.h"
 #include "support/tiff_writer.h"
 #include "support/without_read_override.h"
+#include "system/own_descriptors.h"
 
 namespace {
 
@@ -73,7 +74,10 @@ private:
     int saved_;
 };
 
+// The descriptors open now, the one that opens of files keep for the whole process included, so
+// that a file's load leaves the count as it found it.
 int openDescriptors() {
+    platform::ownDescriptorFolder();
     int count = 0;
     for ([[maybe_unused]] const auto& entry :
          std::filesystem::directory_iterator("/proc/self/fd")) {

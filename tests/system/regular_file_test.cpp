@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "system/folder.h"
+#include "system/own_descriptors.h"
 
 namespace {
 
@@ -61,6 +64,58 @@ TEST_F(RegularFileTest, OpensARegularFileAndFollowsALink) {
         EXPECT_EQ(file.readAt(0, bytes, sizeof bytes, error), 4) << name;
         EXPECT_EQ(file.identity().size, 4u);
     }
+}
+
+// What the open in one step refuses, and why: the look-up it leaves out is the hold's check.
+TEST_F(RegularFileTest, RefusesWhatIsNoRegularFileWithItsReason) {
+    ASSERT_EQ(::mkfifo(path("fifo.tif").constData(), 0600), 0);
+    ASSERT_EQ(::mkdir(path("folder.tif").constData(), 0700), 0);
+    ASSERT_EQ(::symlink("gone.tif", path("dangling.tif").constData()), 0);
+    const struct {
+        const char* name;
+        int error;  // 0: no error of the system's, the type refused
+    } cases[] = {
+        {"fifo.tif", 0}, {"folder.tif", 0}, {"missing.tif", ENOENT}, {"dangling.tif", ENOENT}};
+    for (const auto& row : cases) {
+        platform::RegularFile file;
+        const std::optional<QString> reason = file.open(folder_, row.name);
+        ASSERT_TRUE(reason.has_value()) << row.name;
+        if (row.error == 0) {
+            EXPECT_EQ(*reason, QStringLiteral("not a regular file")) << row.name;
+        }
+        EXPECT_EQ(file.openError(), row.error) << row.name;
+    }
+    const int writer = ::open(path("fifo.tif").constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_EQ(writer, -1) << "the FIFO was opened for reading";
+    if (writer >= 0) ::close(writer);
+}
+
+// A child made by fork() opens its files through its own descriptors, not the parent's folder of
+// them, which names the parent's files by the same numbers.
+TEST_F(RegularFileTest, AChildOfForkOpensItsOwnFiles) {
+    ASSERT_GE(platform::ownDescriptorFolder(), 0);
+    // The numbers that the child frees for its hold name another file in the parent meanwhile.
+    const int blockers[] = {::open("/dev/zero", O_RDONLY | O_CLOEXEC),
+                            ::open("/dev/zero", O_RDONLY | O_CLOEXEC)};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(blockers[0]);
+        ::close(blockers[1]);
+        platform::RegularFile file;
+        char bytes[4] = {};
+        int error = 0;
+        const bool read = !file.open(folder_, "a.tif") && file.identity().size == 4 &&
+                          file.readAt(0, bytes, sizeof bytes, error) == 4 &&
+                          std::memcmp(bytes, "II*", 4) == 0;
+        ::_exit(read ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    const pid_t ended = ::waitpid(child, &status, 0);
+    ::close(blockers[0]);
+    ::close(blockers[1]);
+    ASSERT_EQ(ended, child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child read another file";
 }
 
 }  // namespace
