@@ -285,6 +285,25 @@ private:
                                                   : jsonRecordFields(row);
     }
 
+    // The columns of CSV reports without a header, from their rows: how many fields a row has,
+    // and the first last field that is not empty, which tells a pages report's column of the
+    // check (a check's name) from that of the rules (a reason).
+    std::vector<QByteArray> headerlessColumns(ReportKind kind,
+                                              const std::vector<ShardReport>& reports) {
+        std::size_t fieldCount = 0;
+        QByteArray lastField;
+        for (const ShardReport& report : reports) {
+            forEachRow(report, [&](const QByteArray& row) {
+                const std::vector<QByteArray> fields = csvFields(row);
+                if (fieldCount == 0) fieldCount = fields.size();
+                if (!fields.empty()) lastField = fields.back();
+                return lastField.isEmpty();
+            });
+            if (fieldCount != 0 && !lastField.isEmpty()) break;
+        }
+        return csvColumns(kind, fieldCount, lastField);
+    }
+
     // Reads every row once before anything is written, so that a report with a row that is
     // none of its kind's is refused whole; returns what the reports hold beyond their kind.
     std::optional<ReportShape> check(const std::vector<ShardReport>& reports) {
@@ -295,14 +314,14 @@ private:
             columns_ = csvFields(reports.front().header);
             names = columns_;
         }
+        if (csv && reports.front().header.isEmpty()) {
+            columns_ = headerlessColumns(kind, reports);
+            names = columns_;
+        }
         for (const ShardReport& report : reports) {
             std::int64_t at = 0;
             const bool read = forEachRow(report, [&](const QByteArray& row) {
                 ++at;
-                if (csv && columns_.empty()) {
-                    columns_ = csvColumns(kind, csvFields(row).size());
-                    names = columns_;
-                }
                 const std::optional<RecordFields> fields = fieldsOf(report, row);
                 if (!fields || !MergedRows::isRow(kind, *fields)) {
                     complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "

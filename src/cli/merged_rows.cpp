@@ -237,7 +237,8 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
     return fields;
 }
 
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
+                                   QByteArrayView lastField) {
     std::vector<QByteArray> columns;
     switch (kind) {
         case ReportKind::Folders:
@@ -248,6 +249,10 @@ std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
             columns.emplace_back("path");
             for (const char* name : imageFieldNames()) columns.emplace_back(name);
             columns.emplace_back("error");
+            // The check's column comes before the rules'.
+            if (fieldCount == columns.size() + 2 ||
+                (fieldCount == columns.size() + 1 && checkOf(decoded(lastField))))
+                columns.emplace_back("verified");
             break;
         case ReportKind::Paper:
             for (const char* name :

@@ -32,9 +32,11 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
 // The members of a JSON Lines record; none when it is no flat object.
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
-// The columns of a CSV report of kind that has none in its header (--no-header), by the number
-// of fields in its rows.
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount);
+// The columns of a CSV report of kind that has no header (--no-header), by the number of fields
+// in its rows; lastField, the first last field of its rows that is not empty, tells which one
+// column a pages report has beyond its own: the check's (a check's name) or the rules'.
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
+                                   QByteArrayView lastField = {});
 
 // What a report holds beyond its kind, as the names of its fields show it.
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names);

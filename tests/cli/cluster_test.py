@@ -327,6 +327,10 @@ def case_formats(work):
     variants += [("pages", ["--verify=extents"], "csv"), ("pages", ["--verify=decode"], "json")]
     variants += [(kind, [extra], "csv") for kind in ("folders", "files", "pages", "paper")
                  for extra in ("--no-header", "--csv-bom")]
+    # Without a header, a pages report's one more column is the check's or the rules'.
+    variants += [("pages", extra + ["--no-header"], "csv")
+                 for extra in (["--verify=extents"], ["--require=colour=bilevel"],
+                               ["--verify=extents", "--require=colour=bilevel"])]
     # Every kind of report leaves its header out, or begins with a byte order mark, as asked.
     for kind in ("pages", "paper"):
         _, plain, _ = run(["-q", "-r", "--format=csv", "--report=" + kind, tree])
