@@ -196,9 +196,7 @@ bool readPaper(const RecordFields& fields, ReadRow& read) {
         read.folder.rejected = *rejected;
         line.rejected = QByteArray::number(static_cast<qlonglong>(*rejected));
     }
-    // Whether the report names this paper and colour is known to the tally.
-    PaperTally check;
-    return check.add(line.paper.constData(), line.colour.constData(), 0, 0, 0);
+    return PaperTally::names(line.paper.constData(), line.colour.constData());
 }
 
 bool readRow(ReportKind kind, const RecordFields& fields, ReadRow& read) {
@@ -255,9 +253,7 @@ std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
                 columns.emplace_back("verified");
             break;
         case ReportKind::Paper:
-            for (const char* name :
-                 {"folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"})
-                columns.emplace_back(name);
+            for (const char* name : kPaperColumns) columns.emplace_back(name);
             break;
     }
     // With the rules, one more at the end.

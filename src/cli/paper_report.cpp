@@ -83,8 +83,10 @@ public:
     explicit CsvPaper(bool rejected) : rejected_(rejected) {}
 
     QByteArray header() const override {
-        return QByteArray("folder,paper,colour,pages,a4_equivalents,square_metres") +
-               (rejected_ ? ",rejected" : "") + "\r\n";
+        QByteArray text;
+        for (const char* column : kPaperColumns)
+            text += (text.isEmpty() ? "" : ",") + QByteArray(column);
+        return text + (rejected_ ? ",rejected" : "") + "\r\n";
     }
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray lines;

@@ -3,11 +3,16 @@
 // paper size and colour over all folders after them.
 #pragma once
 
+#include <array>
 #include <memory>
 
 #include "cli/report_writer.h"
 
 namespace cli {
+
+// The columns of the bill in CSV, before the rules' "rejected".
+inline constexpr std::array<const char*, 6> kPaperColumns{
+    "folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"};
 
 // A row of the report as a report gave it: its numbers as the texts they were written in, so
 // that they are written again to the same digits.

@@ -90,6 +90,10 @@ void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool reject
     }
 }
 
+bool PaperTally::names(const char* paper, const char* colour) {
+    return findPaper(paper) >= 0 && findColour(colour) >= 0;
+}
+
 bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
                      std::int64_t rejectedFiles) {
     const int paperAt = findPaper(paper);

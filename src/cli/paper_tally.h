@@ -28,6 +28,8 @@ public:
     // rules rejected their file, which counts once in each line that its pages reach.
     void add(const std::vector<imaging::ImageFacts>& images, bool rejected = false);
     void add(const PaperTally& other);
+    // Whether paper and colour are names that a report writes of a paper class and a colour.
+    static bool names(const char* paper, const char* colour);
     // Adds a line that a report gave, by the names it writes of its paper and colour; false when
     // they name none.
     bool add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
