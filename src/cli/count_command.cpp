@@ -1,6 +1,5 @@
 #include "cli/count_command.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include "cli/name_forms.h"
 #include "cli/path_list.h"
 #include "cli/repeat_filter.h"
+#include "cli/report_output.h"
 #include "cli/report_sink.h"
 #include "cli/run_walk.h"
 #include "cli/shard_line.h"
@@ -105,31 +105,6 @@ bool listsFromAServer(const std::vector<QString>& paths) {
     if (folder.open(platform::encodeFileName(paths.front())) != 0) return false;
     return platform::isOnNetworkOrFuse(folder);
 }
-
-// The file that -o names, open for the count; standard output without one.
-class ReportOutput {
-public:
-    explicit ReportOutput(const std::optional<QString>& file) {
-        if (!file) return;
-        descriptor_ = ::open(platform::encodeFileName(*file).constData(),
-                             O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (descriptor_ < 0) failure_ = errno;
-    }
-    ~ReportOutput() {
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    ReportOutput(const ReportOutput&) = delete;
-    ReportOutput& operator=(const ReportOutput&) = delete;
-
-    int failure() const { return failure_; }
-    int descriptor(int standardOutput) const {
-        return descriptor_ >= 0 ? descriptor_ : standardOutput;
-    }
-
-private:
-    int descriptor_ = -1;
-    int failure_ = 0;
-};
 
 }  // namespace
 

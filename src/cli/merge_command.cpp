@@ -1,6 +1,5 @@
 #include "cli/merge_command.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 
 #include "cli/merged_rows.h"
 #include "cli/name_forms.h"
+#include "cli/report_output.h"
 #include "cli/report_records.h"
 #include "cli/report_writer.h"
 #include "cli/shard_line.h"
@@ -64,17 +64,13 @@ public:
         if (options_.output && writesOverAReport(reports)) return kExitUsage;
         const std::optional<ReportShape> shape = check(reports);
         if (!shape) return kExitFailures;
-        if (options_.output) {
-            out_ = ::open(platform::encodeFileName(*options_.output).constData(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (out_ < 0) {
-                complain(*options_.output, platform::systemReason(errno));
-                return kExitReportIncomplete;
-            }
+        const ReportOutput output(options_.output);
+        if (output.failure() != 0) {
+            complain(*options_.output, platform::systemReason(output.failure()));
+            return kExitReportIncomplete;
         }
-        const bool written = write(reports, *shape);
-        if (options_.output) ::close(out_);
-        return written ? kExitCounted : kExitReportIncomplete;
+        out_ = output.descriptor(streams_.out);
+        return write(reports, *shape) ? kExitCounted : kExitReportIncomplete;
     }
 
 private:
