@@ -134,22 +134,26 @@ TEST(ReorderWindowRestartTest, StartsAgainWhereItIsTold) {
 }
 
 // Workers take several files at once; stopped, each finishes only the one it was counting, not
-// the rest of what it took.
+// the rest of what it took. Which files were counted before the stop depends on how the threads
+// ran, so only those begun once the stop was under way are told.
 TEST(ReorderWindowRestartTest, AStopEndsEachWorkerAfterTheFileItIsCounting) {
-    std::atomic<int> counts{0};
+    std::atomic<bool> stopping{false};
+    std::atomic<int> begunWhileStopping{0};
     Window window([&](std::size_t i) {
-        ++counts;
+        if (stopping.load()) ++begunWhileStopping;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         return i;
     });
     window.start([](std::size_t i) { return std::optional<std::size_t>(i); });
     constexpr std::size_t kWorkers = 2;
-    window.reshape({kWorkers, 64, 64});  // 4 files taken at once
+    window.reshape({kWorkers, 128, 64});  // 8 files taken at once
     ASSERT_EQ(window.next()->key, 0u);
+    stopping = true;
     window.stop();
-    // The first file, by the owner or a worker, then at most one more for each worker and the
-    // owner: never a worker's whole batch.
-    EXPECT_LE(counts.load(), static_cast<int>(2 * kWorkers + 1));
+    // Each worker is early in its eight when the stop comes, and would begin the rest of them
+    // (a dozen files) if it finished what it took. A worker may begin one file as the stop
+    // begins, or two where the stopping thread is held up between the flag and the stop.
+    EXPECT_LE(begunWhileStopping.load(), static_cast<int>(2 * kWorkers));
 }
 
 }  // namespace
