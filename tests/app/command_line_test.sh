@@ -113,7 +113,9 @@ for signal in TERM INT HUP; do
     env --default-signal=INT HOME="$work" XDG_RUNTIME_DIR="$fixtures/runtime" \
         QT_QPA_PLATFORM=offscreen "$program" "$not_utf8" >"$work/out" 2>"$work/err" </dev/null &
     pid=$!
-    for _ in $(seq 100); do caught "$pid" "$number" && break; sleep 0.05; done
+    # A loaded machine (or a sanitizer's build) may take seconds to start the window.
+    for _ in $(seq 400); do caught "$pid" "$number" && break; sleep 0.05; done
+    caught "$pid" "$number" || fail "SIG$signal was not caught within 20 s of the start"
     kill -s "$signal" "$pid"
     wait "$pid"
     status=$?
