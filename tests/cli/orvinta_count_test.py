@@ -497,8 +497,9 @@ def limited_memory(work):
 
 
 def failing_close(work):
-    """-o's file whose close fails, as on a file system that writes back late (NFS over its
-    quota): the report is not whole, and the program says so and ends with 3."""
+    """The report's file (-o's, or standard output's) whose close fails, as on a file system that
+    writes back late (NFS over its quota): the report is not whole, and the program says so and
+    ends with 3."""
     shim = os.environ.get("ORVINTA_FAILING_CLOSE")
     if not shim:
         print("skip: the close that fails was not built")
@@ -510,11 +511,15 @@ def failing_close(work):
     # A sanitizer's runtime need not come first for this one program.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     for args in (["--format=csv"], ["--report=files", "--format=xlsx"], ["--list"]):
-        done = subprocess.run([PROGRAM, "-o", report] + args + ["batch"], cwd=work,
-                              capture_output=True, timeout=60, env=env)
-        check(done.returncode == 3 and
-              done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
-              "failing close, %s: status %d, %r" % (args, done.returncode, done.stderr[:300]))
+        for named in (True, False):  # -o FILE, or standard output sent to it
+            with open(report, "wb") as out:
+                done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args +
+                                      ["batch"], cwd=work, stdout=None if named else out,
+                                      stderr=subprocess.PIPE, timeout=60, env=env)
+            check(done.returncode == 3 and
+                  done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
+                  "failing close, %s%s: status %d, %r" % (args, " -o" if named else "",
+                                                          done.returncode, done.stderr[:300]))
 
 
 def case_limits(work):
