@@ -121,10 +121,11 @@ class CountCommand::Run {
 public:
     Run(const Options& options, const DescriptorBudget& budget, Streams streams,
         const std::atomic<int>& signal, TreeLister& lister, Ending& ending,
-        const std::function<void(int)>& whenComplete)
+        const std::function<void(int)>& whenComplete, ReportOutput& output)
         : options_(options),
           ending_(ending),
           whenComplete_(whenComplete),
+          output_(output),
           streams_(streams),
           signal_(signal),
           lister_(lister),
@@ -182,6 +183,8 @@ private:
         // without that line for one cut short.
         if (options_.shard && !stopped()) report.shardLine(*options_.shard, options_.runKey);
         report.close();
+        // Before the status is told, and before a complete count ends at once (whenComplete).
+        report.outputClosed(output_.close());
         if (repeats > 0 && !options_.quiet)
             console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
                               " left out: a file or folder reached again is counted once");
@@ -341,6 +344,7 @@ private:
     const Options& options_;
     Ending& ending_;
     const std::function<void(int)>& whenComplete_;
+    ReportOutput& output_;
     const Streams streams_;
     const std::atomic<int>& signal_;
     TreeLister& lister_;
@@ -415,12 +419,18 @@ int CountCommand::run() {
     int status = kExitCounted;
     if (options_.list) {
         const ListOutcome listed = listPaths(options_, streams.out, streams.err, signal_, lister);
+        const int closeFailure = listed.outputFailed ? 0 : output.close();
+        if (closeFailure != 0 && !options_.quiet) {
+            const QByteArray line = "orvinta-count: write error: " +
+                                    readableName(platform::systemReason(closeFailure)) + '\n';
+            cli::writeWhole(streams.err, line.constData(), static_cast<std::size_t>(line.size()));
+        }
         std::lock_guard lock(ending_->mutex);
         ending_->ended = true;
         endedEarly_ = signal_ != 0 || listed.outputFailed;
-        status = listed.outputFailed ? kExitReportIncomplete
-                 : listed.anyFailure ? kExitFailures
-                                     : kExitCounted;
+        status = listed.outputFailed || closeFailure != 0 ? kExitReportIncomplete
+                 : listed.anyFailure                      ? kExitFailures
+                                                          : kExitCounted;
         if (signal_ != 0) {
             if (!options_.quiet) {
                 const QByteArray line = interruptedLine(signal_);
@@ -431,7 +441,7 @@ int CountCommand::run() {
         }
         if (!endedEarly_ && whenComplete_) whenComplete_(status);
     } else {
-        Run run(options_, *budget, streams, signal_, lister, *ending_, whenComplete_);
+        Run run(options_, *budget, streams, signal_, lister, *ending_, whenComplete_, output);
         status = run.execute();
         endedEarly_ = run.endedEarly();
     }

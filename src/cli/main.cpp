@@ -2,6 +2,7 @@
 // and reports, with the window's rules.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 #include <variant>
@@ -12,15 +13,32 @@
 
 #include "cli/count_command.h"
 #include "cli/merge_command.h"
+#include "cli/name_forms.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
 #include "cli/whole_write.h"
+#include "system/error.h"
 #include "version.h"
 
 namespace {
 
 void print(int descriptor, const QByteArray& text) {
     cli::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
+}
+
+// The status of a count once standard output is closed: a file there on a file system that
+// writes back late (NFS) tells of a full disk or quota only at its close, and the report is then
+// not whole. Standard output is the program's own by then; one closed already is no failure.
+int closingStandardOutput(int status, bool quiet) {
+    if (::close(STDOUT_FILENO) == 0) return status;
+    const int failure = errno;
+    if (failure == EBADF) return status;
+    if (!quiet) {
+        print(STDERR_FILENO, "orvinta-count: write error: " +
+                                 cli::readableName(platform::systemReason(failure)) + '\n');
+    }
+    return status == cli::kExitCounted || status == cli::kExitFailures ? cli::kExitReportIncomplete
+                                                                       : status;
 }
 
 // Under a sanitizer the program ends the long way, so that the checks made at its end (leaks,
@@ -67,9 +85,14 @@ int main(int argc, char* argv[]) {
         return cli::kExitUsage;
     }
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
-    // Everything has been written with write(2) by then, so nothing is left to flush; the
-    // listing and counting threads, idle, end with the process.
-    if (!kEndsTheLongWay) command.whenComplete([](int status) { std::_Exit(status); });
+    // Everything has been written with write(2) by then, so nothing is left to flush but what
+    // the file system holds of standard output (-o's file is closed already); the listing and
+    // counting threads, idle, end with the process.
+    if (!kEndsTheLongWay) {
+        command.whenComplete([quiet = options.quiet](int status) {
+            std::_Exit(closingStandardOutput(status, quiet));
+        });
+    }
     int status = 0;
     try {
         // Before any other thread, so that every thread leaves the two signals to this one.
@@ -83,5 +106,5 @@ int main(int argc, char* argv[]) {
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.
     if (command.endedEarly()) std::_Exit(status);
-    return status;
+    return closingStandardOutput(status, options.quiet);
 }

@@ -17,7 +17,15 @@ ReportOutput::ReportOutput(const std::optional<QString>& file) {
 }
 
 ReportOutput::~ReportOutput() {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    close();
+}
+
+int ReportOutput::close() {
+    if (descriptor_ < 0) return 0;
+    const int closed = ::close(descriptor_);
+    descriptor_ = -1;
+    // Whatever close says, the descriptor is gone (EINTR included, on Linux).
+    return closed == 0 ? 0 : errno;
 }
 
 }  // namespace cli

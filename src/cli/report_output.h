@@ -21,6 +21,10 @@ public:
     int descriptor(int standardOutput) const {
         return descriptor_ >= 0 ? descriptor_ : standardOutput;
     }
+    // Closes the file, once the report is written; returns the errno value why the close failed,
+    // 0 when it did not or no file is open. A file system that writes back late (NFS) tells of a
+    // full disk or quota only here.
+    int close();
 
 private:
     int descriptor_ = -1;

@@ -108,7 +108,14 @@ void ReportSink::emit(const QByteArray& lines) {
     const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
                                         : cli::writeRows(out_, lines.constData(),
                                                          static_cast<std::size_t>(lines.size()));
-    if (failure == 0) return;
+    if (failure != 0) outputFailedWith(failure);
+}
+
+void ReportSink::outputClosed(int failure) {
+    if (failure != 0 && !outputFailed_) outputFailedWith(failure);
+}
+
+void ReportSink::outputFailedWith(int failure) {
     outputFailed_ = true;
     // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
     if (failure != EPIPE && !options_.quiet)

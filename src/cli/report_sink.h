@@ -33,6 +33,9 @@ public:
     void total(bool interrupted, std::int64_t repeats);
     // Ends a report written to a file of its own (xlsx): writes it out, unless the output failed.
     void close();
+    // The output was closed, failing for the errno value failure (0: it did not): a failure
+    // leaves the report as short as a failed write does.
+    void outputClosed(int failure);
     // The line that ends the report of a shard, with the count of the rows written.
     void shardLine(const Shard& shard, const QByteArray& runKey);
 
@@ -44,6 +47,8 @@ private:
     // Writes whole lines to standard output.
     void emit(const QByteArray& lines);
     void emitRow(const QByteArray& line);
+    // The output failed for the errno value failure: the report ends, and says so.
+    void outputFailedWith(int failure);
 
     const Options& options_;
     const int out_;

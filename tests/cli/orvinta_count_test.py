@@ -496,8 +496,35 @@ def limited_memory(work):
     check(outcomes == {0, 3}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
 
 
+def failing_close(work):
+    """The report's file (-o's, or standard output's) whose close fails, as on a file system that
+    writes back late (NFS over its quota): the report is not whole, and the program says so and
+    ends with 3."""
+    shim = os.environ.get("ORVINTA_FAILING_CLOSE")
+    if not shim:
+        print("skip: the close that fails was not built")
+        return
+    report = os.path.realpath(os.path.join(work, "report.out"))
+    env = quiet_env()
+    env["LD_PRELOAD"] = shim
+    env["FAILING_CLOSE_PATH"] = report
+    # A sanitizer's runtime need not come first for this one program.
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    for args in (["--format=csv"], ["--report=files", "--format=xlsx"], ["--list"]):
+        for named in (True, False):  # -o FILE, or standard output sent to it
+            with open(report, "wb") as out:
+                done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args +
+                                      ["batch"], cwd=work, stdout=None if named else out,
+                                      stderr=subprocess.PIPE, timeout=60, env=env)
+            check(done.returncode == 3 and
+                  done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
+                  "failing close, %s%s: status %d, %r" % (args, " -o" if named else "",
+                                                          done.returncode, done.stderr[:300]))
+
+
 def case_limits(work):
     many_files(os.path.join(work, "batch"), 400)
+    failing_close(work)
 
     # An endless record (a list without line ends, /dev/zero) is one failure named by its first
     # bytes, memory staying bounded, and the next record is counted. The peak of the program is
