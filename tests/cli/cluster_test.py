@@ -148,6 +148,14 @@ def case_shards(work):
         union += got
     _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
     check(sorted(union) == rows(one), "listed paths: the shards hold the rows of one run")
+    # A listed path too long to be one is reported by one shard alone.
+    listed += b"x" * 5000 + b"\0"
+    union = []
+    for k in range(1, 4):
+        union += rows(run(["-q", "-r", "--format=csv", "--files-from=-", "-0", "--shard=%d/3" % k],
+                          stdin=listed)[1])
+    _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
+    check(sorted(union) == rows(one), "a path too long: the shards hold the rows of one run")
     for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
