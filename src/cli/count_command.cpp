@@ -25,6 +25,7 @@
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_loader.h"
 #include "engine/ordered_counter.h"
 #include "engine/trace.h"
 #include "engine/walk_counter.h"
@@ -375,6 +376,11 @@ int CountCommand::run() {
             complain(streams_.err, file, failure);
             return kExitReportIncomplete;
         }
+    }
+    // A workbook that cannot be written leaves the file that -o names as it was.
+    if (options_.format == ReportFormat::Xlsx && !options_.list) {
+        if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())
+            return cannotCount(unavailable);
     }
     ReportOutput output(options_.output);
     if (output.failure() != 0) {

@@ -17,6 +17,7 @@
 #include "cli/report_writer.h"
 #include "cli/shard_line.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_loader.h"
 #include "system/error.h"
 #include "system/file_name.h"
 
@@ -64,6 +65,13 @@ public:
         if (options_.output && writesOverAReport(reports)) return kExitUsage;
         const std::optional<ReportShape> shape = check(reports);
         if (!shape) return kExitFailures;
+        // A workbook that cannot be written leaves the file that -o names as it was.
+        if (options_.format == ReportFormat::Xlsx) {
+            if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty()) {
+                complain(unavailable);
+                return kExitReportIncomplete;
+            }
+        }
         const ReportOutput output(options_.output);
         if (output.failure() != 0) {
             complain(*options_.output, platform::systemReason(output.failure()));
