@@ -240,7 +240,7 @@ private:
     void countFolder(const Listing& entry, std::size_t first) {
         FolderRow row{entry.path};
         setCurrentFolder(entry.path);
-        repeats_.folderCounted(entry.identity);
+        repeats_.folderCounted(entry);
         for (std::size_t i = 0; i < entry.fileCount(); ++i) {
             if (stopped()) return;  // a folder not counted to its end has no row
             // A file named directly before is left out here, where it is reached again.
@@ -255,7 +255,7 @@ private:
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
-        if (!repeats_.firstNamed(entry.identity, entry.fileName)) return;
+        if (!repeats_.firstNamed(entry)) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
             rows_.add(*pendingNamed_, 0);
             pendingNamed_.reset();

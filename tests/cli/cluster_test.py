@@ -156,6 +156,23 @@ def case_shards(work):
                           stdin=listed)[1])
     _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
     check(sorted(union) == rows(one), "a path too long: the shards hold the rows of one run")
+    # A file named beside its folder, before or after it, is counted once, whichever shard
+    # counts the folder: as a repeat where one run leaves it out.
+    named = os.path.join(tree, b"vol0", b"box 0", b"f'1", b"p1.tif")
+    for given in ([tree, named], [named, tree]):
+        for extra in ([], ["--report=files"]):
+            _, one, _ = run(["-q", "-r", "--format=csv"] + extra + given)
+            reports = shard_reports(given[-1], 5, extra + given[:-1], work.decode(), "named-%d.csv")
+            union = []
+            for report in reports:
+                with open(report, "rb") as f:
+                    union += rows(f.read())
+            _, merged, _ = run(["--merge"] + reports)
+            _, text_one, _ = run(["-q", "-r"] + extra + given)
+            check(sorted(union) == rows(one) and
+                  merged.splitlines()[-1] == text_one.splitlines()[-1],
+                  "%r named beside its folder %s: the rows of one run\n%r\n%r"
+                  % (given, extra, sorted(union), rows(one)))
     for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
