@@ -173,6 +173,10 @@ def case_shards(work):
                   merged.splitlines()[-1] == text_one.splitlines()[-1],
                   "%r named beside its folder %s: the rows of one run\n%r\n%r"
                   % (given, extra, sorted(union), rows(one)))
+        listed = sorted(b"".join(run(["-r", "--list", "--shard=%d/5" % k] + given)[1]
+                                 for k in range(1, 6)).splitlines())
+        check(listed == sorted(run(["-r", "--list"] + given)[1].splitlines()),
+              "%r named beside its folder: --list" % given)
     for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
