@@ -25,6 +25,7 @@
 #include "cli/terminal.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_loader.h"
 #include "engine/ordered_counter.h"
 #include "engine/trace.h"
 #include "engine/walk_counter.h"
@@ -242,7 +243,7 @@ private:
     void countFolder(const Listing& entry, std::size_t first) {
         FolderRow row{entry.path};
         setCurrentFolder(entry.path);
-        repeats_.folderCounted(entry.identity);
+        repeats_.folderCounted(entry);
         for (std::size_t i = 0; i < entry.fileCount(); ++i) {
             if (stopped()) return;  // a folder not counted to its end has no row
             // A file named directly before is left out here, where it is reached again.
@@ -257,7 +258,7 @@ private:
 
     // Files named directly: consecutive ones of the same folder share its row.
     void countNamedFile(const Listing& entry, std::size_t index) {
-        if (!repeats_.firstNamed(entry.identity, entry.fileName)) return;
+        if (!repeats_.firstNamed(entry)) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
             rows_.add(*pendingNamed_, 0);
             pendingNamed_.reset();
@@ -379,6 +380,11 @@ int CountCommand::run() {
             complain(streams_.err, file, failure);
             return kExitReportIncomplete;
         }
+    }
+    // A workbook that cannot be written leaves the file that -o names as it was.
+    if (options_.format == ReportFormat::Xlsx && !options_.list) {
+        if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())
+            return cannotCount(unavailable);
     }
     ReportOutput output(options_.output);
     if (output.failure() != 0) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,11 @@ struct Listing {
     int depth = 0;
     // Folder: which folder it is; File: which its folder is (zero when that is not known).
     platform::FolderIdentity identity;
+    // Of a shard's count, whose other shards count files that one run would leave out as
+    // repeats here. File: its folder was walked before, its files counted by another shard.
+    bool folderWalkedElsewhere = false;
+    // Folder: the names of its files that another shard counted before as files named directly.
+    std::vector<QByteArray> namedElsewhere{};
 
     // How many files of the walk this entry holds.
     std::size_t fileCount() const {

@@ -17,6 +17,7 @@
 #include "cli/report_writer.h"
 #include "cli/shard_line.h"
 #include "cli/whole_write.h"
+#include "cli/xlsx_loader.h"
 #include "system/error.h"
 #include "system/file_name.h"
 
@@ -64,6 +65,13 @@ public:
         if (options_.output && writesOverAReport(reports)) return kExitUsage;
         const std::optional<ReportShape> shape = check(reports);
         if (!shape) return kExitFailures;
+        // A workbook that cannot be written leaves the file that -o names as it was.
+        if (options_.format == ReportFormat::Xlsx) {
+            if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty()) {
+                complain(unavailable);
+                return kExitReportIncomplete;
+            }
+        }
         const ReportOutput output(options_.output);
         if (output.failure() != 0) {
             complain(*options_.output, platform::systemReason(output.failure()));
@@ -94,9 +102,7 @@ private:
         int error = 0;
         // The first record tells the format; whether it is a CSV header is known at the end,
         // from the rows that the shard line counts (--no-header writes none).
-        std::optional<QByteArray> first = records.next(ReportFormat::Csv, error);
-        // A JSON record begins with {" where no CSV record can: a field with a quote is quoted.
-        if (first && first->startsWith("{\"")) report.format = ReportFormat::Json;
+        std::optional<QByteArray> first = records.first(report.format, error);
         if (first && report.format == ReportFormat::Csv && first->startsWith(kByteOrderMark)) {
             first->remove(0, kByteOrderMark.size());
             report.byteOrderMark = true;
@@ -121,8 +127,9 @@ private:
                                .arg(ReportRecords::kLongestLine));
             return std::nullopt;
         }
+        // A shard line without its line end may have lost the last digits of its totals.
         const std::optional<ShardLine> line =
-            last ? parseShardLine(report.format, *last) : std::nullopt;
+            last && records.ended() ? parseShardLine(report.format, *last) : std::nullopt;
         if (!line) {
             complain(path, QStringLiteral("cut short, or not the report of a shard: it does not "
                                           "end with a shard line (orvinta-count --shard)"));

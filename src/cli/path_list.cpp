@@ -73,10 +73,10 @@ ListOutcome listPaths(const Options& options, int out, int err, const std::atomi
                 writer.failure(entry->path, entry->reason);
                 break;
             case Listing::Kind::File:
-                if (repeats.firstNamed(entry->identity, entry->fileName)) writer.path(entry->path);
+                if (repeats.firstNamed(*entry)) writer.path(entry->path);
                 break;
             case Listing::Kind::Folder:
-                repeats.folderCounted(entry->identity);
+                repeats.folderCounted(*entry);
                 for (std::size_t i = 0; i < entry->fileCount(); ++i) {
                     if (repeats.anyNamed() &&
                         !repeats.firstInFolder(entry->identity, entry->files->name(i)))

@@ -40,15 +40,16 @@ public:
             }
             // A list written on Windows ends its lines with CR LF: the CR is no part of a path.
             if (separator_ == '\n' && record->bytes.endsWith('\r')) record->bytes.chop(1);
+            // With a shard, a listed path falls to it whole, by its bytes as listed; one too
+            // long, by those of them that are kept, so that one shard alone reports it.
+            if (shard_ && !shard_->holds(record->bytes)) continue;
             if (record->tooLong) {
                 return SourcedPath{
                     name(record->bytes) + QStringLiteral("..."),
                     QStringLiteral("longer than the longest path the system takes (%1 bytes)")
                         .arg(kLongestPath - 1)};
             }
-            // With a shard, a listed path falls to it whole, by its bytes as listed.
-            if (!record->bytes.isEmpty() && (!shard_ || shard_->holds(record->bytes)))
-                return SourcedPath{name(record->bytes), {}, true};
+            if (!record->bytes.isEmpty()) return SourcedPath{name(record->bytes), {}, true};
         }
     }
 

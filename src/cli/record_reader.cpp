@@ -59,7 +59,7 @@ std::optional<Record> RecordReader::next(char separator, int& error) {
             if (start_ >= buffer_.size()) return std::nullopt;
             QByteArray record = buffer_.mid(start_);
             start_ = buffer_.size();
-            return Record{std::move(record), false};
+            return Record{std::move(record), false, true};
         }
         buffer_.remove(0, start_);
         start_ = 0;

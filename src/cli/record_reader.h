@@ -14,6 +14,7 @@ namespace cli {
 struct Record {
     QByteArray bytes;      // without its separator; for one too long, its first bytes
     bool tooLong = false;  // it was longer than the reader takes, and was skipped
+    bool unended = false;  // the last of the file, with no separator after it
 };
 
 class RecordReader {

@@ -23,6 +23,18 @@ bool RepeatFilter::firstNamed(const platform::FolderIdentity& folder, const QByt
     return !again;
 }
 
+bool RepeatFilter::firstNamed(const Listing& file) {
+    if (file.folderWalkedElsewhere) folderCounted(file.identity);
+    return firstNamed(file.identity, file.fileName);
+}
+
+void RepeatFilter::folderCounted(const Listing& folder) {
+    folderCounted(folder.identity);
+    if (!known(folder.identity)) return;
+    for (const QByteArray& name : folder.namedElsewhere)
+        named_.insert({{folder.identity.device, folder.identity.inode}, name.toStdString()});
+}
+
 void RepeatFilter::folderCounted(const platform::FolderIdentity& folder) {
     if (known(folder)) folders_.insert({folder.device, folder.inode});
 }

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 
+#include "cli/listing.h"
 #include "system/sub_folders.h"
 
 namespace cli {
@@ -29,6 +30,11 @@ public:
     // Whether the file of a folder being counted is counted for the first time, not having been
     // named directly before. Costs nothing while no file has been named directly.
     bool firstInFolder(const platform::FolderIdentity& folder, const QByteArray& name);
+
+    // The same for an entry of the walk (a file named directly, a folder), with what the other
+    // shards of a split count counted before it: the files of its folder, files named directly.
+    bool firstNamed(const Listing& file);
+    void folderCounted(const Listing& folder);
 
     // Whether any file has been named directly so far.
     bool anyNamed() const { return !named_.empty(); }

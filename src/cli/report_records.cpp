@@ -9,13 +9,28 @@ std::optional<QByteArray> ReportRecords::line(int& error) {
         tooLong_ = true;
         return std::nullopt;
     }
+    ended_ = !record->unended;
     return std::move(record->bytes);
 }
 
 std::optional<QByteArray> ReportRecords::next(ReportFormat format, int& error) {
     if (tooLong_) return std::nullopt;
     std::optional<QByteArray> record = line(error);
-    if (!record || format != ReportFormat::Csv) return record;
+    if (format != ReportFormat::Csv) return record;
+    return csvRecord(std::move(record), error);
+}
+
+std::optional<QByteArray> ReportRecords::first(ReportFormat& format, int& error) {
+    if (tooLong_) return std::nullopt;
+    std::optional<QByteArray> record = line(error);
+    // A JSON string's escaped quotes would be taken for a CSV field's, and join lines.
+    format = record && record->startsWith("{\"") ? ReportFormat::Json : ReportFormat::Csv;
+    if (format != ReportFormat::Csv) return record;
+    return csvRecord(std::move(record), error);
+}
+
+std::optional<QByteArray> ReportRecords::csvRecord(std::optional<QByteArray> record, int& error) {
+    if (!record) return record;
     // A line break inside quotes belongs to the field: the record goes on to the next line.
     while (record->count('"') % 2 != 0) {
         const std::optional<QByteArray> more = line(error);

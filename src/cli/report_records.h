@@ -26,6 +26,13 @@ public:
     // any row ends the reading too, with tooLong().
     std::optional<QByteArray> next(ReportFormat format, int& error);
 
+    // The first record, as next() gives it, and the format it tells: JSON Lines when it begins
+    // with {", where no CSV record can (a field with a quote is quoted), CSV otherwise.
+    std::optional<QByteArray> first(ReportFormat& format, int& error);
+
+    // Whether the last line read ended with its line end: a report cut short may end inside it.
+    bool ended() const { return ended_; }
+
     // Whether the reading ended at a line longer than any row orvinta-count writes.
     bool tooLong() const { return tooLong_; }
 
@@ -34,9 +41,12 @@ public:
 
 private:
     std::optional<QByteArray> line(int& error);
+    // The rest of a CSV record that begins with line.
+    std::optional<QByteArray> csvRecord(std::optional<QByteArray> line, int& error);
 
     RecordReader reader_{kLongestLine};
     bool tooLong_ = false;
+    bool ended_ = true;
 };
 
 // The records in lines that a report's writer wrote whole, as a merge reads them: a CSV line

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string_view>
@@ -86,6 +87,9 @@ struct Node {
     bool identified = false;
     platform::FolderIdentity identity;
     bool holdsNothing = false;  // another shard's without sub-folders: no place among those ahead
+    // Another shard's file named directly: its folder and name, which this shard's walk of that
+    // folder leaves out.
+    std::optional<std::pair<platform::FolderIdentity, QByteArray>> namedElsewhere;
 };
 
 struct Outcome {
@@ -95,6 +99,7 @@ struct Outcome {
     bool identified = false;
     platform::FolderIdentity identity;
     std::vector<std::shared_ptr<Node>> children;
+    std::optional<std::pair<platform::FolderIdentity, QByteArray>> namedElsewhere;
 };
 
 bool ofThisShard(const Node& node, const TreeOptions& options) {
@@ -172,11 +177,16 @@ Outcome list(const Node& node, const TreeOptions& options) {
         given ? folder->open(platform::encodeFileName(node.path)) : node.parent->reach(parent);
     if (!given && failed == 0) failed = folder->openIn(*parent, node.name);
     parent.reset();
-    if (outcome.otherShard && failed != 0) return outcome;
     if (failed == ENOTDIR && given) {
-        outcome.listing = fileListing(node.path, failed);
+        Listing file = fileListing(node.path, failed);
+        // Another shard's file is only noted, for this shard to leave it out of its folder.
+        if (!outcome.otherShard)
+            outcome.listing = std::move(file);
+        else if (file.kind == Listing::Kind::File)
+            outcome.namedElsewhere = {file.identity, file.fileName};
         return outcome;
     }
+    if (outcome.otherShard && failed != 0) return outcome;
     if (failed != 0) {
         outcome.listing = failure(node.path, platform::systemReason(failed));
         return outcome;
@@ -261,6 +271,10 @@ struct TreeLister::Shared {
     std::size_t filesFound = 0;
     std::size_t reachedAgain = 0;
     std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
+    // Of a shard: the folders taken that other shards count the files of, and the files that
+    // they count as named directly, by folder and name.
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walkedElsewhere;
+    std::multimap<std::pair<std::uint64_t, std::uint64_t>, QByteArray> namedElsewhere;
     std::vector<std::thread> threads;
 
     // The first node to list, when the bounds allow one now. Every listing read and not yet
@@ -343,6 +357,7 @@ struct TreeLister::Shared {
         node->identified = outcome.identified;
         node->identity = outcome.identity;
         node->holdsNothing = outcome.otherShard && outcome.children.empty();
+        node->namedElsewhere = std::move(outcome.namedElsewhere);
         node->state = Node::State::Done;
         // Listed, it needs its parent no more: the parent's folder closes once no sub-folder
         // waits to be opened in it.
@@ -354,6 +369,18 @@ struct TreeLister::Shared {
         auto at = std::next(node->position);
         for (const std::shared_ptr<Node>& child : outcome.children)
             child->position = nodes.insert(at, child);
+    }
+
+    // Tells a listing of this shard what other shards counted before it that one run would
+    // leave out of it.
+    void noteElsewhere(Listing& entry) const {
+        const std::pair key{entry.identity.device, entry.identity.inode};
+        if (entry.kind == Listing::Kind::File) {
+            entry.folderWalkedElsewhere = walkedElsewhere.contains(key);
+        } else if (entry.kind == Listing::Kind::Folder) {
+            const auto [from, to] = namedElsewhere.equal_range(key);
+            for (auto at = from; at != to; ++at) entry.namedElsewhere.push_back(at->second);
+        }
     }
 
     // Drops the node at the front and everything below it.
@@ -398,10 +425,18 @@ struct TreeLister::Shared {
                 continue;
             }
             if (node->otherShard) {
+                if (node->identified)
+                    walkedElsewhere.insert({node->identity.device, node->identity.inode});
+                if (node->namedElsewhere) {
+                    const platform::FolderIdentity& folder = node->namedElsewhere->first;
+                    namedElsewhere.emplace(std::pair{folder.device, folder.inode},
+                                           node->namedElsewhere->second);
+                }
                 nodes.pop_front();
                 continue;
             }
             nodes.pop_front();
+            noteElsewhere(node->listing);
             return std::move(node->listing);
         }
     }

@@ -58,4 +58,10 @@ const XlsxFunctions* xlsxFunctions(QString& failure) {
     return loaded.functions;
 }
 
+QString xlsxUnavailable() {
+    QString failure;
+    if (xlsxFunctions(failure)) return {};
+    return QStringLiteral("cannot load the xlsx writer: ") + failure;
+}
+
 }  // namespace cli

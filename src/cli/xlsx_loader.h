@@ -12,4 +12,8 @@ namespace cli {
 // installed, from beside the program otherwise); none, with why in failure, when it cannot be.
 const XlsxFunctions* xlsxFunctions(QString& failure);
 
+// Why a workbook cannot be written, as a message ("cannot load the xlsx writer: ..."); empty
+// when the module is loaded.
+QString xlsxUnavailable();
+
 }  // namespace cli

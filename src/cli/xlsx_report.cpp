@@ -72,7 +72,7 @@ public:
         QString unloaded;
         xlsx_ = xlsxFunctions(unloaded);
         if (!xlsx_) {
-            failure_ = QStringLiteral("cannot load the xlsx writer: ") + unloaded;
+            failure_ = xlsxUnavailable();
             return;
         }
         // libxlsxwriter writes a file by its name, and seeks in it: the workbook is made in a

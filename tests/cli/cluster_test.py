@@ -148,6 +148,35 @@ def case_shards(work):
         union += got
     _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
     check(sorted(union) == rows(one), "listed paths: the shards hold the rows of one run")
+    # A listed path too long to be one is reported by one shard alone.
+    listed += b"x" * 5000 + b"\0"
+    union = []
+    for k in range(1, 4):
+        union += rows(run(["-q", "-r", "--format=csv", "--files-from=-", "-0", "--shard=%d/3" % k],
+                          stdin=listed)[1])
+    _, one, _ = run(["-q", "-r", "--format=csv", "--files-from=-", "-0"], stdin=listed)
+    check(sorted(union) == rows(one), "a path too long: the shards hold the rows of one run")
+    # A file named beside its folder, before or after it, is counted once, whichever shard
+    # counts the folder: as a repeat where one run leaves it out.
+    named = os.path.join(tree, b"vol0", b"box 0", b"f'1", b"p1.tif")
+    for given in ([tree, named], [named, tree]):
+        for extra in ([], ["--report=files"]):
+            _, one, _ = run(["-q", "-r", "--format=csv"] + extra + given)
+            reports = shard_reports(given[-1], 5, extra + given[:-1], work.decode(), "named-%d.csv")
+            union = []
+            for report in reports:
+                with open(report, "rb") as f:
+                    union += rows(f.read())
+            _, merged, _ = run(["--merge"] + reports)
+            _, text_one, _ = run(["-q", "-r"] + extra + given)
+            check(sorted(union) == rows(one) and
+                  merged.splitlines()[-1] == text_one.splitlines()[-1],
+                  "%r named beside its folder %s: the rows of one run\n%r\n%r"
+                  % (given, extra, sorted(union), rows(one)))
+        listed = sorted(b"".join(run(["-r", "--list", "--shard=%d/5" % k] + given)[1]
+                                 for k in range(1, 6)).splitlines())
+        check(listed == sorted(run(["-r", "--list"] + given)[1].splitlines()),
+              "%r named beside its folder: --list" % given)
     for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
@@ -243,6 +272,11 @@ def case_merge(work):
     plain = os.path.join(folder, "plain.csv")
     with open(plain, "wb") as f:
         f.write(one)
+    # Cut inside its shard line's last total, which then still reads as one (rejected=74 as rejected=7).
+    cut_line = os.path.join(folder, "cut-line.csv")
+    _, out, _ = run(["-q", "-r", "--format=csv", "--shard=1/1", "--require=resolution>=300", tree])
+    with open(cut_line, "wb") as f:
+        f.write(out[:-3])
     refused = [
         ("missing", reports[:1] + reports[2:], b"orvinta-count: shard 2/4 is missing\n"),
         ("repeated", reports + reports[1:2],
@@ -253,6 +287,7 @@ def case_merge(work):
          (foreign + ": the report of another count").encode()),
         ("another kind", [reports[0], files] + reports[2:], (files + ": a files report").encode()),
         ("no shard line", [plain] + reports[1:], (plain + ": cut short").encode()),
+        ("cut in its shard line", [cut_line], (cut_line + ": cut short").encode()),
         ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
          b"none.csv: No such file or directory"),
     ]
@@ -386,6 +421,16 @@ def case_formats(work):
     status, out, err = run(["--merge", "--format=json"] + braced)
     check(status == 0 and out == b'{"folder": "{a}", "files": 1, "pages": 1, "errors": 0, '
           b'"other_images": 0}\n', "a CSV row that begins with {: %d %r %r" % (status, out, err))
+    # A JSON Lines report whose first row has a name with one quote, escaped: no CSV field.
+    os.makedirs(os.path.join(work, b"quoted", b'a"b'))
+    tiff(os.path.join(work, b"quoted", b'a"b', b"p.tif"))
+    _, out, _ = run(["-q", "--format=json", "--shard=1/1", 'a"b'], cwd=os.path.join(work, b"quoted"))
+    quoted = os.path.join(folder, "quoted.json")
+    with open(quoted, "wb") as f:
+        f.write(out)
+    status, out, err = run(["--merge", "--format=csv", quoted])
+    check(status == 0 and out.split(b"\r\n")[1] == b'"a""b",1,1,0,0,,',
+          "a JSON row with a quote: %d %r %r" % (status, out, err))
     # -o naming one of the reports would empty it before it is read.
     pages = shard_reports(tree, 2, ["--report=pages"], folder, "o-%d.csv")
     with open(pages[0], "rb") as f:

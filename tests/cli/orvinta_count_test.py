@@ -655,10 +655,18 @@ def case_names(work):
     done = subprocess.run([copied, "-q", "--format=csv", "scans"], cwd=work, capture_output=True,
                           timeout=60, env=quiet_env())
     check(done.returncode == 0 and done.stdout.startswith(b"folder,"), "csv without the module: %r" % (done,))
-    done = subprocess.run([copied, "--format=xlsx", "-o", "alone.xlsx", "scans"], cwd=work,
-                          capture_output=True, timeout=60, env=quiet_env())
-    check(done.returncode == 3 and b"cannot load the xlsx writer" in done.stderr,
-          "xlsx without the module: %r" % (done,))
+    # The workbook that -o names is left as it was, by a count and by a merge.
+    with open(os.path.join(work, "alone.xlsx"), "wb") as f:
+        f.write(b"an earlier workbook")
+    shard = subprocess.run([copied, "-q", "--format=json", "--shard=1/1", "scans"], cwd=work,
+                           capture_output=True, timeout=60, env=quiet_env()).stdout
+    for args, given in ((["scans"], None), (["--merge", "-"], shard)):
+        done = subprocess.run([copied, "--format=xlsx", "-o", "alone.xlsx"] + args, cwd=work,
+                              input=given, capture_output=True, timeout=60, env=quiet_env())
+        with open(os.path.join(work, "alone.xlsx"), "rb") as f:
+            kept = f.read()
+        check(done.returncode == 3 and b"cannot load the xlsx writer" in done.stderr and
+              kept == b"an earlier workbook", "xlsx without the module %s: %r %r" % (args, done, kept))
 
 
 def make_batch(work):
