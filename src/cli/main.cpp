@@ -26,9 +26,9 @@ void print(int descriptor, const QByteArray& text) {
     cli::writeWhole(descriptor, text.constData(), static_cast<std::size_t>(text.size()));
 }
 
-// The status of a count once standard output is closed: a file there on a file system that
-// writes back late (NFS) tells of a full disk or quota only at its close, and the report is then
-// not whole. Standard output is the program's own by then; one closed already is no failure.
+// The status of a count or a merge once standard output is closed: a file there on a file system
+// that writes back late (NFS) tells of a full disk or quota only at its close, and the report is
+// then not whole. Standard output is the program's own by then; one closed already is no failure.
 int closingStandardOutput(int status, bool quiet) {
     if (::close(STDOUT_FILENO) == 0) return status;
     const int failure = errno;
@@ -75,7 +75,11 @@ int main(int argc, char* argv[]) {
     }
 
     const auto& options = std::get<cli::Options>(parsed);
-    if (options.merge) return cli::mergeReports(options, {STDOUT_FILENO, STDERR_FILENO});
+    if (options.merge) {
+        // A merge tells every failure, -q or not.
+        return closingStandardOutput(cli::mergeReports(options, {STDOUT_FILENO, STDERR_FILENO}),
+                                     false);
+    }
     // A workbook is no text for a terminal.
     if (options.format == cli::ReportFormat::Xlsx && !options.output && !options.list &&
         ::isatty(STDOUT_FILENO)) {

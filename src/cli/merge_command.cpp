@@ -72,13 +72,19 @@ public:
                 return kExitReportIncomplete;
             }
         }
-        const ReportOutput output(options_.output);
+        ReportOutput output(options_.output);
         if (output.failure() != 0) {
             complain(*options_.output, platform::systemReason(output.failure()));
             return kExitReportIncomplete;
         }
         out_ = output.descriptor(streams_.out);
-        return write(reports, *shape) ? kExitCounted : kExitReportIncomplete;
+        if (!write(reports, *shape)) return kExitReportIncomplete;
+        // A file system that writes back late tells of a full disk or quota only at the close.
+        if (const int failure = output.close(); failure != 0) {
+            complain(QStringLiteral("write error: ") + platform::systemReason(failure));
+            return kExitReportIncomplete;
+        }
+        return kExitCounted;
     }
 
 private:

@@ -510,11 +510,16 @@ def failing_close(work):
     env["FAILING_CLOSE_PATH"] = report
     # A sanitizer's runtime need not come first for this one program.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    for args in (["--format=csv"], ["--report=files", "--format=xlsx"], ["--list"]):
+    shard = os.path.join(work, "shard.csv")
+    with open(shard, "wb") as out:
+        subprocess.run([PROGRAM, "-q", "--format=csv", "--shard=1/1", "batch"], cwd=work,
+                       stdout=out, timeout=60, env=quiet_env(), check=True)
+    for args in (["--format=csv", "batch"], ["--report=files", "--format=xlsx", "batch"],
+                 ["--list", "batch"], ["--merge", "--format=csv", shard]):
         for named in (True, False):  # -o FILE, or standard output sent to it
             with open(report, "wb") as out:
-                done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args +
-                                      ["batch"], cwd=work, stdout=None if named else out,
+                done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args,
+                                      cwd=work, stdout=None if named else out,
                                       stderr=subprocess.PIPE, timeout=60, env=env)
             check(done.returncode == 3 and
                   done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
