@@ -18,6 +18,10 @@ public:
         : options_(withCountDefaults(std::move(options))), window_([this](const WalkFile& file) {
               return timedCount(options_, file, measuresThisCount());
           }) {}
+    // The workers end before the members they read (declared after the window) do.
+    ~OrderedEngine() { window_.stop(); }
+    OrderedEngine(const OrderedEngine&) = delete;
+    OrderedEngine& operator=(const OrderedEngine&) = delete;
 
     void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);
