@@ -49,6 +49,12 @@ public:
         if (!reports.empty()) checkTogether(reports, allRead);
         if (failed_) return kExitFailures;
         const ReportKind kind = reports.front().line.kind;
+        if (options_.reportGiven && options_.report != kind) {
+            complain(QStringLiteral("the shards' reports are of %1, not of %2 (--report)")
+                         .arg(QLatin1String(reportKindName(kind)),
+                              QLatin1String(reportKindName(options_.report))));
+            return kExitUsage;
+        }
         if (options_.format == ReportFormat::Xlsx && kind != ReportKind::Folders &&
             kind != ReportKind::Files) {
             complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "

@@ -294,6 +294,7 @@ private:
                                                    std::pair{"paper", ReportKind::Paper}},
                                         error_))
                     options_.report = *kind;
+                options_.reportGiven = true;
                 break;
             case Id::Format:
                 if (auto format = keyword(*value, "format",
@@ -410,7 +411,10 @@ private:
         if (options_.shard) {
             error_ = QStringLiteral("--merge and --shard cannot be given together");
         } else if (options_.recursive || options_.oneFileSystem || options_.filesFrom ||
-                   options_.check != imaging::Check::Count || options_.logFile) {
+                   options_.check != imaging::Check::Count || options_.logFile ||
+                   !options_.rules.empty() || options_.summarize ||
+                   options_.totals == TotalsKind::Tree || options_.maxDepth ||
+                   !options_.excluded.empty() || !options_.excludeFrom.empty() || options_.list) {
             error_ = QStringLiteral(
                 "--merge reads the reports of a split count; the options of the count belong on "
                 "its shards");

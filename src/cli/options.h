@@ -28,6 +28,7 @@ struct Options {
     bool nullSeparated = false;
     std::size_t jobs = 0;  // 0: the engine's choice
     ReportKind report = ReportKind::Folders;
+    bool reportGiven = false;  // --report was given (a merge takes its shards' kind otherwise)
     ReportFormat format = ReportFormat::Text;
     imaging::Check check = imaging::Check::Count;
     imaging::DecodeLimits decodeLimits;  // with Check::Decode

@@ -294,9 +294,19 @@ def case_merge(work):
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
-    for args in (["--merge"], ["--merge", "--shard=1/2", reports[0]], ["--merge", "-r", reports[0]]):
-        status, _, _ = run(args)
-        check(status == 2, "%s: status %d" % (args, status))
+    # What would choose what to count, or a kind of report other than the shards', is refused
+    # rather than left out of the merge unsaid; the shards' own kind may be named.
+    for args, said in ((["--merge"], b"needs the reports"),
+                       (["--merge", "--shard=1/2", reports[0]], b"cannot be given together"),
+                       (["--merge", "-r", reports[0]], b"belong on its shards"),
+                       (["--merge", "--require=resolution>=300", reports[0]], b"belong on its shards"),
+                       (["--merge", "-s", reports[0]], b"belong on its shards"),
+                       (["--merge", "--exclude=x", reports[0]], b"belong on its shards"),
+                       (["--merge", "--report=files"] + reports, b"are of folders, not of files")):
+        status, out, err = run(args)
+        check(status == 2 and out == b"" and said in err, "%s: status %d %r" % (args, status, err))
+    status, out, _ = run(["--merge", "--report=folders", "--format=csv"] + reports)
+    check(status == 0 and out.startswith(b"folder,"), "merge --report=folders: %d" % status)
 
 
 def make_strange_tree(root):
