@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/merged_rows.h"
 #include "cli/name_forms.h"
+#include "cli/pages_report.h"
+#include "cli/report_records.h"
 #include "error_log/error_log_line.h"
 #include "system/file_name.h"
 #include "system/text_controls.h"
@@ -218,6 +221,43 @@ TEST(ReportWriterTest, PagesInEachFormat) {
     cli::Totals totals{2, 2, 1, 1};
     totals.otherImages = 1;
     EXPECT_EQ(text->total(totals), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
+}
+
+// A resolution is written as the file states it, whatever its size: a float or double field may
+// state more digits than fixed notation has room for, and its row must still be numbers that a
+// merge of the reports takes back.
+TEST(ReportWriterTest, PagesStateAResolutionOfAnySizeAsANumber) {
+    const struct {
+        double resolution;
+        const char* text;
+    } cases[] = {
+        {299.9999, "299.9999"}, {1.0 / 3, "0.3333"}, {1e20, "100000000000000000000"},
+        {1e30, "1e+30"},        {-1e30, "-1e+30"},   {3e38, "3e+38"},
+        {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        auto images = pageAndThumbnail();
+        images.resize(1);
+        images[0].xResolution = c.resolution;
+        const cli::FileRow row{name("a.tif"), 1, {}, imaging::Check::Count, 0, &images};
+        QByteArray csv = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv)->fileRow(row);
+        EXPECT_EQ(csv.split(',').value(5), c.text) << c.text;
+        QByteArray json =
+            cli::makeReportWriter(ReportKind::Pages, ReportFormat::Json)->fileRow(row);
+        EXPECT_TRUE(json.contains(QByteArray("\"x_resolution\": ") + c.text + ", "))
+            << json.constData();
+
+        std::vector<QByteArray> columns{"path"};
+        for (const char* column : cli::imageFieldNames()) columns.emplace_back(column);
+        columns.emplace_back("error");
+        csv.chop(2);
+        json.chop(1);
+        const auto fromCsv = cli::csvRecordFields(columns, csv);
+        const auto fromJson = cli::jsonRecordFields(json);
+        ASSERT_TRUE(fromCsv && fromJson) << c.text;
+        EXPECT_TRUE(cli::MergedRows::isRow(ReportKind::Pages, *fromCsv)) << csv.constData();
+        EXPECT_TRUE(cli::MergedRows::isRow(ReportKind::Pages, *fromJson)) << json.constData();
+    }
 }
 
 TEST(ReportWriterTest, PaperInEachFormat) {
