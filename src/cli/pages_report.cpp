@@ -250,10 +250,12 @@ public:
         return rows(row, GivenImage(image));
     }
     QByteArray total(const Totals& totals) const override {
-        if (totals.rows < 2) return {};
-        return "total: " + integerField(totals.files) + " files, " + integerField(totals.pages) +
-               " pages, " + integerField(totals.otherImages) + " other images, " +
-               integerField(totals.errors) + " errors\n";
+        if (totals.rows < 2 && !totals.interrupted) return {};
+        return (totals.interrupted ? "total, interrupted: " : "total: ") +
+               counted(totals.files, "file", "files") + ", " +
+               counted(totals.pages, "page", "pages") + ", " +
+               counted(totals.otherImages, "other image", "other images") + ", " +
+               counted(totals.errors, "error", "errors") + '\n';
     }
 
 private:

@@ -220,7 +220,18 @@ TEST(ReportWriterTest, PagesInEachFormat) {
               "unknown   portrait     rgb         8        3  34676        s,1.tif");
     cli::Totals totals{2, 2, 1, 1};
     totals.otherImages = 1;
-    EXPECT_EQ(text->total(totals), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
+    EXPECT_EQ(text->total(totals), "total: 2 files, 1 page, 1 other image, 1 error\n");
+    totals.otherImages = 2;
+    totals.pages = 3;
+    totals.errors = 0;
+    // A count cut short says so, even after a single file.
+    totals.interrupted = true;
+    EXPECT_EQ(text->total(totals),
+              "total, interrupted: 2 files, 3 pages, 2 other images, 0 errors\n");
+    totals.rows = 1;
+    totals.files = 1;
+    EXPECT_EQ(text->total(totals),
+              "total, interrupted: 1 file, 3 pages, 2 other images, 0 errors\n");
 }
 
 // A resolution is written as the file states it, whatever its size: a float or double field may
@@ -288,6 +299,17 @@ TEST(ReportWriterTest, PaperInEachFormat) {
               "         4            4.00         0.2495  A4        bilevel  total\n"
               "         4            0.00         0.0000  unknown   bilevel  total\n"
               "         8            4.00         0.2495  all       all      total\n");
+    // A bill cut short says so in every total, and also when no page was counted before.
+    totals.interrupted = true;
+    EXPECT_EQ(text->total(totals),
+              "         4            4.00         0.2495  A4        bilevel  total, interrupted\n"
+              "         4            0.00         0.0000  unknown   bilevel  total, interrupted\n"
+              "         8            4.00         0.2495  all       all      total, interrupted\n");
+    cli::Totals none;
+    EXPECT_EQ(text->total(none), "");
+    none.interrupted = true;
+    EXPECT_EQ(text->total(none),
+              "         0            0.00         0.0000  all       all      total, interrupted\n");
 }
 
 }  // namespace
