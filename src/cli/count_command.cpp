@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -251,7 +253,8 @@ private:
                 !repeats_.firstInFolder(entry.identity, entry.files->name(i)))
                 continue;
             countFile(
-                row, [&] { return entry.filePathAt(i); }, counter_.count(first + i));
+                row, entry.identity, [&] { return entry.filePathAt(i); },
+                counter_.count(first + i));
         }
         rows_.add(row, entry.depth);
     }
@@ -266,13 +269,24 @@ private:
         if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
         setCurrentFolder(entry.parentPath);
         countFile(
-            *pendingNamed_, [&] { return entry.path; }, counter_.count(index));
+            *pendingNamed_, entry.identity, [&] { return entry.path; }, counter_.count(index));
+    }
+
+    // The size of the first page of folder (by its identity) that a same-size = folder rule
+    // compares the folder's pages with. A folder's files may come in more than one row: a list
+    // that find writes names a folder's files around those of its sub-folders.
+    std::optional<PixelSize>& folderFirstSize(FolderRow& row,
+                                              const platform::FolderIdentity& folder) {
+        if (!comparesFolders_ || (folder.device == 0 && folder.inode == 0))
+            return row.firstPageSize;
+        return folderFirstSizes_[{folder.device, folder.inode}];
     }
 
     // path gives the file's path, which a folder report of good files never needs: not making
     // it saves an allocation a file.
     template <typename PathOf>
-    void countFile(FolderRow& row, const PathOf& path, const imaging::PageCount& count) {
+    void countFile(FolderRow& row, const platform::FolderIdentity& folder, const PathOf& path,
+                   const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
         const bool fileRows =
@@ -282,7 +296,7 @@ private:
             row.otherImages += count.otherImages();
             std::optional<Verdict> verdict;
             if (!options_.rules.empty()) {
-                verdict = checkFile(options_.rules, count, row.firstPageSize);
+                verdict = checkFile(options_.rules, count, folderFirstSize(row, folder));
                 if (verdict->rejected()) rejected(row, path(), *verdict);
             }
             const bool rejectedFile = verdict && verdict->rejected();
@@ -360,6 +374,9 @@ private:
     bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
+    const bool comparesFolders_ = std::any_of(options_.rules.begin(), options_.rules.end(),
+                                              [](const Rule& rule) { return rule.perFolder; });
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<PixelSize>> folderFirstSizes_;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;

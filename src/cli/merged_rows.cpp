@@ -65,10 +65,11 @@ std::optional<imaging::Check> checkOf(const QString& name) {
 }
 
 // A field of an image's row or a bill's that the writers put in as it stands: a word or a
-// number, never anything that would need quoting.
+// number (1e+30 among them), never anything that would need quoting.
 bool plainField(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'.' || c == u'-' || c == u'_';
+        return (c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'.' || c == u'-' ||
+               c == u'_' || c == u'+';
     });
 }
 

@@ -407,6 +407,16 @@ private:
                 "--max-depth would sum a shard's part of a tree");
             return;
         }
+        // The paths of a list fall to the shards one by one, so a folder's listed files may be
+        // spread over several: each would take its own part's first page for the folder's.
+        if (options_.shard && options_.filesFrom &&
+            std::any_of(options_.rules.begin(), options_.rules.end(),
+                        [](const Rule& rule) { return rule.perFolder; })) {
+            error_ = QStringLiteral(
+                "--shard splits a --files-from list path by path: same-size = folder would "
+                "compare each shard's part of a folder on its own");
+            return;
+        }
         if (!options_.merge) return;
         if (options_.shard) {
             error_ = QStringLiteral("--merge and --shard cannot be given together");

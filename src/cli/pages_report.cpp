@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <system_error>
 
 #include "cli/name_forms.h"
 #include "cli/report_fields.h"
@@ -72,12 +73,20 @@ std::string_view fixedText(NumberBuffer& buffer, double value, int places) {
 }
 
 // A number as a file states it: whole numbers without decimals (300), others with up to four
-// (118.1102); empty when it is not finite.
+// (118.1102), one too long for that in the shortest form (1e+30); empty when it is not finite.
 std::string_view statedText(NumberBuffer& buffer, double value) {
     if (!std::isfinite(value)) return {};
     if (value == std::trunc(value) && std::abs(value) < 1e15)
         return integerText(buffer, static_cast<std::int64_t>(value));
-    std::string_view text = fixedText(buffer, value, 4);
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 4);
+    if (error != std::errc()) {
+        // A float or double field may state 1e30 per inch, whose digits would not fit; the
+        // shortest form always does, and is a number to JSON and to a spreadsheet alike.
+        const auto shortest = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+        return {buffer, static_cast<std::size_t>(shortest - buffer)};
+    }
+    std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     while (text.ends_with('0')) text.remove_suffix(1);
     if (text.ends_with('.')) text.remove_suffix(1);
     return text;
@@ -241,10 +250,12 @@ public:
         return rows(row, GivenImage(image));
     }
     QByteArray total(const Totals& totals) const override {
-        if (totals.rows < 2) return {};
-        return "total: " + integerField(totals.files) + " files, " + integerField(totals.pages) +
-               " pages, " + integerField(totals.otherImages) + " other images, " +
-               integerField(totals.errors) + " errors\n";
+        if (totals.rows < 2 && !totals.interrupted) return {};
+        return (totals.interrupted ? "total, interrupted: " : "total: ") +
+               counted(totals.files, "file", "files") + ", " +
+               counted(totals.pages, "page", "pages") + ", " +
+               counted(totals.otherImages, "other image", "other images") + ", " +
+               counted(totals.errors, "error", "errors") + '\n';
     }
 
 private:

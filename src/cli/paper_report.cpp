@@ -54,23 +54,25 @@ public:
         return textLine(line, readableName(folder), rejected_);
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
-    // A total for each paper size and colour, and one of all pages.
+    // A total for each paper size and colour, and one of all pages; a count cut short says so
+    // in each, so that its bill is never taken for a whole one.
     QByteArray total(const Totals& totals) const override {
+        const QByteArray label = totals.interrupted ? "total, interrupted" : "total";
         QByteArray lines;
         Line all;
         for (const Line& line : totals.paper.lines()) {
-            lines += textLine(textsOf(line), "total", rejected_);
+            lines += textLine(textsOf(line), label, rejected_);
             all.pages += line.pages;
             all.squareMetres += line.squareMetres;
         }
-        if (totals.paper.lines().empty()) return lines;
+        if (totals.paper.lines().empty() && !totals.interrupted) return lines;
         return lines + integerField(all.pages).rightJustified(10, ' ') + "  " +
                (rejected_ ? integerField(totals.rejected).rightJustified(8, ' ') + "  "
                           : QByteArray()) +
                a4Field(all).rightJustified(14, ' ') + "  " +
                squareMetresField(all).rightJustified(13, ' ') + "  " +
                QByteArray("all").leftJustified(8, ' ') + "  " +
-               QByteArray("all").leftJustified(7, ' ') + "  total\n";
+               QByteArray("all").leftJustified(7, ' ') + "  " + label + '\n';
     }
 
 private:

@@ -23,10 +23,11 @@ def check(condition, what):
         print("FAIL: " + what, file=sys.stderr)
 
 
-def run(args, cwd):
+def run(args, cwd, input=None):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["HOME"] = cwd
-    done = subprocess.run([PROGRAM] + args, cwd=cwd, capture_output=True, timeout=60, env=env)
+    done = subprocess.run([PROGRAM] + args, cwd=cwd, capture_output=True, timeout=60, env=env,
+                          input=input)
     return done.returncode, done.stdout, done.stderr
 
 
@@ -119,6 +120,16 @@ def case_thumbnails_and_folders(work):
           b"first page is 1700x2200\n", "rules from a file: %d %r %r" % (got, out, err))
     check(not os.path.exists(os.path.join(work, "log.txt")),
           "a rejection is not logged without --log-rejected")
+    # A list as find writes it names a folder's files around those of its sub-folders: the
+    # folder's first page is still the one its other files are held to.
+    os.mkdir(os.path.join(work, "box", "sub"))
+    save(os.path.join(work, "box", "sub", "x.tif"), [A4_BW])
+    got, out, err = run(["--require=same-size = folder", "--files-from=-", "-q",
+                         "--report=files", "--format=csv"], work,
+                        input=b"box/a-letter.tif\nbox/sub/x.tif\nbox/b-scan.tif\n")
+    check(got == 1 and out.endswith(b'box/b-scan.tif,1,,count,1,,"page 1: 2480x3508 pixels, '
+                                    b'the folder\'s first page is 1700x2200"\r\n'),
+          "same-size = folder across a list's rows: %d %r" % (got, out))
     got, out, err = run(["--require=other-images = 0", "--log=log.txt", "--log-rejected", "-q",
                          "--report=paper", "--format=csv", "box"], work)
     with open(os.path.join(work, "log.txt"), "rb") as f:

@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/merged_rows.h"
 #include "cli/name_forms.h"
+#include "cli/pages_report.h"
+#include "cli/report_records.h"
 #include "error_log/error_log_line.h"
 #include "system/file_name.h"
 #include "system/text_controls.h"
@@ -217,7 +220,55 @@ TEST(ReportWriterTest, PagesInEachFormat) {
               "unknown   portrait     rgb         8        3  34676        s,1.tif");
     cli::Totals totals{2, 2, 1, 1};
     totals.otherImages = 1;
-    EXPECT_EQ(text->total(totals), "total: 2 files, 1 pages, 1 other images, 1 errors\n");
+    EXPECT_EQ(text->total(totals), "total: 2 files, 1 page, 1 other image, 1 error\n");
+    totals.otherImages = 2;
+    totals.pages = 3;
+    totals.errors = 0;
+    // A count cut short says so, even after a single file.
+    totals.interrupted = true;
+    EXPECT_EQ(text->total(totals),
+              "total, interrupted: 2 files, 3 pages, 2 other images, 0 errors\n");
+    totals.rows = 1;
+    totals.files = 1;
+    EXPECT_EQ(text->total(totals),
+              "total, interrupted: 1 file, 3 pages, 2 other images, 0 errors\n");
+}
+
+// A resolution is written as the file states it, whatever its size: a float or double field may
+// state more digits than fixed notation has room for, and its row must still be numbers that a
+// merge of the reports takes back.
+TEST(ReportWriterTest, PagesStateAResolutionOfAnySizeAsANumber) {
+    const struct {
+        double resolution;
+        const char* text;
+    } cases[] = {
+        {299.9999, "299.9999"}, {1.0 / 3, "0.3333"}, {1e20, "100000000000000000000"},
+        {1e30, "1e+30"},        {-1e30, "-1e+30"},   {3e38, "3e+38"},
+        {1e300, "1e+300"},
+    };
+    for (const auto& c : cases) {
+        auto images = pageAndThumbnail();
+        images.resize(1);
+        images[0].xResolution = c.resolution;
+        const cli::FileRow row{name("a.tif"), 1, {}, imaging::Check::Count, 0, &images};
+        QByteArray csv = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv)->fileRow(row);
+        EXPECT_EQ(csv.split(',').value(5), c.text) << c.text;
+        QByteArray json =
+            cli::makeReportWriter(ReportKind::Pages, ReportFormat::Json)->fileRow(row);
+        EXPECT_TRUE(json.contains(QByteArray("\"x_resolution\": ") + c.text + ", "))
+            << json.constData();
+
+        std::vector<QByteArray> columns{"path"};
+        for (const char* column : cli::imageFieldNames()) columns.emplace_back(column);
+        columns.emplace_back("error");
+        csv.chop(2);
+        json.chop(1);
+        const auto fromCsv = cli::csvRecordFields(columns, csv);
+        const auto fromJson = cli::jsonRecordFields(json);
+        ASSERT_TRUE(fromCsv && fromJson) << c.text;
+        EXPECT_TRUE(cli::MergedRows::isRow(ReportKind::Pages, *fromCsv)) << csv.constData();
+        EXPECT_TRUE(cli::MergedRows::isRow(ReportKind::Pages, *fromJson)) << json.constData();
+    }
 }
 
 TEST(ReportWriterTest, PaperInEachFormat) {
@@ -248,6 +299,17 @@ TEST(ReportWriterTest, PaperInEachFormat) {
               "         4            4.00         0.2495  A4        bilevel  total\n"
               "         4            0.00         0.0000  unknown   bilevel  total\n"
               "         8            4.00         0.2495  all       all      total\n");
+    // A bill cut short says so in every total, and also when no page was counted before.
+    totals.interrupted = true;
+    EXPECT_EQ(text->total(totals),
+              "         4            4.00         0.2495  A4        bilevel  total, interrupted\n"
+              "         4            0.00         0.0000  unknown   bilevel  total, interrupted\n"
+              "         8            4.00         0.2495  all       all      total, interrupted\n");
+    cli::Totals none;
+    EXPECT_EQ(text->total(none), "");
+    none.interrupted = true;
+    EXPECT_EQ(text->total(none),
+              "         0            0.00         0.0000  all       all      total, interrupted\n");
 }
 
 }  // namespace
