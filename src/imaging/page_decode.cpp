@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -327,6 +328,10 @@ QString compressionName(std::uint32_t compression) {
         default:
             return {};
     }
+}
+
+void boundJpegMemory() {
+    ::setenv("JPEGMEM", "256M", 0);
 }
 
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,

@@ -27,6 +27,12 @@ class FileSource;
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
                                    const DecodeLimits& limits = {});
 
+// Bounds what libjpeg may hold for one JPEG page to 256 MB: a progressive page needs all of its
+// coefficients at once (2 bytes a pixel and more), so a file of 1 MB can ask for gigabytes; such a
+// page is then reported with libtiff's reason instead. A bound the user set (JPEGMEM) stays. Sets
+// the environment that libjpeg reads, so call it before any other thread starts.
+void boundJpegMemory();
+
 // The name of a TIFF compression scheme ("JPEG 2000" for 34712), empty when it is not known here.
 QString compressionName(std::uint32_t compression);
 
