@@ -199,7 +199,8 @@ std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     const tmsize_t size = TIFFStripSize(tiff_);
     if (size > kMaxBuffer) return compressed_ ? decodeRows(page) : readUncompressed(page);
     if (size <= 0) return QStringLiteral("page %1: its strips have no size").arg(page);
-    if (!reserve(size)) return platform::systemReason(ENOMEM);
+    // Short of memory (ulimit -v, many workers), a strip is decoded in a smaller buffer.
+    if (!reserve(size)) return compressed_ ? decodeRows(page) : readUncompressed(page);
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
         if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;

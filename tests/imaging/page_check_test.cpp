@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -363,6 +364,38 @@ TEST(PageCheckLargeStripTest, SeparatePlanesAreDecodedRowByRowEachInItsStrip) {
     ASSERT_FALSE(damaged.ok());
     EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 2: ZIPDecode: .+"))
         << damaged.failure()->toStdString();
+}
+
+// Under a limit of memory (ulimit -v) too low for a strip's whole buffer, the strip is decoded
+// row by row instead: a good page is no error for want of memory.
+TEST(PageCheckMemoryTest, AStripWithoutRoomForItsBufferIsDecodedRowByRow) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves terabytes of address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 56 MB of grey pixels in one Deflate strip: within the 64 MiB the decode holds at once.
+    testing_support::writeTiff(dir.filePath(QStringLiteral("a.tif")), 1,
+                               pattern(COMPRESSION_ADOBE_DEFLATE, 8'000, 7'000));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        long long pages = 0;
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) _exit(2);
+        pages = statm.readAll().split(' ').front().toLongLong();
+        const rlim_t limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (24 << 20);
+        const rlimit memory{limit, limit};
+        if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(2);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "a.tif", Check::Decode);
+        if (!count.ok()) std::fprintf(stderr, "%s\n", qPrintable(*count.failure()));
+        _exit(count.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The most memory a strip's decode holds at once: a strip of 70 MB is decoded a row at a time.
