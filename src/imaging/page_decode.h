@@ -20,10 +20,11 @@ class FileSource;
 // the strip or tile (numbered from 1), that this build of libtiff has no codec for the page's
 // compression, or that the page is beyond a bound. Memory stays bounded whatever the file
 // claims: the buffer holds at most 64 MiB (a larger strip, or one there is no memory for, is
-// decoded row by row when compressed, read 4 MiB at a time when not), a strip or tile with more
-// than 256 MiB of compressed data (which libtiff would read whole) is reported, not read, and no
-// other allocation of libtiff's exceeds 256 MiB. A page of more than limits.maxPixels is reported
-// as too large to decode. Prints nothing; shares no state with other calls.
+// decoded row by row when compressed, read 4 MiB at a time when not; a larger tile or JBIG strip
+// is refused), a strip or tile with more than 256 MiB of compressed data (which libtiff would
+// read whole) is reported, not read, and no other allocation of libtiff's exceeds 256 MiB. A
+// page of more than limits.maxPixels is reported as too large to decode. Prints nothing; shares
+// no state with other calls.
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
                                    const DecodeLimits& limits = {});
 

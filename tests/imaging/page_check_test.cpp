@@ -222,6 +222,21 @@ const DamageCase kDamageCases[] = {
          testing_support::setFieldValue(path, 0, kImageWidth, 0, 70'000'000);
      },
      "", "page 1: its rows are larger than this check decodes \\(67108864 bytes\\)", true},
+    // A bilevel page of 40,000 pixels square (200 MB) in one JBIG strip, which libtiff decodes
+    // only whole: refused as a tile that large is, never handed to its row decoder.
+    {"JbigStripLargerThanTheDecodeHolds", 1,
+     [] {
+         TiffOptions options = bilevel(COMPRESSION_NONE);
+         options.width = 40'000;
+         options.height = 2;
+         options.rowsPerStrip = 40'000;
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 0, kImageLength, 0, 40'000);
+         testing_support::setFieldValue(path, 0, kCompression, 0, COMPRESSION_JBIG);
+     },
+     "", "page 1: its strips are larger than this check decodes \\(67108864 bytes\\)", true},
     {"CodecNotBuilt", 2, pattern(COMPRESSION_NONE, 16, 16),
      [](const QString& path) { testing_support::setFieldValue(path, 1, kCompression, 0, 34712); },
      "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
