@@ -229,6 +229,14 @@ std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
 
 // A compressed strip too large to decode at once, row by row into a buffer of one row.
 std::optional<QString> Decoder::decodeRows(std::int32_t page) {
+    // libtiff gives no rows of subsampled JPEG data as it is, only converted to RGB by libjpeg,
+    // which decodes the same data.
+    std::uint16_t photometric = 0;
+    if (compression_ == COMPRESSION_JPEG &&
+        TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) &&
+        photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     const tmsize_t size = TIFFScanlineSize(tiff_);
     if (size <= 0 || size > kMaxBuffer) {
         return QStringLiteral("page %1: its rows are larger than this check decodes (%2 bytes)")

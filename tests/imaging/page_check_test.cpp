@@ -362,6 +362,37 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
         << damaged.failure()->toStdString();
 }
 
+// A colour JPEG page as scanners write it, YCbCr subsampled 2 x 2, in one strip of 73 MB decoded:
+// libtiff gives its rows only as RGB, and the page decodes row by row like any other.
+TEST(PageCheckLargeStripTest, ASubsampledJpegStripIsDecodedRowByRow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr std::uint32_t kSide = 7'000;
+    {
+        TIFF* tiff = TIFFOpen(QFile::encodeName(dir.filePath(QStringLiteral("colour.tif"))), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
+        std::vector<unsigned char> row(std::size_t{kSide} * 3);
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<unsigned char>(x + y);
+            ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, 0), 0);
+        }
+        TIFFClose(tiff);
+    }
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount count = imaging::countPagesIn(folder, "colour.tif", Check::Decode);
+    EXPECT_TRUE(count.ok()) << count.failure()->toStdString();
+}
+
 // A page of three separate planes, each one strip too large to decode at once, damaged in its
 // second plane: decoded row by row, plane after plane, the damage is named in that plane's strip.
 TEST(PageCheckLargeStripTest, SeparatePlanesAreDecodedRowByRowEachInItsStrip) {
