@@ -17,6 +17,7 @@
 #include "cli/options.h"
 #include "cli/stop_signals.h"
 #include "cli/whole_write.h"
+#include "imaging/page_decode.h"
 #include "system/error.h"
 #include "version.h"
 
@@ -88,6 +89,7 @@ int main(int argc, char* argv[]) {
               "standard output\nTry 'orvinta-count --help' for more information.\n");
         return cli::kExitUsage;
     }
+    imaging::boundJpegMemory();
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     // Everything has been written with write(2) by then, so nothing is left to flush but what
     // the file system holds of standard output (-o's file is closed already); the listing and

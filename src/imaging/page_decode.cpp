@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -112,6 +113,7 @@ private:
     FileSource& file_;
     Messages& messages_;
     const DecodeLimits& limits_;
+    std::uint16_t compression_ = COMPRESSION_NONE;
     bool compressed_ = false;
     std::unique_ptr<unsigned char[]> buffer_;
     tmsize_t capacity_ = 0;
@@ -160,6 +162,7 @@ std::optional<QString> Decoder::decodePage(std::int32_t page) {
             .arg(compression)
             .arg(name.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(name));
     }
+    compression_ = compression;
     compressed_ = compression != COMPRESSION_NONE;
     std::uint32_t width = 0;
     std::uint32_t length = 0;
@@ -196,9 +199,23 @@ std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
 
 std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     const tmsize_t size = TIFFStripSize(tiff_);
-    if (size > kMaxBuffer) return compressed_ ? decodeRows(page) : readUncompressed(page);
+    // libtiff's JBIG codec decodes whole strips only.
+    const bool wholeOnly = compression_ == COMPRESSION_JBIG;
+    if (size > kMaxBuffer) {
+        if (wholeOnly) {
+            return QStringLiteral(
+                       "page %1: its strips are larger than this check decodes (%2 bytes)")
+                .arg(page)
+                .arg(kMaxBuffer);
+        }
+        return compressed_ ? decodeRows(page) : readUncompressed(page);
+    }
     if (size <= 0) return QStringLiteral("page %1: its strips have no size").arg(page);
-    if (!reserve(size)) return platform::systemReason(ENOMEM);
+    // Short of memory (ulimit -v, many workers), a strip is decoded in a smaller buffer.
+    if (!reserve(size)) {
+        if (wholeOnly) return platform::systemReason(ENOMEM);
+        return compressed_ ? decodeRows(page) : readUncompressed(page);
+    }
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
         if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;
@@ -212,6 +229,14 @@ std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
 
 // A compressed strip too large to decode at once, row by row into a buffer of one row.
 std::optional<QString> Decoder::decodeRows(std::int32_t page) {
+    // libtiff gives no rows of subsampled JPEG data as it is, only converted to RGB by libjpeg,
+    // which decodes the same data.
+    std::uint16_t photometric = 0;
+    if (compression_ == COMPRESSION_JPEG &&
+        TIFFGetField(tiff_, TIFFTAG_PHOTOMETRIC, &photometric) &&
+        photometric == PHOTOMETRIC_YCBCR) {
+        TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
     const tmsize_t size = TIFFScanlineSize(tiff_);
     if (size <= 0 || size > kMaxBuffer) {
         return QStringLiteral("page %1: its rows are larger than this check decodes (%2 bytes)")
@@ -327,6 +352,10 @@ QString compressionName(std::uint32_t compression) {
         default:
             return {};
     }
+}
+
+void boundJpegMemory() {
+    ::setenv("JPEGMEM", "256M", 0);
 }
 
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,

@@ -19,13 +19,20 @@ class FileSource;
 // the whole file. Returns why a page cannot be decoded: libtiff's own message with the page and
 // the strip or tile (numbered from 1), that this build of libtiff has no codec for the page's
 // compression, or that the page is beyond a bound. Memory stays bounded whatever the file
-// claims: the buffer holds at most 64 MiB (a larger compressed strip is decoded row by row, a
-// larger uncompressed one read 4 MiB at a time), a strip or tile with more than 256 MiB of
-// compressed data (which libtiff would read whole) is reported, not read, and no other
-// allocation of libtiff's exceeds 256 MiB. A page of more than limits.maxPixels is reported as
-// too large to decode. Prints nothing; shares no state with other calls.
+// claims: the buffer holds at most 64 MiB (a larger strip, or one there is no memory for, is
+// decoded row by row when compressed, read 4 MiB at a time when not; a larger tile or JBIG strip
+// is refused), a strip or tile with more than 256 MiB of compressed data (which libtiff would
+// read whole) is reported, not read, and no other allocation of libtiff's exceeds 256 MiB. A
+// page of more than limits.maxPixels is reported as too large to decode. Prints nothing; shares
+// no state with other calls.
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
                                    const DecodeLimits& limits = {});
+
+// Bounds what libjpeg may hold for one JPEG page to 256 MB: a progressive page needs all of its
+// coefficients at once (2 bytes a pixel and more), so a file of 1 MB can ask for gigabytes; such a
+// page is then reported with libtiff's reason instead. A bound the user set (JPEGMEM) stays. Sets
+// the environment that libjpeg reads, so call it before any other thread starts.
+void boundJpegMemory();
 
 // The name of a TIFF compression scheme ("JPEG 2000" for 34712), empty when it is not known here.
 QString compressionName(std::uint32_t compression);

@@ -1,9 +1,9 @@
 """orvinta-count run as a script or a person runs it: its options and exit statuses, a nested tree
 against the exact bytes of its reports and standard error, --files-from with find -print0, the
 progress line on a pseudo-terminal and never through a pipe, SIGINT in the middle of a count, and
-the system's limits: an endless record, a full disk, and what an office does with it: strange
-names through CSV and xlsx read back, a batch's summaries and tree totals, each file once, and
---list against a count.
+the system's limits: an endless record, a progressive JPEG page, a full disk, and what an office
+does with it: strange names through CSV and xlsx read back, a batch's summaries and tree totals,
+each file once, and --list against a count.
 
 Usage: orvinta_count_test.py PROGRAM CASE, CASE one of: options, tree, files_from, progress,
 interrupt, limits, names, batch, repeats, list."""
@@ -527,6 +527,50 @@ def failing_close(work):
                                                           done.returncode, done.stderr[:300]))
 
 
+def jpeg_page(jpeg, width, length):
+    """A classic TIFF of one grey JPEG page held whole in one strip."""
+    import struct
+    entries = [(256, 4, width), (257, 4, length), (258, 3, 8), (259, 3, 7), (262, 3, 1),
+               (273, 4, 8), (277, 3, 1), (278, 4, length), (279, 4, len(jpeg))]
+    directory = 8 + len(jpeg)
+    data = b"II*\x00" + struct.pack("<I", directory) + jpeg + struct.pack("<H", len(entries))
+    for tag, kind, value in entries:
+        data += struct.pack("<HHII", tag, kind, 1, value)
+    return data + bytes(4)
+
+
+def progressive_jpeg(work):
+    """A progressive JPEG page, which libjpeg decodes only with all of its coefficients held at
+    once: a file of 1 MB that would take 500 MB is refused with libtiff's reason, its memory
+    bounded, and the next file is still decoded."""
+    import io
+    folder = os.path.join(work, "jpeg")
+    os.makedirs(folder)
+    for name, side in (("a-large.tif", 16000), ("b-small.tif", 64)):
+        encoded = io.BytesIO()
+        Image.new("L", (side, side), 128).save(encoded, "JPEG", progressive=True, quality=50)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(jpeg_page(encoded.getvalue(), side, side))
+    measure = ("import resource, subprocess, sys; done = subprocess.run(sys.argv[1:], "
+               "capture_output=True); sys.stdout.buffer.write(b'%d %d\\n' % (done.returncode, "
+               "resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss) + done.stdout); "
+               "sys.stderr.buffer.write(done.stderr)")
+    env = quiet_env()
+    env.pop("JPEGMEM", None)
+    done = subprocess.run([sys.executable, "-c", measure, PROGRAM, "--verify=decode",
+                           "--report=files", "--format=csv", "-j", "1", "jpeg"], cwd=work,
+                          capture_output=True, timeout=120, env=env)
+    first, _, out = done.stdout.partition(b"\n")
+    status, kib = (int(x) for x in first.split())
+    check(kib // 1024 < 200, "progressive JPEG: %d MiB held" % (kib // 1024))
+    check(status == 1, "progressive JPEG: status %d" % status)
+    check(re.fullmatch(rb"orvinta-count: jpeg/a-large\.tif: page 1, strip 1: JPEGPreDecode: "
+                       rb"Reading this image would require libjpeg to allocate at least "
+                       rb"[0-9]+ bytes\. .*\n", done.stderr) is not None,
+          "progressive JPEG: %r" % done.stderr[:300])
+    check(b"jpeg/b-small.tif,1,,decode,0,\r\n" in out, "progressive JPEG: the other %r" % out)
+
+
 def case_limits(work):
     many_files(os.path.join(work, "batch"), 400)
     failing_close(work)
@@ -560,6 +604,7 @@ def case_limits(work):
     check(err == b"orvinta-count: " + b"x" * 64 + b"...: longer than the longest path the system "
           b"takes (4095 bytes)\n", "endless record: %r" % err[:200])
 
+    progressive_jpeg(work)
     limited_open_files(work)
     limited_memory(work)
 

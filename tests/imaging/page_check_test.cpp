@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -221,6 +222,21 @@ const DamageCase kDamageCases[] = {
          testing_support::setFieldValue(path, 0, kImageWidth, 0, 70'000'000);
      },
      "", "page 1: its rows are larger than this check decodes \\(67108864 bytes\\)", true},
+    // A bilevel page of 40,000 pixels square (200 MB) in one JBIG strip, which libtiff decodes
+    // only whole: refused as a tile that large is, never handed to its row decoder.
+    {"JbigStripLargerThanTheDecodeHolds", 1,
+     [] {
+         TiffOptions options = bilevel(COMPRESSION_NONE);
+         options.width = 40'000;
+         options.height = 2;
+         options.rowsPerStrip = 40'000;
+         return options;
+     }(),
+     [](const QString& path) {
+         testing_support::setFieldValue(path, 0, kImageLength, 0, 40'000);
+         testing_support::setFieldValue(path, 0, kCompression, 0, COMPRESSION_JBIG);
+     },
+     "", "page 1: its strips are larger than this check decodes \\(67108864 bytes\\)", true},
     {"CodecNotBuilt", 2, pattern(COMPRESSION_NONE, 16, 16),
      [](const QString& path) { testing_support::setFieldValue(path, 1, kCompression, 0, 34712); },
      "", "page 2: compression 34712 \\(JPEG 2000\\) is not supported by this build", true},
@@ -346,6 +362,37 @@ TEST(PageCheckLargeStripTest, IsDecodedRowByRow) {
         << damaged.failure()->toStdString();
 }
 
+// A colour JPEG page as scanners write it, YCbCr subsampled 2 x 2, in one strip of 73 MB decoded:
+// libtiff gives its rows only as RGB, and the page decodes row by row like any other.
+TEST(PageCheckLargeStripTest, ASubsampledJpegStripIsDecodedRowByRow) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    constexpr std::uint32_t kSide = 7'000;
+    {
+        TIFF* tiff = TIFFOpen(QFile::encodeName(dir.filePath(QStringLiteral("colour.tif"))), "w");
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+        TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
+        std::vector<unsigned char> row(std::size_t{kSide} * 3);
+        for (std::uint32_t y = 0; y < kSide; ++y) {
+            for (std::size_t x = 0; x < row.size(); ++x) row[x] = static_cast<unsigned char>(x + y);
+            ASSERT_GE(TIFFWriteScanline(tiff, row.data(), y, 0), 0);
+        }
+        TIFFClose(tiff);
+    }
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const imaging::PageCount count = imaging::countPagesIn(folder, "colour.tif", Check::Decode);
+    EXPECT_TRUE(count.ok()) << count.failure()->toStdString();
+}
+
 // A page of three separate planes, each one strip too large to decode at once, damaged in its
 // second plane: decoded row by row, plane after plane, the damage is named in that plane's strip.
 TEST(PageCheckLargeStripTest, SeparatePlanesAreDecodedRowByRowEachInItsStrip) {
@@ -363,6 +410,38 @@ TEST(PageCheckLargeStripTest, SeparatePlanesAreDecodedRowByRowEachInItsStrip) {
     ASSERT_FALSE(damaged.ok());
     EXPECT_TRUE(matches(*damaged.failure(), "page 1, strip 2: ZIPDecode: .+"))
         << damaged.failure()->toStdString();
+}
+
+// Under a limit of memory (ulimit -v) too low for a strip's whole buffer, the strip is decoded
+// row by row instead: a good page is no error for want of memory.
+TEST(PageCheckMemoryTest, AStripWithoutRoomForItsBufferIsDecodedRowByRow) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's runtime reserves terabytes of address space";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 56 MB of grey pixels in one Deflate strip: within the 64 MiB the decode holds at once.
+    testing_support::writeTiff(dir.filePath(QStringLiteral("a.tif")), 1,
+                               pattern(COMPRESSION_ADOBE_DEFLATE, 8'000, 7'000));
+    platform::Folder folder;
+    ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        long long pages = 0;
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly)) _exit(2);
+        pages = statm.readAll().split(' ').front().toLongLong();
+        const rlim_t limit = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (24 << 20);
+        const rlimit memory{limit, limit};
+        if (setrlimit(RLIMIT_AS, &memory) != 0) _exit(2);
+        const imaging::PageCount count = imaging::countPagesIn(folder, "a.tif", Check::Decode);
+        if (!count.ok()) std::fprintf(stderr, "%s\n", qPrintable(*count.failure()));
+        _exit(count.ok() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The most memory a strip's decode holds at once: a strip of 70 MB is decoded a row at a time.
