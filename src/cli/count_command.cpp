@@ -444,8 +444,8 @@ int CountCommand::run() {
         const ListOutcome listed = listPaths(options_, streams.out, streams.err, signal_, lister);
         const int closeFailure = listed.outputFailed ? 0 : output.close();
         if (closeFailure != 0 && !options_.quiet) {
-            const QByteArray line = "orvinta-count: write error: " +
-                                    readableName(platform::systemReason(closeFailure)) + '\n';
+            const QByteArray line =
+                "orvinta-count: " + readableName(writeError(closeFailure)) + '\n';
             cli::writeWhole(streams.err, line.constData(), static_cast<std::size_t>(line.size()));
         }
         std::lock_guard lock(ending_->mutex);

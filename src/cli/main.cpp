@@ -18,7 +18,6 @@
 #include "cli/stop_signals.h"
 #include "cli/whole_write.h"
 #include "imaging/page_decode.h"
-#include "system/error.h"
 #include "version.h"
 
 namespace {
@@ -35,8 +34,8 @@ int closingStandardOutput(int status, bool quiet) {
     const int failure = errno;
     if (failure == EBADF) return status;
     if (!quiet) {
-        print(STDERR_FILENO, "orvinta-count: write error: " +
-                                 cli::readableName(platform::systemReason(failure)) + '\n');
+        print(STDERR_FILENO,
+              "orvinta-count: " + cli::readableName(cli::writeError(failure)) + '\n');
     }
     return status == cli::kExitCounted || status == cli::kExitFailures ? cli::kExitReportIncomplete
                                                                        : status;

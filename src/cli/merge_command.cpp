@@ -87,7 +87,7 @@ public:
         if (!write(reports, *shape)) return kExitReportIncomplete;
         // A file system that writes back late tells of a full disk or quota only at the close.
         if (const int failure = output.close(); failure != 0) {
-            complain(QStringLiteral("write error: ") + platform::systemReason(failure));
+            complain(writeError(failure));
             return kExitReportIncomplete;
         }
         return kExitCounted;
@@ -261,8 +261,7 @@ private:
             writeWhole(out_, pending_.constData(), static_cast<std::size_t>(pending_.size()));
         pending_.clear();
         if (failure == 0) return true;
-        if (failure != EPIPE)
-            complain(QStringLiteral("write error: ") + platform::systemReason(failure));
+        if (failure != EPIPE) complain(writeError(failure));
         return false;
     }
 

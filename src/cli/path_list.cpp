@@ -7,7 +7,6 @@
 #include "cli/report_writer.h"
 #include "cli/tree_lister.h"
 #include "cli/whole_write.h"
-#include "system/error.h"
 
 namespace cli {
 namespace {
@@ -45,7 +44,7 @@ public:
         pending_.clear();
         if (failure == 0) return;
         outcome_.outputFailed = true;
-        if (failure != EPIPE) line("write error: " + readableName(platform::systemReason(failure)));
+        if (failure != EPIPE) line(readableName(writeError(failure)));
     }
 
     const ListOutcome& outcome() const { return outcome_; }

@@ -9,7 +9,6 @@
 #include "cli/shard_line.h"
 #include "cli/whole_write.h"
 #include "cli/xlsx_report.h"
-#include "system/error.h"
 
 namespace cli {
 namespace {
@@ -119,8 +118,7 @@ void ReportSink::outputFailedWith(int failure) {
     outputFailed_ = true;
     // A reader that has gone (head, a closed pager) wants no more: the end is quiet.
     if (failure != EPIPE && !options_.quiet)
-        console_.printLine("orvinta-count: write error: " +
-                           readableName(platform::systemReason(failure)));
+        console_.printLine("orvinta-count: " + readableName(writeError(failure)));
 }
 
 }  // namespace cli

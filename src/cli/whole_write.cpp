@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "system/error.h"
+
 namespace cli {
 
 int writeWhole(int descriptor, const char* data, std::size_t size) {
@@ -41,6 +43,10 @@ int writeRows(int descriptor, const char* data, std::size_t size) {
         return failure;
     }
     return 0;
+}
+
+QString writeError(int failure) {
+    return QStringLiteral("write error: ") + platform::systemReason(failure);
 }
 
 }  // namespace cli

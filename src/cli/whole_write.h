@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include <QString>
+
 namespace cli {
 
 // Writes all size bytes of data to descriptor, going on after a short or an interrupted write.
@@ -15,5 +17,9 @@ int writeWhole(int descriptor, const char* data, std::size_t size);
 // the file still ends with a whole row. On a pipe or a terminal what went out stays; the caller
 // then writes nothing more. Returns 0 or the errno value that stopped it.
 int writeRows(int descriptor, const char* data, std::size_t size);
+
+// Why a report could not be written out (a write or the close of its file failed for the errno
+// value failure), as orvinta-count says it: "write error: No space left on device".
+QString writeError(int failure);
 
 }  // namespace cli

@@ -266,7 +266,7 @@ private:
                     cli::writeWhole(out_, buffer.data(), static_cast<std::size_t>(got))) {
                 // A reader that has gone wants no more, as with the other formats.
                 if (error != EPIPE)
-                    failure = QStringLiteral("write error: ") + platform::systemReason(error);
+                    failure = writeError(error);
                 else
                     failure = QStringLiteral("write error: the reader of the report has gone");
                 break;
