@@ -293,14 +293,7 @@ MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& 
 MergedRows::~MergedRows() = default;
 
 void MergedRows::takeTotals(const ShardTotals& sums) {
-    totals_.rows = sums.rows;
-    totals_.files = sums.files;
-    totals_.pages = sums.pages;
-    totals_.errors = sums.errors;
-    totals_.unreadFolders = sums.unread;
-    totals_.repeats = sums.repeats;
-    totals_.otherImages = sums.otherImages;
-    totals_.rejected = sums.rejected;
+    sums.setIn(totals_);
 }
 
 bool MergedRows::isRow(ReportKind kind, const RecordFields& fields) {

@@ -72,10 +72,8 @@ void ReportSink::total(bool interrupted, std::int64_t repeats) {
 
 void ReportSink::shardLine(const Shard& shard, const QByteArray& runKey) {
     // With the shard's totals, which a merge adds up instead of guessing them from the rows.
-    const ShardTotals totals{totals_.rows,        totals_.files,         totals_.pages,
-                             totals_.errors,      totals_.unreadFolders, totals_.repeats,
-                             totals_.otherImages, totals_.rejected};
-    emit(cli::shardLine(options_.format, {shard, options_.report, rowsWritten_, runKey, totals}));
+    emit(cli::shardLine(options_.format,
+                        {shard, options_.report, rowsWritten_, runKey, ShardTotals::of(totals_)}));
 }
 
 void ReportSink::close() {

@@ -1,10 +1,11 @@
 #include "cli/shard_line.h"
 
 #include <array>
-#include <utility>
 
 #include <QList>
 #include <QRegularExpression>
+
+#include "cli/report_writer.h"
 
 namespace cli {
 
@@ -31,21 +32,28 @@ std::optional<ReportKind> reportKind(QByteArrayView name) {
     return std::nullopt;
 }
 
-// The totals' names in the line, in their order there.
-constexpr std::array<std::pair<const char*, std::int64_t ShardTotals::*>, 8> kTotalNames{{
-    {"total_rows", &ShardTotals::rows},
-    {"files", &ShardTotals::files},
-    {"pages", &ShardTotals::pages},
-    {"errors", &ShardTotals::errors},
-    {"unread", &ShardTotals::unread},
-    {"repeats", &ShardTotals::repeats},
-    {"other_images", &ShardTotals::otherImages},
-    {"rejected", &ShardTotals::rejected},
+// The totals in the line, by their names there in their order, and those of a report's totals
+// that they are.
+struct TotalField {
+    const char* name;
+    std::int64_t ShardTotals::*member;
+    std::int64_t Totals::*ofReport;
+};
+
+constexpr std::array<TotalField, 8> kTotalNames{{
+    {"total_rows", &ShardTotals::rows, &Totals::rows},
+    {"files", &ShardTotals::files, &Totals::files},
+    {"pages", &ShardTotals::pages, &Totals::pages},
+    {"errors", &ShardTotals::errors, &Totals::errors},
+    {"unread", &ShardTotals::unread, &Totals::unreadFolders},
+    {"repeats", &ShardTotals::repeats, &Totals::repeats},
+    {"other_images", &ShardTotals::otherImages, &Totals::otherImages},
+    {"rejected", &ShardTotals::rejected, &Totals::rejected},
 }};
 
 QByteArray totalsText(ReportFormat format, const ShardTotals& totals) {
     QByteArray text;
-    for (const auto& [name, member] : kTotalNames) {
+    for (const auto& [name, member, ofReport] : kTotalNames) {
         const QByteArray value = QByteArray::number(static_cast<qlonglong>(totals.*member));
         text += format == ReportFormat::Csv ? ',' + QByteArray(name) + '=' + value
                                             : ", \"" + QByteArray(name) + "\": " + value;
@@ -56,7 +64,7 @@ QByteArray totalsText(ReportFormat format, const ShardTotals& totals) {
 // The pattern of the totals in a line of format, each value a group of its own.
 QString totalsPattern(ReportFormat format) {
     QString pattern;
-    for (const auto& [name, member] : kTotalNames) {
+    for (const auto& [name, member, ofReport] : kTotalNames) {
         pattern += format == ReportFormat::Csv
                        ? QStringLiteral(",%1=([0-9]+)").arg(QLatin1String(name))
                        : QStringLiteral(", \"%1\": ([0-9]+)").arg(QLatin1String(name));
@@ -66,8 +74,18 @@ QString totalsPattern(ReportFormat format) {
 
 }  // namespace
 
+ShardTotals ShardTotals::of(const Totals& totals) {
+    ShardTotals line;
+    for (const auto& [name, member, ofReport] : kTotalNames) line.*member = totals.*ofReport;
+    return line;
+}
+
+void ShardTotals::setIn(Totals& totals) const {
+    for (const auto& [name, member, ofReport] : kTotalNames) totals.*ofReport = this->*member;
+}
+
 ShardTotals& ShardTotals::operator+=(const ShardTotals& other) {
-    for (const auto& [name, member] : kTotalNames) this->*member += other.*member;
+    for (const auto& [name, member, ofReport] : kTotalNames) this->*member += other.*member;
     return *this;
 }
 
@@ -114,7 +132,7 @@ std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView reco
     if (match.hasCaptured(5)) {
         ShardTotals totals;
         int group = 5;
-        for (const auto& [name, member] : kTotalNames) {
+        for (const auto& [name, member, ofReport] : kTotalNames) {
             bool read = false;
             totals.*member = match.captured(group++).toLongLong(&read);
             if (!read) return std::nullopt;

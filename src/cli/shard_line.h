@@ -14,6 +14,8 @@
 
 namespace cli {
 
+struct Totals;
+
 // The shard's own totals, as its text report would sum them: what a merge cannot always tell from
 // the rows (a path given that could not be read at all, a rejected file with pages of two paper
 // sizes, the repeats left out), so that the merged totals are those of one run.
@@ -27,6 +29,10 @@ struct ShardTotals {
     std::int64_t otherImages = 0;
     std::int64_t rejected = 0;
 
+    // Those of a report's totals.
+    static ShardTotals of(const Totals& totals);
+    // Sets those of a report's totals to these, leaving the others as they are.
+    void setIn(Totals& totals) const;
     ShardTotals& operator+=(const ShardTotals& other);
 };
 
