@@ -293,6 +293,10 @@ std::optional<QString> addRuleFile(const QString& name, const QString& text,
     return std::nullopt;
 }
 
+bool comparesFolders(const std::vector<Rule>& rules) {
+    return std::any_of(rules.begin(), rules.end(), [](const Rule& rule) { return rule.perFolder; });
+}
+
 Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& count,
                   std::optional<PixelSize>& folderFirstSize) {
     Verdict verdict;

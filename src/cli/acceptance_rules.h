@@ -64,6 +64,9 @@ struct Verdict {
     bool rejected() const { return !reasons.isEmpty(); }
 };
 
+// Whether any of rules compares the pages of a folder with one another (same-size = folder).
+bool comparesFolders(const std::vector<Rule>& rules);
+
 // Checks the counted file (whose images were read) against rules; folderFirstSize is the size of
 // the first page of the file's folder, set here by its first page when none is known yet.
 Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& count,

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -277,9 +276,8 @@ private:
     // that find writes names a folder's files around those of its sub-folders.
     std::optional<PixelSize>& folderFirstSize(FolderRow& row,
                                               const platform::FolderIdentity& folder) {
-        if (!comparesFolders_ || (folder.device == 0 && folder.inode == 0))
-            return row.firstPageSize;
-        return folderFirstSizes_[{folder.device, folder.inode}];
+        if (!comparesFolders_ || !folder.known()) return row.firstPageSize;
+        return folderFirstSizes_[folder];
     }
 
     // path gives the file's path, which a folder report of good files never needs: not making
@@ -374,9 +372,8 @@ private:
     bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
-    const bool comparesFolders_ = std::any_of(options_.rules.begin(), options_.rules.end(),
-                                              [](const Rule& rule) { return rule.perFolder; });
-    std::map<std::pair<std::uint64_t, std::uint64_t>, std::optional<PixelSize>> folderFirstSizes_;
+    const bool comparesFolders_ = comparesFolders(options_.rules);
+    std::map<platform::FolderIdentity, std::optional<PixelSize>> folderFirstSizes_;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;

@@ -409,9 +409,7 @@ private:
         }
         // The paths of a list fall to the shards one by one, so a folder's listed files may be
         // spread over several: each would take its own part's first page for the folder's.
-        if (options_.shard && options_.filesFrom &&
-            std::any_of(options_.rules.begin(), options_.rules.end(),
-                        [](const Rule& rule) { return rule.perFolder; })) {
+        if (options_.shard && options_.filesFrom && comparesFolders(options_.rules)) {
             error_ = QStringLiteral(
                 "--shard splits a --files-from list path by path: same-size = folder would "
                 "compare each shard's part of a folder on its own");

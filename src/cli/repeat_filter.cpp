@@ -15,10 +15,9 @@ bool listedWithItsFolder(const QByteArray& name) {
 }  // namespace
 
 bool RepeatFilter::firstNamed(const platform::FolderIdentity& folder, const QByteArray& name) {
-    if (!known(folder)) return true;
-    const bool again =
-        (folders_.contains({folder.device, folder.inode}) && listedWithItsFolder(name)) ||
-        !named_.insert({{folder.device, folder.inode}, name.toStdString()}).second;
+    if (!folder.known()) return true;
+    const bool again = (folders_.contains(folder) && listedWithItsFolder(name)) ||
+                       !named_.insert({folder, name.toStdString()}).second;
     if (again) ++repeats_;
     return !again;
 }
@@ -30,18 +29,18 @@ bool RepeatFilter::firstNamed(const Listing& file) {
 
 void RepeatFilter::folderCounted(const Listing& folder) {
     folderCounted(folder.identity);
-    if (!known(folder.identity)) return;
+    if (!folder.identity.known()) return;
     for (const QByteArray& name : folder.namedElsewhere)
-        named_.insert({{folder.identity.device, folder.identity.inode}, name.toStdString()});
+        named_.insert({folder.identity, name.toStdString()});
 }
 
 void RepeatFilter::folderCounted(const platform::FolderIdentity& folder) {
-    if (known(folder)) folders_.insert({folder.device, folder.inode});
+    if (folder.known()) folders_.insert(folder);
 }
 
 bool RepeatFilter::firstInFolder(const platform::FolderIdentity& folder, const QByteArray& name) {
-    if (named_.empty() || !known(folder)) return true;
-    if (!named_.contains({{folder.device, folder.inode}, name.toStdString()})) return true;
+    if (named_.empty() || !folder.known()) return true;
+    if (!named_.contains({folder, name.toStdString()})) return true;
     ++repeats_;
     return false;
 }

@@ -43,12 +43,9 @@ public:
     std::size_t repeats() const { return repeats_; }
 
 private:
-    using Key = std::pair<std::pair<std::uint64_t, std::uint64_t>, std::string>;
-    static bool known(const platform::FolderIdentity& folder) {
-        return folder.device != 0 || folder.inode != 0;
-    }
+    using Key = std::pair<platform::FolderIdentity, std::string>;
 
-    std::set<std::pair<std::uint64_t, std::uint64_t>> folders_;
+    std::set<platform::FolderIdentity> folders_;
     std::set<Key> named_;
     std::size_t repeats_ = 0;
 };

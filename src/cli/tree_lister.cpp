@@ -270,11 +270,11 @@ struct TreeLister::Shared {
     std::size_t listing = 0;  // nodes being listed now
     std::size_t filesFound = 0;
     std::size_t reachedAgain = 0;
-    std::set<std::pair<std::uint64_t, std::uint64_t>> seen;  // folders taken
+    std::set<platform::FolderIdentity> seen;  // folders taken
     // Of a shard: the folders taken that other shards count the files of, and the files that
     // they count as named directly, by folder and name.
-    std::set<std::pair<std::uint64_t, std::uint64_t>> walkedElsewhere;
-    std::multimap<std::pair<std::uint64_t, std::uint64_t>, QByteArray> namedElsewhere;
+    std::set<platform::FolderIdentity> walkedElsewhere;
+    std::multimap<platform::FolderIdentity, QByteArray> namedElsewhere;
     std::vector<std::thread> threads;
 
     // The first node to list, when the bounds allow one now. Every listing read and not yet
@@ -374,11 +374,10 @@ struct TreeLister::Shared {
     // Tells a listing of this shard what other shards counted before it that one run would
     // leave out of it.
     void noteElsewhere(Listing& entry) const {
-        const std::pair key{entry.identity.device, entry.identity.inode};
         if (entry.kind == Listing::Kind::File) {
-            entry.folderWalkedElsewhere = walkedElsewhere.contains(key);
+            entry.folderWalkedElsewhere = walkedElsewhere.contains(entry.identity);
         } else if (entry.kind == Listing::Kind::Folder) {
-            const auto [from, to] = namedElsewhere.equal_range(key);
+            const auto [from, to] = namedElsewhere.equal_range(entry.identity);
             for (auto at = from; at != to; ++at) entry.namedElsewhere.push_back(at->second);
         }
     }
@@ -418,20 +417,14 @@ struct TreeLister::Shared {
                 continue;
             }
             // Every shard lists the whole tree, so that all agree on the folders reached twice.
-            if (node->identified &&
-                !seen.insert({node->identity.device, node->identity.inode}).second) {
+            if (node->identified && !seen.insert(node->identity).second) {
                 if (!node->otherShard) ++reachedAgain;
                 dropFrontTree();
                 continue;
             }
             if (node->otherShard) {
-                if (node->identified)
-                    walkedElsewhere.insert({node->identity.device, node->identity.inode});
-                if (node->namedElsewhere) {
-                    const platform::FolderIdentity& folder = node->namedElsewhere->first;
-                    namedElsewhere.emplace(std::pair{folder.device, folder.inode},
-                                           node->namedElsewhere->second);
-                }
+                if (node->identified) walkedElsewhere.insert(node->identity);
+                if (node->namedElsewhere) namedElsewhere.insert(*node->namedElsewhere);
                 nodes.pop_front();
                 continue;
             }

@@ -2,6 +2,7 @@
 // open one is, so that a folder reached twice (a bind mount) is walked once.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 #include "system/name_list.h"
@@ -15,7 +16,12 @@ struct FolderIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
 
+    // Zero where it could not be told.
+    bool known() const { return device != 0 || inode != 0; }
+
     friend bool operator==(const FolderIdentity&, const FolderIdentity&) = default;
+    // An order, so that identities key sets and maps.
+    friend auto operator<=>(const FolderIdentity&, const FolderIdentity&) = default;
 };
 
 // Adds to names, unsorted, every name in the open folder that is a folder itself; never "." and
