@@ -164,8 +164,6 @@ private:
         return report;
     }
 
-    static constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
-
     // Whether -o names one of the reports, which opening it for the merged report would empty.
     bool writesOverAReport(const std::vector<ShardReport>& reports) {
         struct stat output {};

@@ -101,12 +101,10 @@ QByteArray csvBytes(const QString& name) {
 }
 
 QByteArray csvHeader(ReportKind kind, const ReportShape& shape) {
-    QByteArray line = shape.csvBom ? "\xEF\xBB\xBF" : "";
-    if (!shape.header) return line;
-    const std::vector<const char*> names = columnNames(kind, shape);
-    for (std::size_t i = 0; i < names.size(); ++i)
-        line += (i == 0 ? "" : ",") + QByteArray(names[i]);
-    return line + "\r\n";
+    QByteArray line;
+    for (const char* name : columnNames(kind, shape))
+        line += (line.isEmpty() ? "" : ",") + QByteArray(name);
+    return shapedHeader(ReportFormat::Csv, shape, line + "\r\n");
 }
 
 class CsvFolders : public ReportWriter {
@@ -212,7 +210,8 @@ QByteArray otherImagesNote(std::int64_t otherImages) {
 }
 
 QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header) {
-    const QByteArray mark = format == ReportFormat::Csv && shape.csvBom ? "\xEF\xBB\xBF" : "";
+    const QByteArray mark =
+        format == ReportFormat::Csv && shape.csvBom ? kByteOrderMark.toByteArray() : QByteArray();
     return shape.header ? mark + header : mark;
 }
 

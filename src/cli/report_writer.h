@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 #include "cli/acceptance_rules.h"
@@ -101,7 +102,9 @@ public:
     virtual QString close() { return {}; }
 };
 
-// The writer of a kind of report in a text format (not xlsx).
+// What a CSV report begins with under --csv-bom, for spreadsheets that take UTF-8 only after it.
+inline constexpr QByteArrayView kByteOrderMark = "\xEF\xBB\xBF";
+
 // A header as shape has it: none without a header (--no-header), and in CSV after the byte order
 // mark that shape asks for.
 QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header);
@@ -122,6 +125,7 @@ private:
     const ReportShape shape_;
 };
 
+// The writer of a kind of report in a text format (not xlsx).
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape = {});
 
