@@ -45,7 +45,7 @@ Loaded load() {
         failure =
             QString::fromLocal8Bit(path) + QStringLiteral(": not the module of the xlsx writer");
     }
-    return {nullptr, failure};
+    return {nullptr, QStringLiteral("cannot load the xlsx writer: ") + failure};
 }
 
 }  // namespace
@@ -60,8 +60,7 @@ const XlsxFunctions* xlsxFunctions(QString& failure) {
 
 QString xlsxUnavailable() {
     QString failure;
-    if (xlsxFunctions(failure)) return {};
-    return QStringLiteral("cannot load the xlsx writer: ") + failure;
+    return xlsxFunctions(failure) ? QString() : failure;
 }
 
 }  // namespace cli

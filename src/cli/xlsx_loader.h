@@ -9,7 +9,8 @@
 namespace cli {
 
 // The table, the module loaded at the first call (from the program's library folder once
-// installed, from beside the program otherwise); none, with why in failure, when it cannot be.
+// installed, from beside the program otherwise); none when it cannot be, failure then saying so
+// as xlsxUnavailable() does.
 const XlsxFunctions* xlsxFunctions(QString& failure);
 
 // Why a workbook cannot be written, as a message ("cannot load the xlsx writer: ..."); empty

@@ -69,12 +69,8 @@ class XlsxReport : public ReportWriter {
 public:
     XlsxReport(ReportKind kind, const ReportShape& shape, int out)
         : kind_(kind), columns_(columnNames(kind, shape)), tree_(shape.treeTotals), out_(out) {
-        QString unloaded;
-        xlsx_ = xlsxFunctions(unloaded);
-        if (!xlsx_) {
-            failure_ = xlsxUnavailable();
-            return;
-        }
+        xlsx_ = xlsxFunctions(failure_);
+        if (!xlsx_) return;
         // libxlsxwriter writes a file by its name, and seeks in it: the workbook is made in a
         // temporary file, then copied to the report's output (a pipe, a terminal's redirect, -o).
         temporary_ = QFile::encodeName(QDir::tempPath()) + "/orvinta-count-XXXXXX.xlsx";
