@@ -322,12 +322,9 @@ private:
         const ReportKind kind = reports.front().line.kind;
         const bool csv = reports.front().format == ReportFormat::Csv;
         std::vector<QByteArray> names;
-        if (csv && !reports.front().header.isEmpty()) {
-            columns_ = csvFields(reports.front().header);
-            names = columns_;
-        }
-        if (csv && reports.front().header.isEmpty()) {
-            columns_ = headerlessColumns(kind, reports);
+        if (csv) {
+            const QByteArray& header = reports.front().header;
+            columns_ = header.isEmpty() ? headerlessColumns(kind, reports) : csvFields(header);
             names = columns_;
         }
         for (const ShardReport& report : reports) {
