@@ -30,6 +30,15 @@ constexpr std::uint64_t kMaxCompressed = 256 * 1024 * 1024;
 // every byte can be read.
 constexpr std::uint64_t kUncompressedChunk = 4 * 1024 * 1024;
 
+// Why a page's parts (its "tiles", "strips", "rows") are not decoded: each is larger than the
+// buffer.
+QString largerThanDecoded(std::int32_t page, const char* parts) {
+    return QStringLiteral("page %1: its %2 are larger than this check decodes (%3 bytes)")
+        .arg(page)
+        .arg(QLatin1String(parts))
+        .arg(kMaxBuffer);
+}
+
 struct Reader {
     FileSource& file;
     std::uint64_t position = 0;
@@ -180,11 +189,7 @@ std::optional<QString> Decoder::decodePage(std::int32_t page) {
 
 std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
     const tmsize_t size = TIFFTileSize(tiff_);
-    if (size <= 0 || size > kMaxBuffer) {
-        return QStringLiteral("page %1: its tiles are larger than this check decodes (%2 bytes)")
-            .arg(page)
-            .arg(kMaxBuffer);
-    }
+    if (size <= 0 || size > kMaxBuffer) return largerThanDecoded(page, "tiles");
     if (!reserve(size)) return platform::systemReason(ENOMEM);
     const std::uint32_t tiles = TIFFNumberOfTiles(tiff_);
     for (std::uint32_t tile = 0; tile < tiles; ++tile) {
@@ -199,21 +204,13 @@ std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
 
 std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     const tmsize_t size = TIFFStripSize(tiff_);
-    // libtiff's JBIG codec decodes whole strips only.
-    const bool wholeOnly = compression_ == COMPRESSION_JBIG;
-    if (size > kMaxBuffer) {
-        if (wholeOnly) {
-            return QStringLiteral(
-                       "page %1: its strips are larger than this check decodes (%2 bytes)")
-                .arg(page)
-                .arg(kMaxBuffer);
-        }
-        return compressed_ ? decodeRows(page) : readUncompressed(page);
-    }
     if (size <= 0) return QStringLiteral("page %1: its strips have no size").arg(page);
-    // Short of memory (ulimit -v, many workers), a strip is decoded in a smaller buffer.
-    if (!reserve(size)) {
-        if (wholeOnly) return platform::systemReason(ENOMEM);
+    // A strip larger than the buffer, or one there is no memory for (ulimit -v, many workers),
+    // is decoded in a smaller one; libtiff's JBIG codec decodes whole strips only.
+    if (size > kMaxBuffer || !reserve(size)) {
+        if (compression_ == COMPRESSION_JBIG)
+            return size > kMaxBuffer ? largerThanDecoded(page, "strips")
+                                     : platform::systemReason(ENOMEM);
         return compressed_ ? decodeRows(page) : readUncompressed(page);
     }
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
@@ -238,11 +235,7 @@ std::optional<QString> Decoder::decodeRows(std::int32_t page) {
         TIFFSetField(tiff_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     }
     const tmsize_t size = TIFFScanlineSize(tiff_);
-    if (size <= 0 || size > kMaxBuffer) {
-        return QStringLiteral("page %1: its rows are larger than this check decodes (%2 bytes)")
-            .arg(page)
-            .arg(kMaxBuffer);
-    }
+    if (size <= 0 || size > kMaxBuffer) return largerThanDecoded(page, "rows");
     if (!reserve(size)) return platform::systemReason(ENOMEM);
     std::uint32_t length = 0;
     std::uint32_t rowsPerStrip = 0;
