@@ -545,6 +545,9 @@ class PrivateSlurm:
                 "ReturnToService=2", "SchedulerType=sched/builtin",
                 "SelectType=select/cons_tres", "SelectTypeParameters=CR_Core",
                 "JobCompType=jobcomp/none", "AccountingStorageType=accounting_storage/none",
+                # A machine loaded by the rest of the tests answers late: a job whose end was
+                # not heard within the default 10 s is run again.
+                "MessageTimeout=60",
                 "NodeName=%s NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN" % host,
                 "PartitionName=orvinta Nodes=ALL Default=YES MaxTime=10 State=UP", ""]))
         self.env["SLURM_CONF"] = conf
@@ -612,14 +615,22 @@ def case_slurm(work):
             skip(reason)
         out = os.path.join(work, b"out").decode()
         done = subprocess.run([os.path.join(RECIPES, "slurm-count"), "10", out, "-r", tree],
-                              capture_output=True, timeout=60, env=slurm.env)
+                              capture_output=True, timeout=120, env=slurm.env)
         check(done.returncode == 0, "slurm-count: %d %r" % (done.returncode, done.stderr))
         merge_job = done.stdout.strip().decode()
-        for _ in range(240):
-            queue = subprocess.run(["squeue", "-h", "-j", merge_job], env=slurm.env,
-                                   capture_output=True, timeout=30)
-            if os.path.exists(os.path.join(out, "report.csv")) or not queue.stdout.strip():
+        deadline = time.monotonic() + 150
+        while time.monotonic() < deadline:
+            if os.path.exists(os.path.join(out, "report.csv")):
                 break
+            # A squeue that did not reach a loaded slurmctld tells nothing; only one that
+            # answered without the job says that it has ended.
+            try:
+                queue = subprocess.run(["squeue", "-h", "-j", merge_job], env=slurm.env,
+                                       capture_output=True, timeout=30)
+                if queue.returncode == 0 and not queue.stdout.strip():
+                    break
+            except subprocess.TimeoutExpired:
+                pass
             time.sleep(0.5)
         time.sleep(0.5)
         compare_with_one_run(tree, out, "Slurm job array, 10 tasks")
