@@ -3,10 +3,10 @@
 #include <cmath>
 #include <system_error>
 
-#include "cli/name_forms.h"
-#include "cli/report_writer.h"
 #include "cli/terminal.h"
-#include "cli/whole_write.h"
+#include "reports/name_forms.h"
+#include "reports/report_writer.h"
+#include "reports/whole_write.h"
 
 namespace cli {
 namespace {

@@ -1,8 +1,8 @@
 #include "cli/failure_sink.h"
 
 #include "cli/console.h"
-#include "cli/name_forms.h"
 #include "error_log/error_log_line.h"
+#include "reports/name_forms.h"
 #include "system/error.h"
 #include "system/line_appender.h"
 

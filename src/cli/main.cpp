@@ -13,11 +13,11 @@
 
 #include "cli/count_command.h"
 #include "cli/merge_command.h"
-#include "cli/name_forms.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
-#include "cli/whole_write.h"
 #include "imaging/page_decode.h"
+#include "reports/name_forms.h"
+#include "reports/whole_write.h"
 #include "version.h"
 
 namespace {

@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "cli/merged_rows.h"
-#include "cli/name_forms.h"
 #include "cli/report_output.h"
-#include "cli/report_records.h"
-#include "cli/report_writer.h"
-#include "cli/shard_line.h"
-#include "cli/whole_write.h"
-#include "cli/xlsx_loader.h"
+#include "reports/name_forms.h"
+#include "reports/report_records.h"
+#include "reports/report_writer.h"
+#include "reports/whole_write.h"
+#include "reports/xlsx_loader.h"
+#include "shards/merged_rows.h"
+#include "shards/shard_line.h"
 #include "system/error.h"
 #include "system/file_name.h"
 

@@ -8,14 +8,13 @@
 
 #include <QString>
 
-#include "cli/acceptance_rules.h"
-#include "cli/shard.h"
 #include "imaging/check.h"
+#include "reports/report_kind.h"
+#include "rules/acceptance_rules.h"
+#include "walk/shard.h"
 
 namespace cli {
 
-enum class ReportKind { Folders, Files, Pages, Paper };
-enum class ReportFormat { Text, Csv, Json, Xlsx };
 // What a folder's row of a folders report counts: its own files, or also its sub-tree's.
 enum class TotalsKind { Own, Tree };
 enum class ProgressChoice { Auto, Always, Never };

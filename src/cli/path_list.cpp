@@ -2,11 +2,11 @@
 
 #include <cerrno>
 
-#include "cli/name_forms.h"
-#include "cli/repeat_filter.h"
-#include "cli/report_writer.h"
-#include "cli/tree_lister.h"
-#include "cli/whole_write.h"
+#include "reports/name_forms.h"
+#include "reports/report_writer.h"
+#include "reports/whole_write.h"
+#include "walk/repeat_filter.h"
+#include "walk/tree_lister.h"
 
 namespace cli {
 namespace {

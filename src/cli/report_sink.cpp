@@ -4,11 +4,11 @@
 #include <cstddef>
 
 #include "cli/console.h"
-#include "cli/name_forms.h"
-#include "cli/report_records.h"
-#include "cli/shard_line.h"
-#include "cli/whole_write.h"
-#include "cli/xlsx_report.h"
+#include "reports/name_forms.h"
+#include "reports/report_records.h"
+#include "reports/whole_write.h"
+#include "reports/xlsx_report.h"
+#include "shards/shard_line.h"
 
 namespace cli {
 namespace {

@@ -9,7 +9,7 @@
 #include <QByteArray>
 
 #include "cli/options.h"
-#include "cli/report_writer.h"
+#include "reports/report_writer.h"
 
 namespace cli {
 

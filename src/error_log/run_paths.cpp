@@ -2,14 +2,12 @@
 
 #include <QDir>
 
+#include "system/wildcard.h"
+
 namespace run {
 
-QString tiffWildcard() {
-    return QStringLiteral("*.tif");
-}
-
 QString searchPatternIn(const QString& folder) {
-    const QString pattern = tiffWildcard();
+    const QString pattern = platform::tiffWildcard();
     if (folder.endsWith(QDir::separator())) return folder + pattern;
     return folder + QDir::separator() + pattern;
 }

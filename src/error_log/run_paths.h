@@ -6,9 +6,6 @@
 
 namespace run {
 
-// The wildcard of a run's files: "*.tif".
-QString tiffWildcard();
-
 // The "*.tif" pattern in folder: folder + "*.tif" when folder ends with the separator,
 // otherwise folder + separator + "*.tif" (so an empty folder searches the root).
 QString searchPatternIn(const QString& folder);

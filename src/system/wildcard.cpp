@@ -8,6 +8,10 @@
 
 namespace platform {
 
+QString tiffWildcard() {
+    return QStringLiteral("*.tif");
+}
+
 namespace {
 
 // "*" and "?" over whole names, backtracking to the last "*" only: linear for the usual patterns.

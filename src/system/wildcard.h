@@ -6,6 +6,10 @@
 
 namespace platform {
 
+// The wildcard of the files that a count counts, the window's and orvinta-count's alike: "*.tif",
+// which matches ".tiff" too.
+QString tiffWildcard();
+
 // Whether a bare name matches a wildcard pattern: "*" any run of characters (dots included), "?"
 // any one, letter case ignored one UTF-16 unit at a time. A pattern that ends in ".tif" also
 // matches the same name ending in ".tiff", TIFF's other spelling; nothing else is imitated of

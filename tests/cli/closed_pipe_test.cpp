@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/stop_signals.h"
-#include "cli/whole_write.h"
+#include "reports/whole_write.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The rows of a folders report from the folders in the order they are counted: as they are,
 // folded at a depth (-s, --max-depth), and with their sub-trees' totals.
-#include "cli/folder_rows.h"
+#include "reports/folder_rows.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 // The rows of a report read back and written again: every row a writer writes in CSV or JSON
 // Lines comes out of a merge as the same writer's row in each format, byte for byte.
-#include "cli/merged_rows.h"
+#include "shards/merged_rows.h"
 
 #include <optional>
 #include <vector>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/name_forms.h"
-#include "cli/report_records.h"
+#include "reports/name_forms.h"
+#include "reports/report_records.h"
 #include "system/file_name.h"
 
 namespace {

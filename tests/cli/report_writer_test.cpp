@@ -1,6 +1,6 @@
 // The report's lines in each format, and the forms of a name in them: a script gets back every
 // name's exact bytes from each format.
-#include "cli/report_writer.h"
+#include "reports/report_writer.h"
 
 #include <limits>
 #include <vector>
@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/merged_rows.h"
-#include "cli/name_forms.h"
-#include "cli/pages_report.h"
-#include "cli/report_records.h"
 #include "error_log/error_log_line.h"
+#include "reports/name_forms.h"
+#include "reports/pages_report.h"
+#include "reports/report_records.h"
+#include "shards/merged_rows.h"
 #include "system/file_name.h"
 #include "system/text_controls.h"
 

@@ -1,6 +1,6 @@
 // The tree lister over real folders: the report's order (sorted, depth first) whatever the
 // threads and however far ahead they list, what is left out, and a stop in the middle.
-#include "cli/tree_lister.h"
+#include "walk/tree_lister.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>
