@@ -72,21 +72,24 @@ PaperTally::Line& PaperTally::lineFor(int paper, int colour) {
 }
 
 void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool rejected) {
-    // The lines that this file's pages reached, so that a rejected file counts once in each.
-    std::vector<std::pair<int, int>> reached;
+    bool first = true;
     for (const imaging::ImageFacts& image : images) {
         if (image.kind != imaging::ImageKind::Page) continue;
-        const int paper = paperIndex(imaging::paperOf(image));
-        const int colour = colourIndex(imaging::colourOf(image));
-        Line& line = lineFor(paper, colour);
-        if (rejected &&
-            std::find(reached.begin(), reached.end(), std::pair{paper, colour}) == reached.end()) {
-            reached.emplace_back(paper, colour);
-            ++line.rejectedFiles;
+        Line& line =
+            lineFor(paperIndex(imaging::paperOf(image)), colourIndex(imaging::colourOf(image)));
+        if (first) {
+            ++line.files;
+            if (rejected) ++line.rejectedFiles;
+            first = false;
         }
         ++line.pages;
-        if (const auto size = imaging::sizeInMm(image))
-            line.squareMetres += size->width * size->length / 1e6;
+        const auto size = imaging::sizeInMm(image);
+        const double area = size ? size->width * size->length / 1e6 : 0;
+        line.squareMetres += area;
+        if (rejected) {
+            ++line.rejectedPages;
+            line.rejectedSquareMetres += area;
+        }
     }
 }
 
@@ -109,9 +112,12 @@ bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages, 
 void PaperTally::add(const PaperTally& other) {
     for (const Line& line : other.lines_) {
         Line& mine = lineFor(line.paper, line.colour);
+        mine.files += line.files;
         mine.pages += line.pages;
         mine.squareMetres += line.squareMetres;
         mine.rejectedFiles += line.rejectedFiles;
+        mine.rejectedPages += line.rejectedPages;
+        mine.rejectedSquareMetres += line.rejectedSquareMetres;
     }
 }
 

@@ -14,9 +14,17 @@ public:
     struct Line {
         int paper = 0;   // the place of its paper class in paperClasses()
         int colour = 0;  // the place of its colour in imaging::colourNames()
+        // The files whose first page is of this paper and colour: each counted file is billed in
+        // one line, so the lines' files add up to the files counted.
+        std::int64_t files = 0;
         std::int64_t pages = 0;
         double squareMetres = 0;         // of the pages whose size is known
-        std::int64_t rejectedFiles = 0;  // the files with pages here that the rules rejected
+        std::int64_t rejectedFiles = 0;  // of files, those that the rules rejected
+        std::int64_t rejectedPages = 0;  // of pages, those of the files that the rules rejected
+        double rejectedSquareMetres = 0;
+
+        std::int64_t acceptedPages() const { return pages - rejectedPages; }
+        double acceptedSquareMetres() const { return squareMetres - rejectedSquareMetres; }
 
         const char* paperName() const;
         const char* colourName() const;
@@ -24,8 +32,8 @@ public:
         double a4Equivalents() const;
     };
 
-    // Adds the pages among images; other images are no pages and are not billed. rejected: the
-    // rules rejected their file, which counts once in each line that its pages reach.
+    // Adds the pages among images, and their file in the line of its first page; other images
+    // are no pages and are not billed. rejected: the rules rejected the file and its pages.
     void add(const std::vector<imaging::ImageFacts>& images, bool rejected = false);
     void add(const PaperTally& other);
     // Whether paper and colour are names that a report writes of a paper class and a colour.
