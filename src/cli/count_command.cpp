@@ -287,8 +287,8 @@ private:
                    const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
-        const bool fileRows =
-            options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
+        const bool fileRows = options_.report == ReportKind::Files ||
+                              options_.report == ReportKind::Pages || report_->wantsFiles();
         if (count.ok()) {
             row.pages += count.pages();
             row.otherImages += count.otherImages();

@@ -10,7 +10,9 @@
 #include <optional>
 #include <vector>
 
+#include "cli/html_context.h"
 #include "cli/report_output.h"
+#include "reports/html_report.h"
 #include "reports/name_forms.h"
 #include "reports/report_records.h"
 #include "reports/report_writer.h"
@@ -59,6 +61,11 @@ public:
             kind != ReportKind::Files) {
             complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "
                                     "%1")
+                         .arg(QLatin1String(reportKindName(kind))));
+            return kExitUsage;
+        }
+        if (options_.format == ReportFormat::Html && kind != ReportKind::Paper) {
+            complain(QStringLiteral("--format=html is for reports of paper, not of %1")
                          .arg(QLatin1String(reportKindName(kind))));
             return kExitUsage;
         }
@@ -358,7 +365,10 @@ private:
     }
 
     bool write(const std::vector<ShardReport>& reports, const ReportShape& shape) {
-        MergedRows merged(reports.front().line.kind, options_.format, shape, out_);
+        MergedRows merged(reports.front().line.kind, options_.format, shape, out_,
+                          options_.format == ReportFormat::Html
+                              ? makeHtmlReport(htmlContextOf(options_), shape, out_)
+                              : nullptr);
         if (!emit(merged.header())) return false;
         for (const ShardReport& report : reports) {
             const bool written = forEachRow(report, [&](const QByteArray& row) {

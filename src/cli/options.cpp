@@ -168,6 +168,14 @@ private:
         } else if (options_.format == ReportFormat::Xlsx &&
                    (options_.report == ReportKind::Pages || options_.report == ReportKind::Paper)) {
             error_ = QStringLiteral("--format=xlsx is for --report=folders and --report=files");
+        } else if (options_.format == ReportFormat::Html && options_.report != ReportKind::Paper &&
+                   (options_.reportGiven || !options_.merge)) {
+            error_ = QStringLiteral("--format=html is for --report=paper");
+        } else if (options_.format == ReportFormat::Html && options_.shard) {
+            // A page is for a person: the shards' reports are read back by a merge.
+            error_ = QStringLiteral(
+                "--format=html makes no shard's report: write the shards in csv or json and "
+                "--merge them with --format=html");
         } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
             error_ = QStringLiteral("--csv-bom is for --format=csv");
         } else if (options_.listNullEnded && !options_.list) {
@@ -301,7 +309,8 @@ private:
                                           std::array{std::pair{"text", ReportFormat::Text},
                                                      std::pair{"csv", ReportFormat::Csv},
                                                      std::pair{"json", ReportFormat::Json},
-                                                     std::pair{"xlsx", ReportFormat::Xlsx}},
+                                                     std::pair{"xlsx", ReportFormat::Xlsx},
+                                                     std::pair{"html", ReportFormat::Html}},
                                           error_))
                     options_.format = *format;
                 break;
@@ -542,7 +551,8 @@ QString helpText() {
         "                           each row at N with its whole tree (implies -r)\n"
         "      --totals=tree      each folder's row also has its sub-tree's totals\n"
         "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180, UTF-8), 'json'\n"
-        "                           (JSON Lines) or 'xlsx' (a workbook; folders and files)\n"
+        "                           (JSON Lines), 'xlsx' (a workbook; folders and files)\n"
+        "                           or 'html' (a delivery report to read and print; paper)\n"
         "  -o, --output=FILE      write the report to FILE (an xlsx report needs one, or\n"
         "                           standard output that is not a terminal)\n"
         "      --csv-bom          begin a CSV report with a byte order mark\n"

@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "cli/console.h"
+#include "cli/html_context.h"
+#include "reports/html_report.h"
 #include "reports/name_forms.h"
 #include "reports/report_records.h"
 #include "reports/whole_write.h"
@@ -24,6 +26,8 @@ ReportShape shapeOf(const Options& options) {
 std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
     if (options.format == ReportFormat::Xlsx)
         return makeXlsxReport(options.report, shapeOf(options), out);
+    if (options.format == ReportFormat::Html)
+        return makeHtmlReport(htmlContextOf(options), shapeOf(options), out);
     return makeReportWriter(options.report, options.format, shapeOf(options));
 }
 

@@ -39,6 +39,9 @@ public:
     // The line that ends the report of a shard, with the count of the rows written.
     void shardLine(const Shard& shard, const QByteArray& runKey);
 
+    // Whether the report takes every file's row, whatever its kind (an HTML page lists files).
+    bool wantsFiles() const { return writer_->wantsFiles(); }
+
     // Whether a write failed (the report then ends).
     bool outputFailed() const { return outputFailed_; }
 

@@ -430,6 +430,7 @@ std::unique_ptr<PagesReportWriter> makePagesReportWriter(ReportFormat format,
                                                             shape.rejected);
         case ReportFormat::Json:
         case ReportFormat::Xlsx:  // refused with these reports
+        case ReportFormat::Html:
             break;
     }
     return std::make_unique<JsonPages>(verified, shape.rejected);

@@ -157,6 +157,7 @@ std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
             return std::make_unique<ShapedHeader<CsvPaper>>(format, shape, shape.rejected);
         case ReportFormat::Json:
         case ReportFormat::Xlsx:  // refused with these reports
+        case ReportFormat::Html:  // a page of its own (html_report.h)
             break;
     }
     return std::make_unique<JsonPaper>(shape.rejected);

@@ -31,6 +31,7 @@ public:
                 if (row.rejected > 0) insertBeforeEnd(line, " (" + count + " rejected)");
                 break;
             case ReportFormat::Xlsx:  // a workbook's rows are not lines
+            case ReportFormat::Html:
                 break;
         }
         return line;
@@ -51,6 +52,7 @@ public:
                     insertBeforeEnd(line, "  rejected: " + readableName(reasons));
                 break;
             case ReportFormat::Xlsx:
+            case ReportFormat::Html:
                 break;
         }
         return line;

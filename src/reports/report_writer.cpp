@@ -234,6 +234,7 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat for
             return std::make_unique<CsvFiles>(shape);
         case ReportFormat::Json:
         case ReportFormat::Xlsx:
+        case ReportFormat::Html:
             break;
     }
     if (folders) return std::make_unique<JsonFolders>();

@@ -100,6 +100,9 @@ public:
     // Ends a report that is written to a file of its own rather than line by line; returns why
     // it could not be written, or an empty text.
     virtual QString close() { return {}; }
+    // Whether the writer takes every file's row (with its images and verdict) even in a report
+    // of folders or paper, whose other writers need only the folders' rows.
+    virtual bool wantsFiles() const { return false; }
 };
 
 // What a CSV report begins with under --csv-bom, for spreadsheets that take UTF-8 only after it.

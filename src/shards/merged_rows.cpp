@@ -273,9 +273,13 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
     return shape;
 }
 
-MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
+MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out,
+                       std::unique_ptr<PaperReportWriter> page)
     : kind_(kind) {
-    if (kind == ReportKind::Pages) {
+    if (page) {
+        paper_ = page.get();
+        writer_ = std::move(page);
+    } else if (kind == ReportKind::Pages) {
         auto pages = makePagesReportWriter(format, shape);
         pages_ = pages.get();
         writer_ = std::move(pages);

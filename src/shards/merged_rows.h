@@ -43,8 +43,10 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
 
 class MergedRows {
 public:
-    // Rows of kind in format with shape; out is where a workbook is written.
-    MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out);
+    // Rows of kind in format with shape; out is where a workbook is written. page: the writer
+    // of a bill in a format of its own (a page), instead of format's.
+    MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out,
+               std::unique_ptr<PaperReportWriter> page = nullptr);
     ~MergedRows();
     MergedRows(const MergedRows&) = delete;
     MergedRows& operator=(const MergedRows&) = delete;

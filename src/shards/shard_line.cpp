@@ -102,7 +102,8 @@ QByteArray shardLine(ReportFormat format, const ShardLine& line) {
             return "{\"shard\": \"" + shard + "\", \"report\": \"" + kind +
                    "\", \"rows\": " + rows + ", \"run\": \"" + line.runKey + '"' + totals + "}\n";
         case ReportFormat::Xlsx:
-            return {};  // a workbook of its own, which no merge reads
+        case ReportFormat::Html:
+            return {};  // a workbook or page of its own, which no merge reads
         case ReportFormat::Text:
             break;
     }
