@@ -30,6 +30,7 @@ const char* ruleName(Rule::Name name) {
 }
 
 QString batchesOf(const Options& options) {
+    if (options.merge) return QStringLiteral("a row of the shards' reports");
     if (options.summarize) return QStringLiteral("a FOLDER with its whole tree (-s)");
     if (options.maxDepth)
         return QStringLiteral(

@@ -24,6 +24,8 @@ using Line = PaperTally::Line;
 
 // The folders named at the top; a list of thousands says how many more.
 constexpr std::size_t kFoldersNamed = 20;
+// Where the colours' series begin in the palette: apart from the paper sizes', which begin at 0.
+constexpr std::size_t kColourSwatches = 6;
 // Resolutions drawn; the rarer ones share a bar.
 constexpr std::size_t kResolutionBars = 12;
 // Distinct resolutions told apart; a delivery of more has the rest among "other".
@@ -426,7 +428,8 @@ private:
             html +=
                 "<p class=\"warning\">The count was interrupted: this report holds only the "
                 "folders counted before it stopped, and is no bill of the whole delivery.</p>\n";
-        html += "<dl class=\"about\">\n<dt>Counted</dt><dd>";
+        html += context_.fromShards ? "<dl class=\"about\">\n<dt>Merged from</dt><dd>"
+                                    : "<dl class=\"about\">\n<dt>Counted</dt><dd>";
         std::size_t named = 0;
         for (const QString& folder : context_.folders) {
             if (named == kFoldersNamed) break;
@@ -438,12 +441,16 @@ private:
         html += "</dd>\n<dt>When</dt><dd>" + htmlName(context_.when) +
                 "</dd>\n<dt>By</dt><dd>orvinta-count " + htmlEscaped(context_.version) +
                 "</dd>\n<dt>Rules</dt><dd>";
-        if (context_.rules.empty()) html += "none: every counted file is accepted";
+        if (context_.rules.empty())
+            html += !rules_ ? "none: every counted file is accepted"
+                            : "those of the shards' counts, which their reports do not name";
         for (std::size_t i = 0; i < context_.rules.size(); ++i)
             html += (i ? "<br>" : "") + htmlName(context_.rules[i]);
         html += "</dd>\n<dt>A batch</dt><dd>" + htmlName(context_.batches) + "</dd>\n";
         if (context_.fromShards)
-            html += "<dt>From</dt><dd>the reports of the shards of a split count (--merge)</dd>\n";
+            html +=
+                "<dt>From</dt><dd>the reports of the shards of a split count (--merge), "
+                "which give each batch's pages but name no files</dd>\n";
         return html + "</dl>\n</header>\n";
     }
 
@@ -493,11 +500,13 @@ private:
     }
 
     QByteArray legendTable(const char* first, const std::vector<QByteArray>& names,
-                           const std::vector<std::int64_t>& pages, bool swatches) const {
+                           const std::vector<std::int64_t>& pages,
+                           std::optional<std::size_t> firstSwatch = std::nullopt) const {
         QByteArray html = QByteArray("<table>\n<thead><tr><th>") + first +
                           "</th><th class=\"n\">Pages</th></tr></thead>\n<tbody>\n";
         for (std::size_t i = 0; i < names.size(); ++i)
-            html += "<tr><td class=\"name\">" + (swatches ? swatch(i) : QByteArray()) + names[i] +
+            html += "<tr><td class=\"name\">" +
+                    (firstSwatch ? swatch(*firstSwatch + i) : QByteArray()) + names[i] +
                     "</td><td class=\"n\">" + number(pages[i]) + "</td></tr>\n";
         return html + "</tbody>\n</table>\n";
     }
@@ -531,7 +540,7 @@ private:
             html += "<p class=\"note\">The " + number(static_cast<std::int64_t>(kHtmlChartBars)) +
                     " largest batches, and the others together.</p>\n";
         html += "<div class=\"figure\">\n" + svgBarChart(batches) +
-                legendTable("Batch", batchNames, batchPages, false) + "</div>\n";
+                legendTable("Batch", batchNames, batchPages) + "</div>\n";
 
         // The paper and colour mix: a bar per paper size, stacked by colour.
         std::vector<QByteArray> colours;
@@ -543,7 +552,7 @@ private:
                 }
             }
         }
-        BarChart mix{"Pages by paper size, by colour", colours, {}};
+        BarChart mix{"Pages by paper size, by colour", colours, {}, kColourSwatches};
         for (const QByteArray& paper : paperNames) {
             BarChart::Bar bar{paper, std::vector<std::int64_t>(colours.size(), 0)};
             for (const Line& line : totals_.paper.lines()) {
@@ -559,7 +568,7 @@ private:
                 std::find(colours.begin(), colours.end(), line.colourName()) - colours.begin())] +=
                 line.pages;
         html += "<h3>Paper and colour</h3>\n<div class=\"figure\">\n" + svgBarChart(mix) +
-                legendTable("Colour", colours, colourPages, true) +
+                legendTable("Colour", colours, colourPages, kColourSwatches) +
                 "</div>\n<p class=\"note\">The pages of each paper size and colour are in the "
                 "table of the delivery above.</p>\n";
 
@@ -598,7 +607,7 @@ private:
         }
         for (std::size_t i = 0; i < names.size(); ++i) chart.bars.push_back({names[i], {pages[i]}});
         return html + "<div class=\"figure\">\n" + svgBarChart(chart) +
-               legendTable("Resolution", names, pages, false) + "</div>\n";
+               legendTable("Resolution", names, pages) + "</div>\n";
     }
 
     QByteArray listSection(const char* heading, const char* id, std::int64_t total,

@@ -65,7 +65,7 @@ QByteArray svgBarChart(const BarChart& chart) {
                                              : 0;
             svg += "<rect x=\"" + fixedField(x, 1) + "\" y=\"" + number(y) + "\" width=\"" +
                    fixedField(std::max(width, 0.5), 1) + "\" height=\"" + number(kBarHeight) +
-                   "\" fill=\"" + seriesColour(i) + "\"/>";
+                   "\" fill=\"" + seriesColour(chart.firstColour + i) + "\"/>";
             x += width;
         }
         svg += "<text class=\"value\" x=\"" + fixedField(x + 4, 1) + "\" y=\"" +
@@ -80,8 +80,8 @@ QByteArray svgBarChart(const BarChart& chart) {
             const int left = kLabelWidth + column * kLegendColumn;
             const int top = y + row * kLegendRow;
             svg += "<rect x=\"" + number(left) + "\" y=\"" + number(top) +
-                   "\" width=\"12\" height=\"12\" fill=\"" + seriesColour(i) + "\"/><text x=\"" +
-                   number(left + 16) + "\" y=\"" + number(top + 10) + "\">" +
+                   "\" width=\"12\" height=\"12\" fill=\"" + seriesColour(chart.firstColour + i) +
+                   "\"/><text x=\"" + number(left + 16) + "\" y=\"" + number(top + 10) + "\">" +
                    htmlEscaped(chart.series[i]) + "</text>\n";
         }
     }

@@ -18,6 +18,9 @@ struct BarChart {
         std::vector<std::int64_t> parts;  // one per series
     };
     std::vector<Bar> bars;
+    // The colour of the first series: charts of different things on one page take different
+    // colours, so that none is read for another.
+    std::size_t firstColour = 0;
 };
 
 // The chart as an <svg> element: a bar a row, its parts stacked in the series' colours, the

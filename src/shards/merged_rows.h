@@ -13,6 +13,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include "reports/paper_report.h"
 #include "reports/report_kind.h"
 #include "reports/report_writer.h"
 #include "shards/shard_line.h"
@@ -20,7 +21,6 @@
 namespace cli {
 
 class PagesReportWriter;
-class PaperReportWriter;
 
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
 using RecordFields = std::map<QByteArray, QString, std::less<>>;

@@ -116,7 +116,11 @@ TEST(OptionsTest, UsageErrors) {
         {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
         {{"--format=XML"},
          "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json', "
-         "'xlsx'."},
+         "'xlsx', 'html'."},
+        {{"--format=html"}, "--format=html is for --report=paper"},
+        {{"--report=paper", "--format=html", "--shard=1/2"},
+         "--format=html makes no shard's report: write the shards in csv or json and --merge "
+         "them with --format=html"},
         {{"--report=dirs"},
          "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files', "
          "'pages', 'paper'."},

@@ -117,7 +117,7 @@ def case_options(work):
         (["--n", "good"], 2, rb"^$", rb"^orvinta-count: option '--n' is ambiguous\n"),
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
-         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx'\.\nTry "),
+         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx', 'html'\.\nTry "),
         (["--report", "sheets"], 2, rb"^$", rb"invalid argument 'sheets' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
         (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
