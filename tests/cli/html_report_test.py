@@ -206,6 +206,9 @@ def case_browser(work, tree):
            url)
     with Image.open(shot) as picture:
         colours = picture.convert("RGB").getcolors(1 << 20) or []
+        # The picture for docs/, in a palette: a small file.
+        if len(sys.argv) > 3:
+            picture.convert("RGB").quantize(64).save(shot, optimize=True)
     check(len(colours) > 20, "a screenshot with something on it: %d colours" % len(colours))
 
 
