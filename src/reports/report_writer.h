@@ -3,6 +3,7 @@
 // every name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -70,8 +71,18 @@ struct Totals {
     std::int64_t repeats = 0;  // files and folders left out, counted once already
     bool interrupted = false;  // the count ended before its end
     std::int64_t otherImages = 0;
-    PaperTally paper{};
+    BillTotal paper{};  // the bill's lines as written
     std::int64_t rejected = 0;
+};
+
+// The fields of an image's row after its path, from "image" to "compression".
+inline constexpr std::size_t kImageFieldCount = 15;
+
+// An image's row as a report gave it: the texts of its fields after the path in their order
+// (empty where the file does not say), and why the rules reject it (empty when they do not).
+struct ImageFieldTexts {
+    std::array<QByteArray, kImageFieldCount> fields;
+    QByteArray rejected;
 };
 
 // What a report holds beyond its kind and format.
@@ -95,6 +106,14 @@ public:
     // One row, with its line end.
     virtual QByteArray folderRow(const FolderRow& row) const = 0;
     virtual QByteArray fileRow(const FileRow& row) const = 0;
+    // The row of one image of the counted file of row, from the texts a report gave (a merge):
+    // the same bytes as the row of what the count read.
+    virtual QByteArray imageRow(const FileRow&, const ImageFieldTexts&) const { return {}; }
+    // The row of one line of folder's bill, as a report gave it (a merge).
+    virtual QByteArray billRow(const QString&, const BillLine&) const { return {}; }
+    // Whether the writer also takes the row of every file in a report of folders or paper (the
+    // workbook of a bill lists the files not counted and those rejected).
+    virtual bool wantsFiles() const { return false; }
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
     // Ends a report that is written to a file of its own rather than line by line; returns why
@@ -125,11 +144,11 @@ private:
     const ReportShape shape_;
 };
 
-// The writer of a kind of report in a text format (not xlsx).
+// The writer of a kind of report in a format of lines (not xlsx).
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape = {});
 
-// The names of a CSV or xlsx report's columns, in their order.
+// The names of a CSV or xlsx report's columns, in their order (those of reportColumns).
 std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
 
 // "1 error", "2 errors": count and the noun, plural unless count is 1.
