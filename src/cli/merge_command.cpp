@@ -55,13 +55,6 @@ public:
                               QLatin1String(reportKindName(options_.report))));
             return kExitUsage;
         }
-        if (options_.format == ReportFormat::Xlsx && kind != ReportKind::Folders &&
-            kind != ReportKind::Files) {
-            complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "
-                                    "%1")
-                         .arg(QLatin1String(reportKindName(kind))));
-            return kExitUsage;
-        }
         if (options_.format == ReportFormat::Xlsx && !options_.output && ::isatty(streams_.out)) {
             complain(
                 QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "

@@ -23,8 +23,7 @@ public:
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray lines;
         const QByteArray folder = readableName(row.folder);
-        for (const BillLine& line : billLines(row.paper, row.errors))
-            lines += textLine(line, folder);
+        for (const BillLine& line : billLinesOf(row)) lines += textLine(line, folder);
         return lines;
     }
     QByteArray billRow(const QString& folder, const BillLine& line) const override {

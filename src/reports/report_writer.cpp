@@ -136,6 +136,11 @@ QByteArray counted(std::int64_t count, const char* singular, const char* plural)
     return number(count) + ' ' + (count == 1 ? singular : plural);
 }
 
+std::vector<BillLine> billLinesOf(const FolderRow& row) {
+    if (row.treePaper && row.tree) return billLines(*row.treePaper, row.tree->errors);
+    return billLines(row.paper, row.errors);
+}
+
 const char* checkName(imaging::Check check) {
     switch (check) {
         case imaging::Check::Count:

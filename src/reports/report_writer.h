@@ -40,7 +40,8 @@ struct FolderRow {
     std::int64_t errors = 0;
     bool read = true;  // false: the folder could not be read, and error says why
     QString error{};
-    std::optional<TreeCounts> tree{};  // --totals=tree
+    std::optional<TreeCounts> tree{};       // --totals=tree
+    std::optional<PaperTally> treePaper{};  // --totals=tree, in the bill: the sub-tree's pages
     std::int64_t otherImages = 0;
     PaperTally paper{};         // the pages by paper and colour, for the paper report
     std::int64_t rejected = 0;  // files counted but rejected by the rules
@@ -95,6 +96,9 @@ struct ReportShape {
     imaging::Check check = imaging::Check::Count;
     // The acceptance rules were given: each row also says what they rejected.
     bool rejected = false;
+    // A bill's workbook lists the files not counted and those rejected, from the count's files;
+    // a merge has only the shards' lines.
+    bool listsFiles = true;
 };
 
 class ReportWriter {
@@ -156,6 +160,10 @@ QByteArray counted(std::int64_t count, const char* singular, const char* plural)
 
 // How a text row shows other images: nothing for none, else " (+N other image[s])".
 QByteArray otherImagesNote(std::int64_t otherImages);
+
+// The lines of a folder's row in the bill: its own pages and files not counted, or with
+// --totals=tree those of its whole sub-tree.
+std::vector<BillLine> billLinesOf(const FolderRow& row);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);

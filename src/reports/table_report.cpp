@@ -29,7 +29,7 @@ public:
             write(out);
         } else if (kind_ == ReportKind::Paper) {
             RowText out(lines);
-            for (const BillLine& line : billLines(row.paper, row.errors)) {
+            for (const BillLine& line : billLinesOf(row)) {
                 cells_.billLine(row.folder, line, clear());
                 write(out);
             }

@@ -240,7 +240,7 @@ public:
         rows_.emplace(xlsx_, workbook_, bold_, sheetName(kind), reportColumns(kind, shape));
         // In constant memory each sheet is written row after row to a file of its own, so the
         // lists of a bill fill beside its rows.
-        if (kind == ReportKind::Paper) {
+        if (kind == ReportKind::Paper && shape.listsFiles) {
             notCounted_.emplace(xlsx_, workbook_, bold_, "Not counted", fileListColumns("error"));
             if (shape.rejected)
                 rejected_.emplace(xlsx_, workbook_, bold_, "Rejected", fileListColumns("rejected"));
@@ -260,7 +260,7 @@ public:
             cells_.folder(row, clear());
             write(*rows_);
         } else if (kind_ == ReportKind::Paper) {
-            for (const BillLine& line : billLines(row.paper, row.errors)) billRow(row.folder, line);
+            for (const BillLine& line : billLinesOf(row)) billRow(row.folder, line);
         }
         return {};
     }
@@ -303,7 +303,7 @@ public:
         return {};
     }
 
-    bool wantsFiles() const override { return kind_ == ReportKind::Paper; }
+    bool wantsFiles() const override { return notCounted_.has_value(); }
 
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};

@@ -288,9 +288,18 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
     return shape;
 }
 
+namespace {
+
+ReportShape withoutFileLists(ReportShape shape) {
+    shape.listsFiles = false;
+    return shape;
+}
+
+}  // namespace
+
 MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
     : kind_(kind),
-      writer_(format == ReportFormat::Xlsx ? makeXlsxReport(kind, shape, out)
+      writer_(format == ReportFormat::Xlsx ? makeXlsxReport(kind, withoutFileLists(shape), out)
                                            : makeReportWriter(kind, format, shape)) {}
 
 MergedRows::~MergedRows() = default;
