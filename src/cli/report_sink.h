@@ -28,6 +28,8 @@ public:
     void failureRow(const FileRow& row);
     // A counted file's row (a count or its failure), in the totals of a file report.
     void fileRow(const FileRow& row);
+    // Whether the report also takes the rows of files in a report of folders or paper.
+    bool wantsFiles() const { return writer_->wantsFiles(); }
     // The total line, unless the output failed; interrupted: the count ended before its end;
     // repeats: the files and folders left out, counted once already.
     void total(bool interrupted, std::int64_t repeats);
@@ -38,9 +40,6 @@ public:
     void outputClosed(int failure);
     // The line that ends the report of a shard, with the count of the rows written.
     void shardLine(const Shard& shard, const QByteArray& runKey);
-
-    // Whether the report takes every file's row, whatever its kind (an HTML page lists files).
-    bool wantsFiles() const { return writer_->wantsFiles(); }
 
     // Whether a write failed (the report then ends).
     bool outputFailed() const { return outputFailed_; }

@@ -11,6 +11,7 @@
 
 #include "imaging/page_class.h"
 #include "reports/html_text.h"
+#include "reports/paper_tally.h"
 #include "reports/rejected_column.h"
 #include "reports/report_fields.h"
 #include "reports/spill_file.h"
@@ -19,8 +20,6 @@
 
 namespace cli {
 namespace {
-
-using Line = PaperTally::Line;
 
 // The folders named at the top; a list of thousands says how many more.
 constexpr std::size_t kFoldersNamed = 20;
@@ -36,37 +35,6 @@ constexpr qsizetype kChartLabelCharacters = 34;
 QByteArray number(std::int64_t value) {
     return integerField(value);
 }
-
-QByteArray a4Field(double squareMetres) {
-    return fixedField(squareMetres / imaging::kA4SquareMetres, 2);
-}
-
-QByteArray squareMetresField(double squareMetres) {
-    return fixedField(squareMetres, 4);
-}
-
-// A figure with decimals as the count of its last digit's units ("0.1247": 1247), so that sums
-// of what the rows show add up to the digit.
-std::int64_t unitsOf(const QByteArray& fixed) {
-    QByteArray digits = fixed;
-    digits.replace('.', QByteArray());
-    return digits.toLongLong();
-}
-
-QByteArray fixedOfUnits(std::int64_t units, int places) {
-    QByteArray text = number(units).rightJustified(places + 1, '0');
-    text.insert(text.size() - places, '.');
-    return text;
-}
-
-// The sums of the A4 equivalents and square metres of the rows of one paper size and colour, as
-// the rows show them: a total is the sum of its rows as printed, to the last digit.
-struct PrintedSum {
-    QByteArray paper;
-    QByteArray colour;
-    std::int64_t a4Hundredths = 0;
-    std::int64_t squareMetreUnits = 0;  // of 0.0001 m2
-};
 
 QByteArray cell(const QByteArray& html, const char* kind = nullptr) {
     return kind ? QByteArray("<td class=\"") + kind + "\">" + html + "</td>"
@@ -135,32 +103,6 @@ QByteArray swatch(std::size_t series) {
            "\" aria-hidden=\"true\"></span>";
 }
 
-// A line of the bill in the texts of its cells; an empty text is a figure that the rows did not
-// give (the rows of a merge have fewer).
-struct BillLine {
-    QByteArray paper;
-    QByteArray colour;
-    QByteArray files;
-    QByteArray pages;
-    QByteArray acceptedPages;
-    QByteArray rejectedPages;
-    QByteArray a4Equivalents;
-    QByteArray squareMetres;
-    QByteArray rejectedFiles;
-};
-
-BillLine billLine(const Line& line) {
-    return {line.paperName(),
-            line.colourName(),
-            number(line.files),
-            number(line.pages),
-            number(line.acceptedPages()),
-            number(line.rejectedPages),
-            a4Field(line.squareMetres),
-            squareMetresField(line.squareMetres),
-            number(line.rejectedFiles)};
-}
-
 // A batch of the chart of pages per batch: its pages by paper size.
 struct ChartBatch {
     std::int64_t ordinal = 0;
@@ -218,42 +160,32 @@ QByteArray resolutionLabel(const Resolution& resolution) {
     return number(x) + " &#215; " + number(y) + " ppi";
 }
 
-class HtmlReport : public PaperReportWriter {
+class HtmlReport : public ReportWriter {
 public:
     HtmlReport(HtmlReportContext context, const ReportShape& shape, int out)
         : context_(std::move(context)), rules_(shape.rejected), out_(out) {}
 
     QByteArray header() const override { return {}; }
     QByteArray folderRow(const FolderRow& row) const override {
-        if (row.paper.lines().empty()) return {};
+        const std::vector<BillLine> lines = billLinesOf(row);
+        if (lines.empty()) return {};
         ChartBatch batch{batches_++, chartLabel(row.folder), 0, {}};
         const QByteArray folder = htmlName(row.folder);
-        for (const Line& line : row.paper.lines()) {
-            const BillLine texts = billLine(line);
-            addPrinted(texts);
-            bill_.append(billRow(folder, texts));
-            batch.add(line.paperName(), line.pages);
+        for (const BillLine& line : lines) {
+            bill_.append(rowHtml(folder, line));
+            if (line.paper != BillLine::kNotCounted) batch.add(line.paperName(), line.pages);
         }
         chart(std::move(batch));
         return {};
     }
-    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
+    QByteArray billRow(const QString& folder, const BillLine& line) const override {
         // A merge gives a batch's lines one by one, one after another.
         if (!merging_ || merging_->label != chartLabel(folder)) {
             if (merging_) chart(std::move(*merging_));
             merging_ = ChartBatch{batches_++, chartLabel(folder), 0, {}};
         }
-        merging_->add(line.paper, line.pages.toLongLong());
-        // The rows of a merge give no files nor rejected pages.
-        BillLine texts;
-        texts.paper = line.paper;
-        texts.colour = line.colour;
-        texts.pages = line.pages;
-        texts.a4Equivalents = line.a4Equivalents;
-        texts.squareMetres = line.squareMetres;
-        texts.rejectedFiles = line.rejected;
-        addPrinted(texts);
-        bill_.append(billRow(htmlName(folder), texts));
+        if (line.paper != BillLine::kNotCounted) merging_->add(line.paperName(), line.pages);
+        bill_.append(rowHtml(htmlName(folder), line));
         return {};
     }
     QByteArray fileRow(const FileRow& row) const override {
@@ -304,15 +236,19 @@ private:
     }
 
     // A row of the bill; without a folder, a line of the whole delivery.
-    QByteArray billRow(const QByteArray& folder, const BillLine& line,
+    QByteArray rowHtml(const QByteArray& folder, const BillLine& line,
                        const char* rowClass = nullptr) const {
         QByteArray row = (rowClass ? QByteArray("<tr class=\"") + rowClass + "\">" : "<tr>") +
                          (folder.isNull() ? QByteArray() : cell(folder, "name")) +
-                         cell(line.paper) + cell(line.colour) + numberCell(line.files) +
-                         numberCell(line.pages);
-        if (rules_) row += numberCell(line.acceptedPages) + numberCell(line.rejectedPages);
-        row += numberCell(line.a4Equivalents) + numberCell(line.squareMetres);
-        if (rules_) row += numberCell(line.rejectedFiles);
+                         cell(line.paperName()) + cell(line.colourName()) +
+                         numberCell(number(line.files)) + numberCell(number(line.pages));
+        if (rules_)
+            row +=
+                numberCell(number(line.acceptedPages())) + numberCell(number(line.rejectedPages));
+        row += numberCell(fixedDigits(line.a4Hundredths, 2));
+        if (rules_) row += numberCell(fixedDigits(line.acceptedA4Hundredths, 2));
+        row += numberCell(fixedDigits(line.squareMetreTenThousandths, 4));
+        if (rules_) row += numberCell(number(line.rejectedFiles));
         return row + "</tr>\n";
     }
 
@@ -324,45 +260,16 @@ private:
         if (rules_)
             head += headCell("Accepted pages", "accepted_pages", true) +
                     headCell("Rejected pages", "rejected_pages", true);
-        head += headCell("A4 equivalents", "a4_equivalents", true) +
-                headCell("m&#178;", "square_metres", true);
+        head += headCell("A4 equivalents", "a4_equivalents", true);
+        if (rules_) head += headCell("Accepted A4 equivalents", "accepted_a4_equivalents", true);
+        head += headCell("m&#178;", "square_metres", true);
         if (rules_) head += headCell("Rejected files", "rejected", true);
         return head + "</tr></thead>\n";
     }
 
-    void addPrinted(const BillLine& line) const {
-        auto at = std::find_if(printed_.begin(), printed_.end(), [&](const PrintedSum& sum) {
-            return sum.paper == line.paper && sum.colour == line.colour;
-        });
-        if (at == printed_.end()) at = printed_.insert(at, PrintedSum{line.paper, line.colour});
-        at->a4Hundredths += unitsOf(line.a4Equivalents);
-        at->squareMetreUnits += unitsOf(line.squareMetres);
-    }
-
-    // The printed sums of the rows of paper and colour; of all rows without them.
-    PrintedSum printed(const QByteArray& paper = {}, const QByteArray& colour = {}) const {
-        PrintedSum sum;
-        for (const PrintedSum& line : printed_) {
-            if (!paper.isNull() && (line.paper != paper || line.colour != colour)) continue;
-            sum.a4Hundredths += line.a4Hundredths;
-            sum.squareMetreUnits += line.squareMetreUnits;
-        }
-        return sum;
-    }
-
-    // A line of the delivery's tally, or (all) the sum of them all, with the area that its rows
-    // show; the rows of a merge give no files nor rejected pages.
-    BillLine deliveryLine(const Line& line, bool all = false) const {
-        BillLine texts = billLine(line);
-        const PrintedSum sum = all ? printed() : printed(line.paperName(), line.colourName());
-        texts.a4Equivalents = fixedOfUnits(sum.a4Hundredths, 2);
-        texts.squareMetres = fixedOfUnits(sum.squareMetreUnits, 4);
-        if (context_.fromShards) texts.files = texts.acceptedPages = texts.rejectedPages = {};
-        return texts;
-    }
-
     // Keeps the batch if it is among the largest so far; the smallest of those goes to the rest.
     void chart(ChartBatch batch) const {
+        if (batch.pages == 0) return;  // only files not counted: nothing to draw
         chartBatches_.push_back(std::move(batch));
         if (chartBatches_.size() <= kHtmlChartBars) return;
         const auto smallest = std::min_element(
@@ -373,20 +280,6 @@ private:
         for (const auto& [paper, pages] : smallest->papers) rest_.add(paper, pages);
         ++restBatches_;
         chartBatches_.erase(smallest);
-    }
-
-    // The sum of the delivery's lines: its pages, area and what was rejected of them.
-    Line all() const {
-        Line sum;
-        for (const Line& line : totals_.paper.lines()) {
-            sum.files += line.files;
-            sum.pages += line.pages;
-            sum.squareMetres += line.squareMetres;
-            sum.rejectedFiles += line.rejectedFiles;
-            sum.rejectedPages += line.rejectedPages;
-            sum.rejectedSquareMetres += line.rejectedSquareMetres;
-        }
-        return sum;
     }
 
     QByteArray beginning() const {
@@ -414,9 +307,7 @@ private:
     }
 
     QByteArray ending() const {
-        BillLine sum = deliveryLine(all(), true);
-        sum.paper = sum.colour = "all";
-        QByteArray page = billRow("Total", sum, "total");
+        QByteArray page = rowHtml("Total", totals_.paper.all(), "total");
         page += "</tbody>\n</table>\n";
         if (batches_ == 0) page += "<p class=\"note\">No pages were counted.</p>\n";
         return page + "</section>\n</body>\n</html>\n";
@@ -455,11 +346,7 @@ private:
     }
 
     QByteArray summary() const {
-        const Line sum = all();
-        const BillLine texts = deliveryLine(sum, true);
-        const auto known = [](const QByteArray& text) {
-            return text.isEmpty() ? QByteArray("&#8211;") : text;
-        };
+        const BillLine all = totals_.paper.all();
         const auto row = [](const char* what, const QByteArray& figure, const char* id) {
             return QByteArray("<tr id=\"") + id + "\"><th scope=\"row\">" + what +
                    "</th><td class=\"n\">" + figure + "</td></tr>\n";
@@ -469,10 +356,11 @@ private:
         html += row("Files", number(totals_.files), "total-files");
         html += row("Pages", number(totals_.pages), "total-pages");
         html += row("Other images", number(totals_.otherImages), "total-other-images");
-        html += row("A4 equivalents", texts.a4Equivalents, "total-a4-equivalents");
-        html += row("Square metres", texts.squareMetres, "total-square-metres");
-        html += row("Accepted pages", known(texts.acceptedPages), "total-accepted-pages");
-        html += row("Rejected pages", known(texts.rejectedPages), "total-rejected-pages");
+        html += row("A4 equivalents", fixedDigits(all.a4Hundredths, 2), "total-a4-equivalents");
+        html += row("Square metres", fixedDigits(all.squareMetreTenThousandths, 4),
+                    "total-square-metres");
+        html += row("Accepted pages", number(all.acceptedPages()), "total-accepted-pages");
+        html += row("Rejected pages", number(all.rejectedPages), "total-rejected-pages");
         html += row("Rejected files", number(totals_.rejected), "total-rejected-files");
         html += row("Files not counted", number(totals_.errors), "total-not-counted");
         if (totals_.unreadFolders > 0)
@@ -487,14 +375,15 @@ private:
         QByteArray html = "<section id=\"delivery\">\n<h2>The delivery by paper and colour</h2>\n";
         if (totals_.paper.lines().empty()) return html + "<p>No pages.</p>\n</section>\n";
         html += "<table class=\"bill\">\n" + billHead(false) + "<tbody>\n";
-        for (const Line& line : totals_.paper.lines()) html += billRow({}, deliveryLine(line));
+        for (const BillLine& line : totals_.paper.lines()) html += rowHtml({}, line);
         return html + "</tbody>\n</table>\n</section>\n";
     }
 
     std::vector<QByteArray> papers() const {
         std::vector<QByteArray> names;
-        for (const Line& line : totals_.paper.lines())
-            if (names.empty() || names.back() != line.paperName())
+        for (const BillLine& line : totals_.paper.lines())
+            if (line.paper != BillLine::kNotCounted &&
+                (names.empty() || names.back() != line.paperName()))
                 names.emplace_back(line.paperName());
         return names;
     }
@@ -512,7 +401,7 @@ private:
     }
 
     QByteArray pictures() const {
-        if (totals_.paper.lines().empty()) return {};
+        if (totals_.paper.all().pages == 0) return {};
         QByteArray html = "<section id=\"pictures\">\n<h2>Pictures</h2>\n";
         const std::vector<QByteArray> paperNames = papers();
 
@@ -545,7 +434,7 @@ private:
         // The paper and colour mix: a bar per paper size, stacked by colour.
         std::vector<QByteArray> colours;
         for (const char* colour : imaging::colourNames()) {
-            for (const Line& line : totals_.paper.lines()) {
+            for (const BillLine& line : totals_.paper.lines()) {
                 if (QByteArray(line.colourName()) == colour) {
                     colours.emplace_back(colour);
                     break;
@@ -555,7 +444,7 @@ private:
         BarChart mix{"Pages by paper size, by colour", colours, {}, kColourSwatches};
         for (const QByteArray& paper : paperNames) {
             BarChart::Bar bar{paper, std::vector<std::int64_t>(colours.size(), 0)};
-            for (const Line& line : totals_.paper.lines()) {
+            for (const BillLine& line : totals_.paper.lines()) {
                 if (paper != line.paperName()) continue;
                 const auto at = std::find(colours.begin(), colours.end(), line.colourName());
                 bar.parts[static_cast<std::size_t>(at - colours.begin())] += line.pages;
@@ -563,10 +452,11 @@ private:
             mix.bars.push_back(std::move(bar));
         }
         std::vector<std::int64_t> colourPages(colours.size(), 0);
-        for (const Line& line : totals_.paper.lines())
-            colourPages[static_cast<std::size_t>(
-                std::find(colours.begin(), colours.end(), line.colourName()) - colours.begin())] +=
-                line.pages;
+        for (const BillLine& line : totals_.paper.lines())
+            if (line.paper != BillLine::kNotCounted)
+                colourPages[static_cast<std::size_t>(
+                    std::find(colours.begin(), colours.end(), line.colourName()) -
+                    colours.begin())] += line.pages;
         html += "<h3>Paper and colour</h3>\n<div class=\"figure\">\n" + svgBarChart(mix) +
                 legendTable("Colour", colours, colourPages, kColourSwatches) +
                 "</div>\n<p class=\"note\">The pages of each paper size and colour are in the "
@@ -661,13 +551,12 @@ private:
     mutable CappedList rejected_;
     mutable CappedList notCounted_;
     mutable Totals totals_;
-    mutable std::vector<PrintedSum> printed_;  // a few: one per paper size and colour
 };
 
 }  // namespace
 
-std::unique_ptr<PaperReportWriter> makeHtmlReport(HtmlReportContext context,
-                                                  const ReportShape& shape, int out) {
+std::unique_ptr<ReportWriter> makeHtmlReport(HtmlReportContext context, const ReportShape& shape,
+                                             int out) {
     return std::make_unique<HtmlReport>(std::move(context), shape, out);
 }
 

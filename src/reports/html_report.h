@@ -18,7 +18,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "reports/paper_report.h"
+#include "reports/report_writer.h"
 
 namespace cli {
 
@@ -40,7 +40,7 @@ struct HtmlReportContext {
 };
 
 // Rows go into the page (the writer returns no lines); close() writes it whole to out.
-std::unique_ptr<PaperReportWriter> makeHtmlReport(HtmlReportContext context,
-                                                  const ReportShape& shape, int out);
+std::unique_ptr<ReportWriter> makeHtmlReport(HtmlReportContext context, const ReportShape& shape,
+                                             int out);
 
 }  // namespace cli

@@ -13,14 +13,11 @@
 #include <QByteArrayView>
 #include <QString>
 
-#include "reports/paper_report.h"
 #include "reports/report_kind.h"
 #include "reports/report_writer.h"
 #include "shards/shard_line.h"
 
 namespace cli {
-
-class PagesReportWriter;
 
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
 using RecordFields = std::map<QByteArray, QString, std::less<>>;
@@ -33,20 +30,21 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
 // The columns of a CSV report of kind that has no header (--no-header), by the number of fields
-// in its rows; lastField, the first last field of its rows that is not empty, tells which one
-// column a pages report has beyond its own: the check's (a check's name) or the rules'.
+// in its rows; beforeBytes, the first field before the last (the name's bytes) of its rows that
+// is not empty, tells which one column a pages report has beyond its own: the check's (a
+// check's name) or the rules'.
 std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView lastField = {});
+                                   QByteArrayView beforeBytes = {});
 
 // What a report holds beyond its kind, as the names of its fields show it.
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names);
 
 class MergedRows {
 public:
-    // Rows of kind in format with shape; out is where a workbook is written. page: the writer
-    // of a bill in a format of its own (a page), instead of format's.
+    // Rows of kind in format with shape; out is where a workbook is written. page: the writer of
+    // a format of its own (an HTML page) instead of format's.
     MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out,
-               std::unique_ptr<PaperReportWriter> page = nullptr);
+               std::unique_ptr<ReportWriter> page = nullptr);
     ~MergedRows();
     MergedRows(const MergedRows&) = delete;
     MergedRows& operator=(const MergedRows&) = delete;
@@ -68,8 +66,6 @@ public:
 private:
     const ReportKind kind_;
     std::unique_ptr<ReportWriter> writer_;
-    const PagesReportWriter* pages_ = nullptr;
-    const PaperReportWriter* paper_ = nullptr;
     Totals totals_;
 };
 
