@@ -302,7 +302,7 @@ private:
             const bool rejectedFile = verdict && verdict->rejected();
             if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
-            if (fileRows || (listed && rejectedFile)) {
+            if (fileRows || (listed && (rejectedFile || report_->wantsAcceptedFiles()))) {
                 report_->fileRow({path(), count.pages(), QString(), options_.check,
                                   count.otherImages(), &count.images(),
                                   verdict ? &*verdict : nullptr});

@@ -30,6 +30,7 @@ public:
     void fileRow(const FileRow& row);
     // Whether the report also takes the rows of files in a report of folders or paper.
     bool wantsFiles() const { return writer_->wantsFiles(); }
+    bool wantsAcceptedFiles() const { return writer_->wantsAcceptedFiles(); }
     // The total line, unless the output failed; interrupted: the count ended before its end;
     // repeats: the files and folders left out, counted once already.
     void total(bool interrupted, std::int64_t repeats);

@@ -77,6 +77,9 @@ QByteArray style() {
         "th{background:#eee;-webkit-print-color-adjust:exact;print-color-adjust:exact}"
         "thead{display:table-header-group}tr{break-inside:avoid}"
         ".n{text-align:right;font-variant-numeric:tabular-nums;white-space:nowrap}"
+        // Headers wrap, so that a bill with the rules' columns fits the page.
+        "th.n{white-space:normal}table.bill{font-size:.92em}"
+        "table.bill td:not(.name){white-space:nowrap}"
         ".name{overflow-wrap:anywhere}"
         "tr.total td{font-weight:bold;border-top:2px solid #555}"
         "table.totals{width:auto;min-width:22em}"
@@ -215,6 +218,7 @@ public:
         return {};
     }
     bool wantsFiles() const override { return true; }
+    bool wantsAcceptedFiles() const override { return true; }
 
     QString close() override {
         if (merging_) {

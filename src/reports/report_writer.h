@@ -118,6 +118,9 @@ public:
     // Whether the writer also takes the row of every file in a report of folders or paper (the
     // workbook of a bill lists the files not counted and those rejected).
     virtual bool wantsFiles() const { return false; }
+    // Whether, of those, it also takes the files counted and accepted, for what their pages are
+    // (the resolutions of an HTML report).
+    virtual bool wantsAcceptedFiles() const { return false; }
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
     // Ends a report that is written to a file of its own rather than line by line; returns why

@@ -186,6 +186,10 @@ def case_browser(work, tree):
                   "tree/caf\ufffd", "tree/batch2/sub/rtl\\xE2\\x80\\xAEgnp.tif"]:
         check(shown in dom.cells, "the name %r as text: %r" % (shown, dom.cells))
     check(dom.ids.get("total-pages") == "8", "the pages: %r" % dom.ids)
+    # The resolutions of every page, the accepted files' too, beside their picture.
+    for resolution, pages in [("200 ppi", "3"), ("300 ppi", "5")]:
+        at = dom.cells.index(resolution) if resolution in dom.cells else -2
+        check(dom.cells[at + 1:at + 2] == [pages], "%s: %s pages" % (resolution, pages))
     check(dom.ids.get("total-rejected-files") == "2", "the rejected files: %r" % dom.ids)
     check(dom.ids.get("total-not-counted") == "2", "the files not counted: %r" % dom.ids)
 
@@ -244,7 +248,7 @@ def check_figures(page, csv_bytes, what):
 
 def case_figures(work, tree):
     delivery(tree)
-    for extra in [[], RULES]:
+    for extra in [[], RULES, ["-s"], ["--max-depth=1"] + RULES]:
         args = ["-r", "--report=paper"] + extra + ["tree"]
         got, page, _ = run(args[:2] + ["--format=html"] + args[2:], work)
         _, bill, _ = run(args[:2] + ["--format=csv"] + args[2:], work)
