@@ -34,9 +34,10 @@ QString batchesOf(const Options& options) {
     if (options.summarize) return QStringLiteral("a FOLDER with its whole tree (-s)");
     if (options.maxDepth)
         return QStringLiteral(
-                   "a folder %1 levels below a FOLDER with its whole tree, or a folder above "
-                   "them with its own files (--max-depth=%1)")
-            .arg(*options.maxDepth);
+                   "a folder %1 %2 below a FOLDER with its whole tree, or a folder above "
+                   "with its own files (--max-depth=%1)")
+            .arg(*options.maxDepth)
+            .arg(*options.maxDepth == 1 ? QStringLiteral("level") : QStringLiteral("levels"));
     return QStringLiteral("a folder, with its own files");
 }
 

@@ -239,13 +239,13 @@ private:
         return writeWhole(out_, bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
 
-    // A row of the bill; without a folder, a line of the whole delivery.
-    QByteArray rowHtml(const QByteArray& folder, const BillLine& line,
-                       const char* rowClass = nullptr) const {
-        QByteArray row = (rowClass ? QByteArray("<tr class=\"") + rowClass + "\">" : "<tr>") +
+    // A row of the bill; without a folder, a line of the whole delivery; total: the sum of all.
+    QByteArray rowHtml(const QByteArray& folder, const BillLine& line, bool total = false) const {
+        QByteArray row = (total ? "<tr class=\"total\">" : "<tr>") +
                          (folder.isNull() ? QByteArray() : cell(folder, "name")) +
-                         cell(line.paperName()) + cell(line.colourName()) +
-                         numberCell(number(line.files)) + numberCell(number(line.pages));
+                         cell(total ? "all" : line.paperName()) +
+                         cell(total ? "all" : line.colourName()) + numberCell(number(line.files)) +
+                         numberCell(number(line.pages));
         if (rules_)
             row +=
                 numberCell(number(line.acceptedPages())) + numberCell(number(line.rejectedPages));
@@ -311,7 +311,7 @@ private:
     }
 
     QByteArray ending() const {
-        QByteArray page = rowHtml("Total", totals_.paper.all(), "total");
+        QByteArray page = rowHtml("Total", totals_.paper.all(), true);
         page += "</tbody>\n</table>\n";
         if (batches_ == 0) page += "<p class=\"note\">No pages were counted.</p>\n";
         return page + "</section>\n</body>\n</html>\n";
@@ -361,6 +361,9 @@ private:
         html += row("Pages", number(totals_.pages), "total-pages");
         html += row("Other images", number(totals_.otherImages), "total-other-images");
         html += row("A4 equivalents", fixedDigits(all.a4Hundredths, 2), "total-a4-equivalents");
+        if (rules_)
+            html += row("Accepted A4 equivalents", fixedDigits(all.acceptedA4Hundredths, 2),
+                        "total-accepted-a4-equivalents");
         html += row("Square metres", fixedDigits(all.squareMetreTenThousandths, 4),
                     "total-square-metres");
         html += row("Accepted pages", number(all.acceptedPages()), "total-accepted-pages");

@@ -239,7 +239,8 @@ def check_figures(page, csv_bytes, what):
         for column in shared:
             check(line[column] == record[column],
                   "%s: %s %r, the CSV %r" % (what, column, line[column], record[column]))
-    check(len(total) == 1, "%s: one total row" % what)
+    check(len(total) == 1 and total[0]["paper"] == total[0]["colour"] == "all",
+          "%s: one total row, of all: %r" % (what, total))
     for column, places in [("pages", 0), ("a4_equivalents", 2), ("square_metres", 4)]:
         summed = sum(round(float(line[column]) * 10 ** places) for line in lines)
         check(total and round(float(total[0][column]) * 10 ** places) == summed,
