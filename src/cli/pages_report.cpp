@@ -261,7 +261,7 @@ public:
 private:
     template <typename Images>
     QByteArray rows(const FileRow& row, const Images& images) const {
-        const QByteArray path = readableName(row.path) + '\n';
+        const QByteArray path = readableName(row.path) + checkNote(row.notes) + '\n';
         return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             std::size_t i = 0;
             of.fields(image, [&](std::string_view text) { cell(out, kColumns[i++], text); });
@@ -376,9 +376,10 @@ public:
 private:
     template <typename Images>
     QByteArray rows(const FileRow& row, const QByteArray& path, const Images& images) const {
-        const QByteArray end =
-            verified_ ? QByteArray(", \"verified\": \"") + checkName(row.verified) + '"'
-                      : QByteArray();
+        const QByteArray end = verified_
+                                   ? QByteArray(", \"verified\": \"") + checkName(row.verified) +
+                                         '"' + checkNoteMembers(row.notes)
+                                   : QByteArray();
         return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             out += path;
             std::size_t i = 0;

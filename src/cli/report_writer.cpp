@@ -75,7 +75,7 @@ public:
         }
         return column(number(*row.pages)) +
                QByteArray(checkName(row.verified)).leftJustified(10, ' ') + readableName(row.path) +
-               otherImagesNote(row.otherImages) + '\n';
+               otherImagesNote(row.otherImages) + checkNote(row.notes) + '\n';
     }
     QByteArray total(const Totals& totals) const override {
         if (totals.rows < 2 && !totals.interrupted) return {};
@@ -193,7 +193,8 @@ public:
         QByteArray line = '{' + jsonName("path", row.path);
         if (row.pages) {
             line += ", \"pages\": " + number(*row.pages) + ", \"verified\": \"" +
-                    checkName(row.verified) + "\", \"other_images\": " + number(row.otherImages);
+                    checkName(row.verified) + "\", \"other_images\": " + number(row.otherImages) +
+                    checkNoteMembers(row.notes);
         } else {
             line += ", \"error\": " + jsonString(row.error);
         }
@@ -207,6 +208,23 @@ public:
 QByteArray otherImagesNote(std::int64_t otherImages) {
     if (otherImages == 0) return {};
     return " (+" + number(otherImages) + (otherImages == 1 ? " other image)" : " other images)");
+}
+
+QByteArray checkNote(const imaging::CheckNotes* notes) {
+    if (!notes) return {};
+    QByteArray note;
+    if (notes->emptyBlocks > 0)
+        note += " (sparse: " + counted(notes->emptyBlocks, "empty block", "empty blocks") + ')';
+    if (notes->notChecked) note += " (not checked: " + readableName(*notes->notChecked) + ')';
+    return note;
+}
+
+QByteArray checkNoteMembers(const imaging::CheckNotes* notes) {
+    if (!notes) return {};
+    QByteArray members;
+    if (notes->emptyBlocks > 0) members += ", \"empty_blocks\": " + number(notes->emptyBlocks);
+    if (notes->notChecked) members += ", \"not_checked\": " + jsonString(*notes->notChecked);
+    return members;
 }
 
 QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header) {

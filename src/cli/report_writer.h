@@ -18,6 +18,7 @@
 #include "cli/paper_tally.h"
 #include "imaging/check.h"
 #include "imaging/image_facts.h"
+#include "imaging/page_count.h"
 
 namespace cli {
 
@@ -58,6 +59,9 @@ struct FileRow {
     const std::vector<imaging::ImageFacts>* images = nullptr;
     // Why the rules reject the file; null without rules.
     const Verdict* verdict = nullptr;
+    // What the check of image data found besides (empty blocks, a page not checked); null for
+    // none.
+    const imaging::CheckNotes* notes = nullptr;
 };
 
 // The sums of the rows written.
@@ -137,6 +141,12 @@ QByteArray counted(std::int64_t count, const char* singular, const char* plural)
 
 // How a text row shows other images: nothing for none, else " (+N other image[s])".
 QByteArray otherImagesNote(std::int64_t otherImages);
+
+// How a text row shows what the check found besides: nothing, or " (sparse: N empty blocks)"
+// and " (not checked: REASON)".
+QByteArray checkNote(const imaging::CheckNotes* notes);
+// The same as JSON members after a row's others: ", \"empty_blocks\": N", ", \"not_checked\": ...".
+QByteArray checkNoteMembers(const imaging::CheckNotes* notes);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);
