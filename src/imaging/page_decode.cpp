@@ -132,6 +132,7 @@ private:
     const DecodeLimits& limits_;
     std::uint16_t compression_ = COMPRESSION_NONE;
     bool compressed_ = false;
+    std::uint16_t bits_ = 1;  // BitsPerSample
     bool beyondThisBuild_ = false;
     std::unique_ptr<unsigned char[]> buffer_;
     tmsize_t capacity_ = 0;
@@ -145,9 +146,12 @@ bool Decoder::reserve(tmsize_t size) {
 }
 
 std::optional<QString> Decoder::failure(std::int32_t page, const char* unit, std::uint64_t index) {
-    // This build's libjpeg decodes 8-bit data only (libjpeg's JERR_BAD_PRECISION).
+    // This build's libjpeg decodes 8-bit data only (its JERR_BAD_PRECISION). Only a page that
+    // says it holds 12 bits is taken at its word: other precisions, or 12-bit data in a page of
+    // another depth, are damage.
     beyondThisBuild_ =
-        messages_.firstError.startsWith(QLatin1String("JPEGLib: Unsupported JPEG data precision"));
+        compression_ == COMPRESSION_JPEG && bits_ == 12 &&
+        messages_.firstError == QLatin1String("JPEGLib: Unsupported JPEG data precision 12");
     const QString message = messages_.firstError.isEmpty()
                                 ? QStringLiteral("libtiff could not decode it")
                                 : messages_.firstError;
@@ -186,6 +190,8 @@ std::optional<QString> Decoder::decodePage(std::int32_t page) {
     }
     compression_ = compression;
     compressed_ = compression != COMPRESSION_NONE;
+    bits_ = 1;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits_);
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);

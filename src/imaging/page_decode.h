@@ -25,9 +25,10 @@ class FileSource;
 // read whole) is reported, not read, and no other allocation of libtiff's exceeds 256 MiB. A
 // page of more than limits.maxPixels is reported as too large to decode. A strip or tile of
 // offset 0 and byte count 0 is an empty block of a sparse file, not decoded. A page that this
-// build cannot decode though it may be whole (JPEG data of 12 bits, which this libjpeg does not
-// decode) is no damage: it is skipped, and notChecked, when given, says why for the first one.
-// Prints nothing; shares no state with other calls.
+// build cannot decode though it may be whole (a page of 12 bits a sample whose JPEG data libjpeg
+// refuses for its precision of 12: this libjpeg decodes 8 bits only) is no damage: it is skipped,
+// and notChecked, when given, says why for the first one. Prints nothing; shares no state with
+// other calls.
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
                                    const DecodeLimits& limits = {},
                                    std::optional<QString>* notChecked = nullptr);

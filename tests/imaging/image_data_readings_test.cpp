@@ -195,6 +195,14 @@ const ReadingCase kCases[] = {
      "page 1, strip 1: JPEGLib: Unsupported JPEG data precision 12 \\(this build decodes 8-bit "
      "JPEG data only\\)",
      true},
+    // 12-bit data in a page that says 8 bits is damage, not a limit of the build.
+    {"TwelveBitJpegInAnEightBitPage",
+     grey(16, 16,
+          {{259, kShort, {7}},
+           {273, kLong, {at(0)}},
+           {279, kLong, {static_cast<std::uint32_t>(twelveBitJpeg().size())}}}),
+     twelveBitJpeg(), "", "", "page 1, strip 1: JPEGLib: Unsupported JPEG data precision 12", 0,
+     nullptr, true},
 };
 
 bool matches(const QString& text, const std::string& pattern) {
