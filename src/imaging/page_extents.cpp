@@ -136,6 +136,7 @@ void PageExtents::entry(const unsigned char* field) {
     const Field known = fieldOf(readNumber(field, 2, header_.bigEndian));
     if (known == kFields) return;
     Entry& entry = entries_[known];
+    if (entry.present) return;  // the first of a field given twice counts, as everywhere
     entry.present = true;
     entry.type = static_cast<std::uint16_t>(readNumber(field + 2, 2, header_.bigEndian));
     const int countSize = header_.bigTiff ? 8 : 4;
