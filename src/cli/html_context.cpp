@@ -38,6 +38,10 @@ QString batchesOf(const Options& options) {
                    "with its own files (--max-depth=%1)")
             .arg(*options.maxDepth)
             .arg(*options.maxDepth == 1 ? QStringLiteral("level") : QStringLiteral("levels"));
+    if (options.totals == TotalsKind::Tree)
+        return QStringLiteral(
+            "a folder with its whole tree, its sub-folders' rows inside it "
+            "(--totals=tree)");
     return QStringLiteral("a folder, with its own files");
 }
 

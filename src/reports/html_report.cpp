@@ -42,7 +42,7 @@ QByteArray cell(const QByteArray& html, const char* kind = nullptr) {
 }
 
 QByteArray numberCell(const QByteArray& text) {
-    return cell(text.isEmpty() ? QByteArray("&#8211;") : text, "n");
+    return cell(text, "n");
 }
 
 // A header cell that names the CSV column of the same figures.
@@ -96,13 +96,13 @@ QByteArray style() {
         "@media print{body{margin:0;max-width:none;padding:0;font-size:9pt}"
         "h2{margin-top:1.1em}}";
     // The swatches by class: the policy allows no style attribute.
-    for (std::size_t i = 0; i < 12; ++i)
+    for (std::size_t i = 0; i < kSeriesColours; ++i)
         css += ".s" + number(static_cast<std::int64_t>(i)) + "{background:" + seriesColour(i) + '}';
     return css;
 }
 
 QByteArray swatch(std::size_t series) {
-    return "<span class=\"swatch s" + number(static_cast<std::int64_t>(series % 12)) +
+    return "<span class=\"swatch s" + number(static_cast<std::int64_t>(series % kSeriesColours)) +
            "\" aria-hidden=\"true\"></span>";
 }
 
@@ -183,9 +183,10 @@ public:
     }
     QByteArray billRow(const QString& folder, const BillLine& line) const override {
         // A merge gives a batch's lines one by one, one after another.
-        if (!merging_ || merging_->label != chartLabel(folder)) {
+        if (!merging_ || mergingFolder_ != folder) {
             if (merging_) chart(std::move(*merging_));
             merging_ = ChartBatch{batches_++, chartLabel(folder), 0, {}};
+            mergingFolder_ = folder;
         }
         if (line.paper != BillLine::kNotCounted) merging_->add(line.paperName(), line.pages);
         bill_.append(rowHtml(htmlName(folder), line));
@@ -552,7 +553,8 @@ private:
     mutable std::vector<ChartBatch> chartBatches_;  // the largest, at most kHtmlChartBars
     mutable ChartBatch rest_;
     mutable std::int64_t restBatches_ = 0;
-    mutable std::optional<ChartBatch> merging_;
+    mutable std::optional<ChartBatch> merging_;  // the batch whose lines a merge is giving
+    mutable QString mergingFolder_;
     mutable std::map<Resolution, std::int64_t> resolutions_;
     mutable std::int64_t otherResolutions_ = 0;
     mutable CappedList rejected_;

@@ -20,8 +20,9 @@ constexpr int kLegendRow = 18;
 constexpr int kLegendColumn = 80;
 
 // Distinct in colour and in lightness, so that a grey printout still tells them apart.
-constexpr std::array kPalette{"#1f5fa8", "#f0a030", "#2e9e5a", "#c8423c", "#8a62b8", "#7fc6e8",
-                              "#9b6a3c", "#e58ec2", "#5b5b5b", "#c9c33a", "#13a89e", "#f4d6a0"};
+constexpr std::array<const char*, kSeriesColours> kPalette{
+    "#1f5fa8", "#f0a030", "#2e9e5a", "#c8423c", "#8a62b8", "#7fc6e8",
+    "#9b6a3c", "#e58ec2", "#5b5b5b", "#c9c33a", "#13a89e", "#f4d6a0"};
 
 QByteArray number(std::int64_t value) {
     return integerField(value);

@@ -28,6 +28,9 @@ struct BarChart {
 // one series. An empty chart is an empty text.
 QByteArray svgBarChart(const BarChart& chart);
 
+// How many colours the series take before they repeat.
+inline constexpr std::size_t kSeriesColours = 12;
+
 // The colour of series index in svgBarChart, for a legend drawn beside it.
 const char* seriesColour(std::size_t index);
 
