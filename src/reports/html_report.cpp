@@ -30,7 +30,7 @@ constexpr std::size_t kResolutionBars = 12;
 // Distinct resolutions told apart; a delivery of more has the rest among "other".
 constexpr std::size_t kResolutionsKept = 4096;
 // A chart's label is the end of a batch's name: its last folders tell batches apart.
-constexpr qsizetype kChartLabelCharacters = 34;
+constexpr qsizetype kChartLabelCharacters = 28;
 
 QByteArray number(std::int64_t value) {
     return integerField(value);
@@ -85,7 +85,7 @@ QByteArray style() {
         "table.totals{width:auto;min-width:22em}"
         ".figure{display:flex;flex-wrap:wrap;gap:.5em 1.5em;align-items:flex-start;"
         "break-inside:avoid}"
-        ".figure svg{flex:0 1 500px;max-width:100%;height:auto}"
+        ".figure svg{flex:0 1 540px;max-width:100%;height:auto}"
         ".figure table{flex:1 1 14em;width:auto}"
         "svg text{font-family:\"Liberation Sans\",Arial,sans-serif;font-size:12px;fill:#111}"
         ".note{color:#333}"
@@ -109,14 +109,15 @@ QByteArray swatch(std::size_t series) {
 // A batch of the chart of pages per batch: its pages by paper size.
 struct ChartBatch {
     std::int64_t ordinal = 0;
-    QByteArray label;
+    QByteArray label;  // the end of its name, in the picture
+    QByteArray name;   // the whole, in the table beside it
     std::int64_t pages = 0;
     std::vector<std::pair<QByteArray, std::int64_t>> papers;
 
     void add(const QByteArray& paper, std::int64_t count) {
         pages += count;
-        for (auto& [name, sum] : papers) {
-            if (name == paper) {
+        for (auto& [paperName, sum] : papers) {
+            if (paperName == paper) {
                 sum += count;
                 return;
             }
@@ -124,8 +125,8 @@ struct ChartBatch {
         papers.emplace_back(paper, count);
     }
     std::int64_t of(const QByteArray& paper) const {
-        for (const auto& [name, sum] : papers)
-            if (name == paper) return sum;
+        for (const auto& [paperName, sum] : papers)
+            if (paperName == paper) return sum;
         return 0;
     }
 };
@@ -172,8 +173,8 @@ public:
     QByteArray folderRow(const FolderRow& row) const override {
         const std::vector<BillLine> lines = billLinesOf(row);
         if (lines.empty()) return {};
-        ChartBatch batch{batches_++, chartLabel(row.folder), 0, {}};
         const QByteArray folder = htmlName(row.folder);
+        ChartBatch batch{batches_++, chartLabel(row.folder), folder, 0, {}};
         for (const BillLine& line : lines) {
             bill_.append(rowHtml(folder, line));
             if (line.paper != BillLine::kNotCounted) batch.add(line.paperName(), line.pages);
@@ -185,7 +186,7 @@ public:
         // A merge gives a batch's lines one by one, one after another.
         if (!merging_ || mergingFolder_ != folder) {
             if (merging_) chart(std::move(*merging_));
-            merging_ = ChartBatch{batches_++, chartLabel(folder), 0, {}};
+            merging_ = ChartBatch{batches_++, chartLabel(folder), htmlName(folder), 0, {}};
             mergingFolder_ = folder;
         }
         if (line.paper != BillLine::kNotCounted) merging_->add(line.paperName(), line.pages);
@@ -421,7 +422,7 @@ private:
         std::sort(shown.begin(), shown.end(),
                   [](const ChartBatch& a, const ChartBatch& b) { return a.ordinal < b.ordinal; });
         if (restBatches_ > 0) {
-            rest_.label =
+            rest_.label = rest_.name =
                 number(restBatches_) + (restBatches_ == 1 ? " other batch" : " other batches");
             shown.push_back(rest_);
         }
@@ -429,7 +430,7 @@ private:
             BarChart::Bar bar{batch.label, {}};
             for (const QByteArray& paper : paperNames) bar.parts.push_back(batch.of(paper));
             batches.bars.push_back(std::move(bar));
-            batchNames.push_back(batch.label);
+            batchNames.push_back(batch.name);
             batchPages.push_back(batch.pages);
         }
         html += "<h3>Pages per batch</h3>\n";

@@ -11,8 +11,8 @@ namespace cli {
 namespace {
 
 // The drawing's units are CSS pixels; the page scales it to its column.
-constexpr int kWidth = 500;
-constexpr int kLabelWidth = 180;
+constexpr int kWidth = 540;
+constexpr int kLabelWidth = 210;
 constexpr int kTotalWidth = 60;
 constexpr int kBarHeight = 16;
 constexpr int kRowHeight = 22;
