@@ -1,5 +1,6 @@
 #include "imaging/page_count.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -175,7 +176,13 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
         }
     }
     const auto pages = static_cast<std::int32_t>(directoryCheck.pages());
-    return PageCount::counted(pages, identity, check, counted - pages, std::move(images));
+    // The chain's images that are no pages and those its SubIFDs hold, as many as the figure
+    // can give.
+    const std::int64_t otherImages =
+        std::min<std::int64_t>(std::int64_t{counted} - pages + directoryCheck.subImages(),
+                               std::numeric_limits<std::int32_t>::max());
+    return PageCount::counted(pages, identity, check, static_cast<std::int32_t>(otherImages),
+                              std::move(images));
 }
 
 }  // namespace imaging

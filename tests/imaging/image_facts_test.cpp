@@ -31,6 +31,7 @@ constexpr std::uint16_t kPhotometric = 262;
 constexpr std::uint16_t kSamples = 277;
 constexpr std::uint16_t kXResolution = 282;
 constexpr std::uint16_t kUnit = 296;
+constexpr std::uint16_t kSubIfds = 330;
 
 struct KindCase {
     const char* name;
@@ -43,10 +44,11 @@ struct KindCase {
     const char* images;
 };
 
-TiffOptions a4(bool thumbnails = false) {
+TiffOptions a4(bool thumbnails = false, int subIfdsPerPage = 0) {
     // A4 at 100 per inch: 827 x 1169 pixels.
     TiffOptions options;
     options.thumbnails = thumbnails;
+    options.subIfdsPerPage = subIfdsPerPage;
     options.resolution = 100;
     options.width = 827;
     options.height = 1169;
@@ -62,6 +64,13 @@ const KindCase kKindCases[] = {
      2,
      2,
      "page A4 grey inch; reduced A6 grey inch; page A4 grey inch; reduced A6 grey inch"},
+    // The images in SubIFDs are other images, never in the chain: no pages and no images listed.
+    {"SubIfdsAreOtherImages", 2, a4(false, 3), {}, 2, 6, "page A4 grey inch; page A4 grey inch"},
+    {"SubIfdOffsetHeldInTheEntry", 1, a4(false, 1), {}, 1, 1, "page A4 grey inch"},
+    // A count of offsets that would reach past the file's end holds none.
+    {"SubIfdsBeyondTheFile", 2, a4(false, 2),
+     [](const QString& path) { testing_support::setFieldCount(path, 1, kSubIfds, 0x40000000); }, 2,
+     2, "page A4 grey inch; page A4 grey inch"},
     {"MaskIsNoPage", 2, a4(),
      [](const QString& path) { testing_support::setFieldValue(path, 1, kNewSubfileType, 0, 4); }, 1,
      1, "page A4 grey inch; mask A4 grey inch"},
