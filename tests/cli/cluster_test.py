@@ -291,9 +291,19 @@ def case_merge(work):
         ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
          b"none.csv: No such file or directory"),
     ]
+    # The shards of another tree, alike in every folder but the one named, are another count.
+    other = os.path.join(work, b"other")
+    shutil.copytree(tree, other, symlinks=True)
+    other_shard = shard_reports(other, 4, [], folder, "other-%d.csv")[1]
+    refused.append(("another tree", [reports[0], other_shard] + reports[2:],
+                    (other_shard + ": the report of another count").encode()))
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # How many files a job reads at once is no part of what it counts.
+    jobs = [shard_reports(tree, 2, ["-j%d" % j], folder, "j%d-%%d.csv" % j)[j - 1] for j in (1, 2)]
+    status, out, err = run(["--merge", "--format=csv"] + jobs)
+    check(status == 0 and rows(out) == rows(one), "shards of -j1 and -j2: %d %r" % (status, err))
     # What would choose what to count, or a kind of report other than the shards', is refused
     # rather than left out of the merge unsaid; the shards' own kind may be named.
     for args, said in ((["--merge"], b"needs the reports"),
