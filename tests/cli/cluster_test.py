@@ -191,6 +191,19 @@ def case_shards(work):
     _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
     check(out.splitlines()[-1].startswith(b'{"shard": "2/2", "report": "folders", "rows": '),
           "JSON shard line: %r" % out.splitlines()[-1])
+    # Each total under its own name: two damaged files, a folder that cannot be read, a
+    # rejected file of two pages (the run, a hash of the command line, left out).
+    small = os.path.join(work, b"small")
+    os.makedirs(small)
+    tiff(os.path.join(small, b"two.tif"), 2)
+    for name in (b"bad1.tif", b"bad2.tif"):
+        with open(os.path.join(small, name), "wb") as f:
+            f.write(b"II*\x00" + (1000).to_bytes(4, "little"))
+    _, out, _ = run(["-q", "--format=csv", "--shard=1/1", "--require=pages <= 1", small,
+                     os.path.join(work, b"gone")])
+    line = re.sub(rb",[0-9a-f]{16},", b",RUN,", out.split(b"\r\n")[-2])
+    check(line == b"#shard,1/1,folders,2,RUN,total_rows=2,files=3,pages=2,errors=2,unread=1,"
+          b"repeats=0,other_images=0,rejected=1", "the shard line's totals: %r" % line)
 
 
 def case_merge(work):
