@@ -246,19 +246,28 @@ def case_merge(work):
           "merged files text: its total %r" % files_text.splitlines()[-1:])
     # Shard lines without their totals (as the first builds with --shard wrote them): the
     # totals come from the rows.
-    older, stripped = [], 0
-    for k, report in enumerate(reports):
-        with open(report, "rb") as f:
-            text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
-                              rb"\1", f.read())
-        stripped += n
-        older.append(os.path.join(folder, "older-%d.csv" % k))
-        with open(older[-1], "wb") as f:
-            f.write(text)
-    status, text, _ = run(["--merge"] + older)
-    check(status == 0 and stripped == len(reports) and
-          text.splitlines()[-1] == text_one.splitlines()[-1],
+    def without_totals(reports, name):
+        older = []
+        for k, report in enumerate(reports):
+            with open(report, "rb") as f:
+                text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                                  rb"\1", f.read())
+            check(n == 1, "%s: no totals to take out" % report)
+            older.append(os.path.join(folder, name % k))
+            with open(older[-1], "wb") as f:
+                f.write(text)
+        return older
+
+    status, text, _ = run(["--merge"] + without_totals(reports, "older-%d.csv"))
+    check(status == 0 and text.splitlines()[-1] == text_one.splitlines()[-1],
           "merged text from older shard lines: %d %r" % (status, text.splitlines()[-1:]))
+    # A pages report's files, from its rows: each file at its first image.
+    pages = shard_reports(tree, 3, ["--report=pages"], folder, "pages-%d.csv")
+    _, pages_one, _ = run(["-q", "-r", "--report=pages", tree])
+    status, text, _ = run(["--merge"] + without_totals(pages, "older-pages-%d.csv"))
+    check(status == 0 and text.splitlines()[-1] == pages_one.splitlines()[-1],
+          "merged pages from older shard lines: %d %r %r" % (status, text.splitlines()[-1:],
+                                                            pages_one.splitlines()[-1:]))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
