@@ -803,6 +803,13 @@ def case_repeats(work):
           stderr.endswith(b"orvinta-count: 5 repeats left out: a file or folder reached again "
                           b"is counted once\n"),
           "files and a folder named after their folder: %r %r" % (stdout, stderr))
+    # A hidden file, which its folder's walk leaves out, named beside the folder: no repeat.
+    os.makedirs(os.path.join(work, "box"))
+    for name in ("a.tif", ".h.tif"):
+        tiff(os.path.join(work, "box", name))
+    got, stdout, stderr = run(["--format=csv", "box", "box/.h.tif"], cwd=work)
+    check(got == 0 and csv_rows(stdout) == ["box,1,1,0,0,,", "box,1,1,0,0,,"] and stderr == b"",
+          "a hidden file named beside its folder: %r %r" % (stdout, stderr))
 
 
 def case_list(work):
