@@ -185,7 +185,8 @@ def case_shards(work):
     for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
         status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
         check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
-    # Without --shard, no shard line; an interrupted or failed count writes none either.
+    # Without --shard, no shard line (nor for a shard cut short: the interrupt case of
+    # orvinta_count_test.py).
     _, out, _ = run(["-q", "-r", "--format=csv", tree])
     check(b"#shard" not in out, "no shard line without --shard")
     _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
