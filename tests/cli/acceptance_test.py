@@ -6,6 +6,8 @@ other images, and the exit statuses.
 
 Usage: acceptance_test.py PROGRAM"""
 
+import csv
+import io
 import os
 import shutil
 import subprocess
@@ -181,6 +183,14 @@ def case_thumbnails_and_folders(work):
           out == b"folder,paper,colour,pages,a4_equivalents,square_metres,rejected\r\n"
           b"box,A4,bilevel,1,1.00,0.0624,1\r\nbox,Letter,grey,1,0.97,0.0603,0\r\n",
           "--log-rejected, the paper report: %d %r %r" % (got, out, log))
+    # A rejected file of two pages is one rejected file in the bill.
+    save(os.path.join(work, "two.tif"), [A4_GREY, A4_GREY])
+    got, out, err = run(["--require=pages <= 1", "-q", "--report=paper", "--format=csv",
+                         "two.tif"], work)
+    lines = list(csv.DictReader(io.StringIO(out.decode())))
+    check(got == 1 and
+          [(l["paper"], l["pages"], l["rejected"]) for l in lines] == [("A4", "2", "1")],
+          "a rejected file of two pages, the paper report: %d %r" % (got, out))
 
 
 # A page with two reduced copies in SubIFDs, as tifffile writes it.
