@@ -191,6 +191,7 @@ TEST(PaperTest, NearestSizeWithinItsTolerance) {
         {176, 250, "B5"},        {297, 420, "A3"},     {594, 841, "A1"},
         {420, 594, "A2"},        {148, 210, "A5"},     {914, 3000, "oversize"},
         {600, 3000, "oversize"}, {800, 1100, "other"}, {0, 297, "other"},
+        {500, 1200, "other"},  // fits on A0, though not on ANSI E: no oversize
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(imaging::paperOf(sized(c.widthMm * 10, c.lengthMm * 10, 254)), c.paper)
@@ -200,6 +201,10 @@ TEST(PaperTest, NearestSizeWithinItsTolerance) {
     ImageFacts perCm = sized(2100, 2970, 100);
     perCm.unit = 3;
     EXPECT_STREQ(imaging::paperOf(perCm), "A4");
+    const auto mm = imaging::sizeInMm(perCm);
+    ASSERT_TRUE(mm);
+    EXPECT_NEAR(mm->width, 210.0, 1e-9);
+    EXPECT_NEAR(mm->length, 297.0, 1e-9);
     EXPECT_STREQ(imaging::orientationOf(sized(2970, 2100, 254)), "landscape");
     EXPECT_STREQ(imaging::orientationOf(sized(2100, 2100, 254)), "square");
     // Fax: 204 x 196 per inch; the millimetres, not the pixels, say portrait.
