@@ -438,15 +438,12 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                     } else if (!reference.paper) {
                         reference.paper = paper;
                         reference.orientation = orientation;
-                        break;
                     } else if (std::string_view(paper) != reference.paper ||
                                std::string_view(orientation) != reference.orientation) {
                         broken = QStringLiteral("%1 %2").arg(QLatin1String(paper),
                                                              QLatin1String(orientation));
-                    } else {
-                        break;
                     }
-                    if (reference.paper) {
+                    if (!broken.isEmpty() && reference.paper) {
                         broken += QStringLiteral(", the %1's first page is %2 %3")
                                       .arg(scopeText(rule), QLatin1String(reference.paper),
                                            QLatin1String(reference.orientation));
