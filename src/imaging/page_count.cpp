@@ -170,8 +170,10 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
         return PageCount::failed(*reason, identity, file.readErrno());
     }
     const std::int32_t counted = std::get<std::int32_t>(directories);
+    CheckNotes notes;
+    if (extents) notes.emptyBlocks = extents->emptyBlocks();
     if (check == Check::Decode) {
-        if (auto reason = decodePages(file, bytes, counted, limits)) {
+        if (auto reason = decodePages(file, bytes, counted, limits, &notes.notChecked)) {
             return PageCount::failed(*reason, identity);
         }
     }
@@ -181,8 +183,9 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
     const std::int64_t otherImages =
         std::min<std::int64_t>(std::int64_t{counted} - pages + directoryCheck.subImages(),
                                std::numeric_limits<std::int32_t>::max());
-    return PageCount::counted(pages, identity, check, static_cast<std::int32_t>(otherImages),
-                              std::move(images));
+    return PageCount::counted(pages, identity, notes.notChecked ? Check::Extents : check,
+                              static_cast<std::int32_t>(otherImages), std::move(images),
+                              std::move(notes));
 }
 
 }  // namespace imaging

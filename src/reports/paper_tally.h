@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include <QByteArray>
+#include <QByteArrayView>
 
 #include "imaging/image_facts.h"
 
@@ -52,5 +56,60 @@ private:
 
     std::vector<Line> lines_;
 };
+
+// A line of a bill as it is written: its areas rounded to the digits shown, so that the lines
+// of a total are the sums of the lines as written, however the count was split or added up.
+struct BillLine {
+    int paper = 0;  // as in PaperTally::Line; kNotCounted for the files that could not be counted
+    int colour = 0;
+    std::int64_t files = 0;
+    std::int64_t pages = 0;
+    std::int64_t a4Hundredths = 0;  // A4 equivalents, in hundredths
+    std::int64_t squareMetreTenThousandths = 0;
+    std::int64_t rejectedFiles = 0;
+    std::int64_t rejectedPages = 0;
+    std::int64_t acceptedA4Hundredths = 0;
+
+    static constexpr int kNotCounted = -1;
+
+    // The line of a folder's pages, rounded.
+    static BillLine of(const PaperTally::Line& line);
+    // The line of a folder's files that could not be counted.
+    static BillLine notCounted(std::int64_t files);
+
+    const char* paperName() const;   // "not-counted" for those files
+    const char* colourName() const;  // "" for the files not counted
+    std::int64_t acceptedPages() const { return pages - rejectedPages; }
+    void add(const BillLine& other);
+};
+
+// The lines of a bill for a folder: a line per paper size and colour, and one of the files that
+// could not be counted when there are any.
+std::vector<BillLine> billLines(const PaperTally& tally, std::int64_t notCounted);
+
+// The totals of a bill: the sums of its lines as written, by paper size and colour (the files
+// not counted last), in the order of PaperTally's lines.
+class BillTotal {
+public:
+    void add(const BillLine& line);
+    void add(const std::vector<BillLine>& lines) {
+        for (const BillLine& line : lines) add(line);
+    }
+    const std::vector<BillLine>& lines() const { return lines_; }
+    // The sum of all lines.
+    BillLine all() const;
+
+private:
+    std::vector<BillLine> lines_;
+};
+
+// A paper class and colour by the names a report writes of them ("not-counted" and "" for the
+// files not counted); false when they name none.
+bool billLineNamed(const QByteArray& paper, const QByteArray& colour, BillLine& line);
+
+// An amount in hundredths or ten-thousandths as its digits: 8469 in hundredths is "84.69".
+QByteArray fixedDigits(std::int64_t value, int places);
+// The digits of such an amount read back: "84.69" is 8469; none for anything else.
+std::optional<std::int64_t> parseFixedDigits(QByteArrayView text, int places);
 
 }  // namespace cli
