@@ -185,12 +185,26 @@ def case_shards(work):
     for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
         status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
         check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
-    # Without --shard, no shard line; an interrupted or failed count writes none either.
+    # Without --shard, no shard line (nor for a shard cut short: the interrupt case of
+    # orvinta_count_test.py).
     _, out, _ = run(["-q", "-r", "--format=csv", tree])
     check(b"#shard" not in out, "no shard line without --shard")
     _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
     check(out.splitlines()[-1].startswith(b'{"shard": "2/2", "report": "folders", "rows": '),
           "JSON shard line: %r" % out.splitlines()[-1])
+    # Each total under its own name: two damaged files, a folder that cannot be read, a
+    # rejected file of two pages (the run, a hash of the command line, left out).
+    small = os.path.join(work, b"small")
+    os.makedirs(small)
+    tiff(os.path.join(small, b"two.tif"), 2)
+    for name in (b"bad1.tif", b"bad2.tif"):
+        with open(os.path.join(small, name), "wb") as f:
+            f.write(b"II*\x00" + (1000).to_bytes(4, "little"))
+    _, out, _ = run(["-q", "--format=csv", "--shard=1/1", "--require=pages <= 1", small,
+                     os.path.join(work, b"gone")])
+    line = re.sub(rb",[0-9a-f]{16},", b",RUN,", out.split(b"\r\n")[-2])
+    check(line == b"#shard,1/1,folders,2,RUN,total_rows=2,files=3,pages=2,errors=2,unread=1,"
+          b"repeats=0,other_images=0,rejected=1", "the shard line's totals: %r" % line)
 
 
 def case_merge(work):
@@ -233,19 +247,28 @@ def case_merge(work):
           "merged files text: its total %r" % files_text.splitlines()[-1:])
     # Shard lines without their totals (as the first builds with --shard wrote them): the
     # totals come from the rows.
-    older, stripped = [], 0
-    for k, report in enumerate(reports):
-        with open(report, "rb") as f:
-            text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
-                              rb"\1", f.read())
-        stripped += n
-        older.append(os.path.join(folder, "older-%d.csv" % k))
-        with open(older[-1], "wb") as f:
-            f.write(text)
-    status, text, _ = run(["--merge"] + older)
-    check(status == 0 and stripped == len(reports) and
-          text.splitlines()[-1] == text_one.splitlines()[-1],
+    def without_totals(reports, name):
+        older = []
+        for k, report in enumerate(reports):
+            with open(report, "rb") as f:
+                text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                                  rb"\1", f.read())
+            check(n == 1, "%s: no totals to take out" % report)
+            older.append(os.path.join(folder, name % k))
+            with open(older[-1], "wb") as f:
+                f.write(text)
+        return older
+
+    status, text, _ = run(["--merge"] + without_totals(reports, "older-%d.csv"))
+    check(status == 0 and text.splitlines()[-1] == text_one.splitlines()[-1],
           "merged text from older shard lines: %d %r" % (status, text.splitlines()[-1:]))
+    # A pages report's files, from its rows: each file at its first image.
+    pages = shard_reports(tree, 3, ["--report=pages"], folder, "pages-%d.csv")
+    _, pages_one, _ = run(["-q", "-r", "--report=pages", tree])
+    status, text, _ = run(["--merge"] + without_totals(pages, "older-pages-%d.csv"))
+    check(status == 0 and text.splitlines()[-1] == pages_one.splitlines()[-1],
+          "merged pages from older shard lines: %d %r %r" % (status, text.splitlines()[-1:],
+                                                            pages_one.splitlines()[-1:]))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
@@ -291,9 +314,19 @@ def case_merge(work):
         ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
          b"none.csv: No such file or directory"),
     ]
+    # The shards of another tree, alike in every folder but the one named, are another count.
+    other = os.path.join(work, b"other")
+    shutil.copytree(tree, other, symlinks=True)
+    other_shard = shard_reports(other, 4, [], folder, "other-%d.csv")[1]
+    refused.append(("another tree", [reports[0], other_shard] + reports[2:],
+                    (other_shard + ": the report of another count").encode()))
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # How many files a job reads at once is no part of what it counts.
+    jobs = [shard_reports(tree, 2, ["-j%d" % j], folder, "j%d-%%d.csv" % j)[j - 1] for j in (1, 2)]
+    status, out, err = run(["--merge", "--format=csv"] + jobs)
+    check(status == 0 and rows(out) == rows(one), "shards of -j1 and -j2: %d %r" % (status, err))
     # What would choose what to count, or a kind of report other than the shards', is refused
     # rather than left out of the merge unsaid; the shards' own kind may be named.
     for args, said in ((["--merge"], b"needs the reports"),
