@@ -23,6 +23,8 @@ const char* ruleName(Rule::Name name) {
             return "pages";
         case Rule::Name::OtherImages:
             return "other-images";
+        case Rule::Name::SamePaper:
+            return "same-paper";
         case Rule::Name::SameSize:
             break;
     }
@@ -49,7 +51,7 @@ QString batchesOf(const Options& options) {
 
 QString ruleText(const Rule& rule) {
     const QString name = QLatin1String(ruleName(rule.name));
-    if (rule.name == Rule::Name::SameSize)
+    if (rule.name == Rule::Name::SameSize || rule.name == Rule::Name::SamePaper)
         return name + (rule.perFolder ? QStringLiteral(" = folder") : QStringLiteral(" = file"));
     const bool bare = rule.op == Rule::Op::Range || rule.op == Rule::Op::OneOf;
     return name + (bare ? QStringLiteral(" = ") : QStringLiteral(" ")) + rule.required();
