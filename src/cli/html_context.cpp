@@ -7,30 +7,6 @@
 namespace cli {
 namespace {
 
-const char* ruleName(Rule::Name name) {
-    switch (name) {
-        case Rule::Name::Resolution:
-            return "resolution";
-        case Rule::Name::Colour:
-            return "colour";
-        case Rule::Name::Bits:
-            return "bits";
-        case Rule::Name::Compression:
-            return "compression";
-        case Rule::Name::Paper:
-            return "paper";
-        case Rule::Name::Pages:
-            return "pages";
-        case Rule::Name::OtherImages:
-            return "other-images";
-        case Rule::Name::SamePaper:
-            return "same-paper";
-        case Rule::Name::SameSize:
-            break;
-    }
-    return "same-size";
-}
-
 QString batchesOf(const Options& options) {
     if (options.merge) return QStringLiteral("a row of the shards' reports");
     if (options.summarize) return QStringLiteral("a FOLDER with its whole tree (-s)");
@@ -49,14 +25,6 @@ QString batchesOf(const Options& options) {
 
 }  // namespace
 
-QString ruleText(const Rule& rule) {
-    const QString name = QLatin1String(ruleName(rule.name));
-    if (rule.name == Rule::Name::SameSize || rule.name == Rule::Name::SamePaper)
-        return name + (rule.perFolder ? QStringLiteral(" = folder") : QStringLiteral(" = file"));
-    const bool bare = rule.op == Rule::Op::Range || rule.op == Rule::Op::OneOf;
-    return name + (bare ? QStringLiteral(" = ") : QStringLiteral(" ")) + rule.required();
-}
-
 HtmlReportContext htmlContextOf(const Options& options) {
     HtmlReportContext context;
     context.folders = options.paths;
@@ -69,7 +37,7 @@ HtmlReportContext htmlContextOf(const Options& options) {
     context.when =
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm 'UTC'"));
     context.version = orvinta::kVersion;
-    for (const Rule& rule : options.rules) context.rules.push_back(ruleText(rule));
+    for (const Rule& rule : options.rules) context.rules.push_back(rule.text());
     context.batches = batchesOf(options);
     context.fromShards = options.merge;
     return context;

@@ -9,7 +9,4 @@ namespace cli {
 // The folders, the time now, the version, the rules and what a batch is, as options ask them.
 HtmlReportContext htmlContextOf(const Options& options);
 
-// A rule as --require writes it: "resolution >= 300", "colour = bilevel, grey".
-QString ruleText(const Rule& rule);
-
 }  // namespace cli

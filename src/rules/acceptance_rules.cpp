@@ -135,6 +135,20 @@ bool Rule::allows(std::string_view word) const {
     return op == Op::NoneOf ? !listed : listed;
 }
 
+QString Rule::text() const {
+    QString word;
+    for (const NameWord& named : kNames) {
+        if (named.name == name) {
+            word = QLatin1String(named.word);
+            break;
+        }
+    }
+    if (name == Name::SameSize || name == Name::SamePaper)
+        return word + (perFolder ? QStringLiteral(" = folder") : QStringLiteral(" = file"));
+    const bool bare = op == Op::Range || op == Op::OneOf;
+    return word + (bare ? QStringLiteral(" = ") : QStringLiteral(" ")) + required();
+}
+
 QString Rule::required() const {
     switch (op) {
         case Op::Less:

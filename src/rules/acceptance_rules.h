@@ -45,6 +45,9 @@ struct Rule {
     // What the rule requires, as its reasons say it: ">= 300", "300..600", "bilevel, grey",
     // "!= jpeg".
     QString required() const;
+    // The rule as it is written: "resolution >= 300", "colour = bilevel, grey", "same-size =
+    // folder".
+    QString text() const;
     // Whether a rule of a list allows word.
     bool allows(std::string_view word) const;
 };
