@@ -16,6 +16,7 @@
 #include "cli/path_list.h"
 #include "cli/report_output.h"
 #include "cli/report_sink.h"
+#include "cli/run_key.h"
 #include "cli/terminal.h"
 #include "engine/ordered_counter.h"
 #include "engine/trace.h"
@@ -395,6 +396,7 @@ int CountCommand::run() {
             return kExitReportIncomplete;
         }
     }
+    options_.runKey = runKey(options_, excluded);
     // A workbook that cannot be written leaves the file that -o names as it was.
     if (options_.format == ReportFormat::Xlsx && !options_.list) {
         if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())

@@ -20,6 +20,7 @@
 #include "shards/shard_line.h"
 #include "system/error.h"
 #include "system/file_name.h"
+#include "walk/shard.h"
 
 namespace cli {
 namespace {
@@ -153,11 +154,21 @@ private:
             report.header = *first;
             if (keep) report.rows.erase(report.rows.begin());
         }
-        if (recordsBeforeLast != line->rows + (header ? 1 : 0)) {
+        if (recordsBeforeLast - (header ? 1 : 0) != line->rows) {
             complain(path, QStringLiteral("cut short or changed: %1 rows where its shard line "
                                           "says %2")
                                .arg(recordsBeforeLast - (header ? 1 : 0))
                                .arg(line->rows));
+            return std::nullopt;
+        }
+        // The digest binds the line to every byte before it: a report relabelled, cut at a row
+        // or changed has another.
+        const std::uint64_t digest = shardHash(QByteArrayView(*last).first(line->digestedSize),
+                                               records.digestBeforeLastLine());
+        if (QByteArray::number(static_cast<qulonglong>(digest), 16).rightJustified(16, '0') !=
+            line->digest) {
+            complain(path, QStringLiteral("changed since its count wrote it: its shard line's "
+                                          "digest is not that of its rows"));
             return std::nullopt;
         }
         report.line = *line;
@@ -232,13 +243,19 @@ private:
             }
         }
         if (!allRead) return;
+        // The first few missing by name, the rest by their number.
+        constexpr std::uint32_t kNamedMissing = 20;
+        std::uint32_t missing = 0;
         for (std::uint32_t index = 1; index <= first.line.shard.count; ++index) {
-            if (!byIndex.count(index)) {
+            if (byIndex.count(index)) continue;
+            if (++missing <= kNamedMissing) {
                 complain(
                     QStringLiteral("shard %1 is missing")
                         .arg(QString::fromLatin1(Shard{index, first.line.shard.count}.text())));
             }
         }
+        if (missing > kNamedMissing)
+            complain(QStringLiteral("%1 more shards are missing").arg(missing - kNamedMissing));
         // The merged report lists the shards in order.
         std::vector<ShardReport> ordered;
         for (auto& [index, report] : byIndex) ordered.push_back(std::move(*report));
@@ -327,11 +344,25 @@ private:
             columns_ = header.isEmpty() ? headerlessColumns(kind, reports) : csvFields(header);
             names = columns_;
         }
+        // The rows summed as the merged report will sum them, so that a total too large to be
+        // a count's is refused before anything is written.
+        MergedRows sums(kind, ReportFormat::Csv, {}, -1);
         for (const ShardReport& report : reports) {
+            if (!sums_.add(report.line.totals)) {
+                complain(report.name, QStringLiteral("not a report of orvinta-count: the totals of "
+                                                     "the shards do not fit in a count"));
+                return std::nullopt;
+            }
             std::int64_t at = 0;
             const bool read = forEachRow(report, [&](const QByteArray& row) {
                 ++at;
                 const std::optional<RecordFields> fields = fieldsOf(report, row);
+                if (fields && !sums.add(*fields) && sums.overflowed()) {
+                    complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "
+                                                         "makes a total too large for a count")
+                                              .arg(at));
+                    return false;
+                }
                 if (!fields || !MergedRows::isRow(kind, *fields)) {
                     complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "
                                                          "is no row of a %2 report")
@@ -367,17 +398,8 @@ private:
             });
             if (!written) return false;
         }
-        // The shards' own totals where every shard gives them: exact where the rows leave them
-        // in doubt.
-        ShardTotals sums;
-        bool summed = true;
-        for (const ShardReport& report : reports) {
-            if (report.line.totals)
-                sums += *report.line.totals;
-            else
-                summed = false;
-        }
-        if (summed) merged.takeTotals(sums);
+        // The shards' own totals: exact where the rows leave them in doubt.
+        merged.takeTotals(sums_);
         if (!emit(merged.total()) || !flush()) return false;
         const QString failure = merged.close();
         if (failure.isEmpty()) return true;
@@ -389,6 +411,7 @@ private:
     const CountCommand::Streams streams_;
     int out_ = streams_.out;
     std::vector<QByteArray> columns_;  // of the CSV reports
+    ShardTotals sums_;                 // of the shards' lines
     QByteArray pending_;               // rows not yet written
     bool failed_ = false;
 };

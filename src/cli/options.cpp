@@ -93,11 +93,6 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Merge, "merge", 0, Argument::None},
 };
 
-// The options that change how a count runs or is watched, not its rows: the shards of one split
-// count may differ in them.
-constexpr std::array kOptionsOutsideTheRunKey{Id::Jobs,  Id::Log,   Id::Progress, Id::NoProgress,
-                                              Id::Quiet, Id::Shard, Id::Output,   Id::Trace};
-
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
 // The largest --max-depth accepted: deeper than any tree a path can reach.
@@ -134,7 +129,6 @@ public:
                                         static_cast<std::size_t>(argument.size()));
             if (operandsOnly || view == "-" || !view.starts_with('-')) {
                 options_.paths.push_back(text(view));
-                runKey_ += argument + '\0';
             } else if (view == "--") {
                 operandsOnly = true;
             } else if (view.starts_with("--")) {
@@ -147,8 +141,6 @@ public:
         if (error_.isEmpty()) checkMerge();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
-        options_.runKey = QByteArray::number(static_cast<qulonglong>(shardHash(runKey_)), 16)
-                              .rightJustified(16, '0');
         return options_;
     }
 
@@ -263,13 +255,6 @@ private:
     }
 
     void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
-        if (std::find(kOptionsOutsideTheRunKey.begin(), kOptionsOutsideTheRunKey.end(),
-                      definition.id) == kOptionsOutsideTheRunKey.end()) {
-            runKey_ += definition.name ? QByteArray("--") + definition.name
-                                       : QByteArray("-") + definition.shortName;
-            if (value) runKey_ += '=' + platform::encodeFileName(*value);
-            runKey_ += '\0';
-        }
         switch (definition.id) {
             case Id::Recursive:
                 options_.recursive = true;
@@ -415,6 +400,14 @@ private:
                 "compare each shard's part of a folder on its own");
             return;
         }
+        // Only the CSV and JSON Lines reports end with the shard line that a merge reads.
+        if (options_.shard && !options_.merge && !options_.list &&
+            (options_.format == ReportFormat::Text || options_.format == ReportFormat::Xlsx)) {
+            error_ = QStringLiteral(
+                "--shard writes a report for --merge: give --format=csv or --format=json (the "
+                "merge writes the text or the workbook)");
+            return;
+        }
         if (!options_.merge) return;
         if (options_.shard) {
             error_ = QStringLiteral("--merge and --shard cannot be given together");
@@ -494,7 +487,6 @@ private:
     Options options_;
     std::optional<Request> request_;
     QString error_;
-    QByteArray runKey_;
 };
 
 }  // namespace

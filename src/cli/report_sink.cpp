@@ -72,8 +72,9 @@ void ReportSink::total(bool interrupted, std::int64_t repeats) {
 
 void ReportSink::shardLine(const Shard& shard, const QByteArray& runKey) {
     // With the shard's totals, which a merge adds up instead of guessing them from the rows.
-    emit(cli::shardLine(options_.format,
-                        {shard, options_.report, rowsWritten_, runKey, ShardTotals::of(totals_)}));
+    emit(cli::shardLine(
+        options_.format,
+        {shard, options_.report, rowsWritten_, runKey, ShardTotals::of(totals_), {}, 0}, digest_));
 }
 
 void ReportSink::close() {
@@ -101,6 +102,8 @@ void ReportSink::emitRow(const QByteArray& line) {
 
 void ReportSink::emit(const QByteArray& lines) {
     if (lines.isEmpty() || outputFailed_) return;
+    // The shard line's digest binds it to every byte before it.
+    if (options_.shard) digest_ = shardHash(lines, digest_);
     // On the terminal that shows the progress line, the line is cleared before the rows.
     const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
                                         : cli::writeRows(out_, lines.constData(),

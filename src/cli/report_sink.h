@@ -57,6 +57,7 @@ private:
     const std::unique_ptr<ReportWriter> writer_;
     Totals totals_;
     std::int64_t rowsWritten_ = 0;
+    std::uint64_t digest_ = kShardHashStart;  // of the bytes written, for a shard's line
     bool outputFailed_ = false;
 };
 

@@ -39,20 +39,26 @@ std::optional<QString> nameOf(const RecordFields& fields, const char* key) {
     if (!bytes.isEmpty()) {
         const auto exact = QByteArray::fromBase64Encoding(bytes.toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
-        if (!exact) return std::nullopt;
+        if (!exact || exact.decoded.contains('\0')) return std::nullopt;
         return decoded(*exact);
     }
     const auto found = fields.find(key);
     if (found == fields.end()) return std::nullopt;
+    if (fields.json && !fields.strings.contains(key)) return std::nullopt;
     return found->second;
 }
 
-// A count: digits only.
+// A count as a count writes it: digits without a leading zero, that fit in 64 bits (a JSON
+// number, not a string).
 std::optional<std::int64_t> countOf(const RecordFields& fields, const char* key) {
-    bool ok = false;
+    if (fields.json && fields.strings.contains(key)) return std::nullopt;
     const QString text = textOf(fields, key);
+    if (text.isEmpty() || (text.size() > 1 && text.front() == u'0') ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < 0 || text.front() == u'+') return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
@@ -221,7 +227,10 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
     const std::vector<QByteArray> values = csvFields(record);
     if (values.size() != columns.size()) return std::nullopt;
     RecordFields fields;
-    for (std::size_t i = 0; i < columns.size(); ++i) fields[columns[i]] = decoded(values[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (values[i].contains('\0')) return std::nullopt;
+        fields[columns[i]] = decoded(values[i]);
+    }
     return fields;
 }
 
@@ -229,8 +238,14 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
     std::optional<std::vector<JsonMember>> members = jsonObject(record);
     if (!members) return std::nullopt;
     RecordFields fields;
+    fields.json = true;
+    std::set<QByteArray, std::less<>> keys;
     for (JsonMember& member : *members) {
+        if (!keys.insert(member.key).second || member.key.contains('\0') ||
+            member.text.contains(QChar(0)))
+            return std::nullopt;
         if (!member.isString && member.text == QLatin1String("null")) continue;
+        if (member.isString) fields.strings.insert(member.key);
         fields[member.key] = std::move(member.text);
     }
     return fields;
@@ -301,70 +316,110 @@ bool MergedRows::isRow(ReportKind kind, const RecordFields& fields) {
     return readRow(kind, fields, read);
 }
 
-QByteArray MergedRows::row(const RecordFields& fields) {
-    ReadRow read;
-    if (!readRow(kind_, fields, read)) return {};
+namespace {
+
+// sum += value, unless that would not fit.
+bool addTo(std::int64_t& sum, std::int64_t value) {
+    return !__builtin_add_overflow(sum, value, &sum);
+}
+
+// Adds read to totals as a count of kind adds it up; false, when a sum would not fit, with the
+// sums that fit added.
+bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals) {
     // The totals as a count adds them up: a folder's row in the reports of folders and paper, a
     // file's in those of files and pages (a path that could not be read at all in none).
-    const auto addFile = [&](std::int64_t pages, std::int64_t errors) {
-        ++totals_.rows;
-        ++totals_.files;
-        totals_.pages += pages;
-        totals_.errors += errors;
+    bool fits = true;
+    const auto add = [&](std::int64_t& total, std::int64_t value) {
+        fits = addTo(total, value) && fits;
     };
-    switch (kind_) {
+    const auto addFile = [&](std::int64_t pages, std::int64_t errors) {
+        add(totals.rows, 1);
+        add(totals.files, 1);
+        add(totals.pages, pages);
+        add(totals.errors, errors);
+    };
+    switch (kind) {
         case ReportKind::Folders: {
             const FolderRow& row = read.folder;
-            ++totals_.rows;
-            totals_.files += row.files;
-            totals_.pages += row.pages;
-            totals_.errors += row.errors;
-            totals_.otherImages += row.otherImages;
-            totals_.rejected += row.rejected;
-            if (!row.read) ++totals_.unreadFolders;
-            return writer_->folderRow(row);
+            add(totals.rows, 1);
+            add(totals.files, row.files);
+            add(totals.pages, row.pages);
+            add(totals.errors, row.errors);
+            add(totals.otherImages, row.otherImages);
+            add(totals.rejected, row.rejected);
+            if (!row.read) add(totals.unreadFolders, 1);
+            break;
         }
         case ReportKind::Files: {
-            FileRow& row = read.file;
-            Verdict verdict;
-            if (!read.rejected.isEmpty()) {
-                verdict.reasons << read.rejected;
-                row.verdict = &verdict;
-                ++totals_.rejected;
-            }
+            const FileRow& row = read.file;
+            if (!read.rejected.isEmpty()) add(totals.rejected, 1);
             if (row.pages) {
                 addFile(*row.pages, 0);
-                totals_.otherImages += row.otherImages;
+                add(totals.otherImages, row.otherImages);
             } else if (namesAFile(row.path)) {
                 addFile(0, 1);
             } else {
-                ++totals_.unreadFolders;
+                add(totals.unreadFolders, 1);
             }
-            return writer_->fileRow(row);
+            break;
         }
         case ReportKind::Pages: {
             if (!read.isImage) {
                 if (namesAFile(read.file.path))
                     addFile(0, 1);
                 else
-                    ++totals_.unreadFolders;
-                return writer_->fileRow(read.file);
+                    add(totals.unreadFolders, 1);
+                break;
             }
             const bool page = read.image.fields[1] == "page";
             // A file's first image starts its row of the totals.
             if (read.image.fields[0] == "1") addFile(0, 0);
-            totals_.pages += page ? 1 : 0;
-            totals_.otherImages += page ? 0 : 1;
-            return pages_->imageRow(read.file, read.image);
+            add(page ? totals.pages : totals.otherImages, 1);
+            break;
         }
         case ReportKind::Paper: {
             const PaperLineTexts& line = read.paper;
-            totals_.paper.add(line.paper.constData(), line.colour.constData(), read.folder.pages,
-                              read.squareMetres, read.folder.rejected);
-            totals_.pages += read.folder.pages;
-            totals_.rejected += read.folder.rejected;
-            return paper_->lineRow(read.folder.folder, line);
+            add(totals.pages, read.folder.pages);
+            add(totals.rejected, read.folder.rejected);
+            // The bill's own sums of pages stay within those of every page.
+            if (fits)
+                totals.paper.add(line.paper.constData(), line.colour.constData(), read.folder.pages,
+                                 read.squareMetres, read.folder.rejected);
+            break;
         }
+    }
+    return fits;
+}
+
+}  // namespace
+
+bool MergedRows::add(const RecordFields& fields) {
+    ReadRow read;
+    if (!readRow(kind_, fields, read)) return false;
+    overflowed_ = !sumRow(kind_, read, totals_) || overflowed_;
+    return !overflowed_;
+}
+
+QByteArray MergedRows::row(const RecordFields& fields) {
+    ReadRow read;
+    if (!readRow(kind_, fields, read)) return {};
+    overflowed_ = !sumRow(kind_, read, totals_) || overflowed_;
+    switch (kind_) {
+        case ReportKind::Folders:
+            return writer_->folderRow(read.folder);
+        case ReportKind::Files: {
+            Verdict verdict;
+            if (!read.rejected.isEmpty()) {
+                verdict.reasons << read.rejected;
+                read.file.verdict = &verdict;
+            }
+            return writer_->fileRow(read.file);
+        }
+        case ReportKind::Pages:
+            if (!read.isImage) return writer_->fileRow(read.file);
+            return pages_->imageRow(read.file, read.image);
+        case ReportKind::Paper:
+            return paper_->lineRow(read.folder.folder, read.paper);
     }
     return {};
 }

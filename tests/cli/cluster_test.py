@@ -90,6 +90,19 @@ def fnv1a(data):
     return value
 
 
+def resealed(report):
+    """The report with its shard line's digest made again for what it now holds: a report
+    changed on purpose, to reach the checks behind the digest."""
+    head, sep, line = report[:-1].rpartition(b"\n")
+    end = b"\r\n" if line.endswith(b"\r") else b"\n"
+    line = line.rstrip(b"\r")
+    csv_line = line.startswith(b"#")
+    line = line[:line.rindex(b",digest=" if csv_line else b', "digest": "')]
+    digest = b"%016x" % fnv1a(head + sep + line)
+    return head + sep + line + (b",digest=" + digest if csv_line else
+                                b', "digest": "' + digest + b'"}') + end
+
+
 def rows(report):
     """The rows of a CSV report: its lines but the header and a shard line."""
     lines = report.split(b"\r\n")
@@ -125,16 +138,24 @@ def case_shards(work):
             merged += rows(out)
         check(sorted(merged) == rows(one), "7 shards %s: the rows of one run\n%r\n%r"
               % (extra, sorted(merged), rows(one)))
-    # Each folder falls to the shard of the FNV-1a hash of its path below the FOLDER, as the
-    # manual page tells it, so that a user can reproduce the split.
+    # Each folder falls to the shard of the FNV-1a hash of its path as the report names it, as
+    # the manual page tells it, so that a user can reproduce the split.
     for k in range(1, 6):
         _, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/5" % k, tree])
         for row in rows(out):
             fields = next(csv.reader([row.decode()]))
             folder = base64.b64decode(fields[-1]) if fields[-1] else fields[0].encode()
-            below = os.path.relpath(folder, tree) if folder != tree else b""
-            below = b"" if below == b"." else below
-            check(fnv1a(below) % 5 + 1 == k, "%r below the tree fell to shard %d" % (below, k))
+            check(fnv1a(folder) % 5 + 1 == k, "%r fell to shard %d" % (folder, k))
+    # FOLDER operands are split too, each by its path as given: four volumes over three shards.
+    volumes = [os.path.join(tree, b"vol%d" % a) for a in range(4)]
+    held = {}
+    for k in range(1, 4):
+        _, out, _ = run(["-q", "--format=csv", "--shard=%d/3" % k] + volumes)
+        for row in rows(out):
+            held[next(csv.reader([row.decode()]))[0].encode()] = k
+    check(sorted(held) == sorted(volumes) and
+          all(held[v] == fnv1a(v) % 3 + 1 for v in volumes) and len(set(held.values())) > 1,
+          "four FOLDER operands over three shards: %r" % held)
     # A list of paths: each path as listed falls whole to one shard.
     listed = b"".join(os.path.join(tree, b"vol%d" % a, b"box 1") + b"\0" for a in range(4))
     union = []
@@ -231,21 +252,17 @@ def case_merge(work):
     status, files_text, _ = run(["--merge"] + json_reports)
     check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
           "merged files text: its total %r" % files_text.splitlines()[-1:])
-    # Shard lines without their totals (as the first builds with --shard wrote them): the
-    # totals come from the rows.
-    older, stripped = [], 0
-    for k, report in enumerate(reports):
-        with open(report, "rb") as f:
-            text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
-                              rb"\1", f.read())
-        stripped += n
-        older.append(os.path.join(folder, "older-%d.csv" % k))
-        with open(older[-1], "wb") as f:
-            f.write(text)
-    status, text, _ = run(["--merge"] + older)
-    check(status == 0 and stripped == len(reports) and
-          text.splitlines()[-1] == text_one.splitlines()[-1],
-          "merged text from older shard lines: %d %r" % (status, text.splitlines()[-1:]))
+    # A shard line without its totals and digest (as the first builds with --shard wrote it)
+    # binds no rows: refused.
+    with open(reports[0], "rb") as f:
+        text, stripped = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                                 rb"\1", f.read())
+    older = os.path.join(folder, "older.csv")
+    with open(older, "wb") as f:
+        f.write(text)
+    status, out, err = run(["--merge", older] + reports[1:])
+    check(status == 1 and stripped == 1 and out == b"" and b"older.csv: cut short" in err,
+          "an older shard line: %d %r" % (status, err))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
@@ -291,9 +308,99 @@ def case_merge(work):
         ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
          b"none.csv: No such file or directory"),
     ]
+    # What no count writes: refused by the digest, or (resealed) by the checks behind it.
+    with open(reports[2], "rb") as f:
+        third = f.read()
+    json_files = [open(r, "rb").read() for r in json_reports]
+    big = b"9223372036854775807"
+
+    def edited(name, text):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(text)
+        return path
+
+    def row_field(report, column, value):
+        """The CSV report with one field of its first row set to value."""
+        lines = report.split(b"\r\n")
+        fields = lines[1].split(b",")
+        fields[column] = value
+        return b"\r\n".join(lines[:1] + [b",".join(fields)] + lines[2:])
+
+    relabelled = edited("relabelled.csv", whole.replace(b"#shard,2/4,", b"#shard,3/4,"))
+    lines = whole.split(b"\r\n")
+    shorter = re.sub(rb"(#shard,2/4,folders,)([0-9]+)",
+                     lambda m: m.group(1) + str(int(m.group(2)) - 1).encode(),
+                     b"\r\n".join(lines[:1] + lines[2:]))
+    tampered = [
+        ("relabelled", [reports[0], reports[1], relabelled, reports[3]], relabelled),
+        ("a row less and its count edited", [reports[0], edited("shorter.csv", shorter)] +
+         reports[2:], os.path.join(folder, "shorter.csv")),
+        ("a count edited", [reports[0], reports[1], edited("edited.csv", row_field(third, 2, b"9"))]
+         + reports[3:], os.path.join(folder, "edited.csv")),
+    ]
+    for name, given, which in tampered:
+        refused.append((name, given, (which + ": changed since its count wrote it").encode()))
+    overflowing = []
+    for k, report in enumerate(reports[:3]):
+        with open(report, "rb") as f:
+            text = re.sub(rb"#shard,%d/4,(.*),pages=[0-9]+," % (k + 1),
+                          rb"#shard,%d/3,\1,pages=%s," % (k + 1, big), f.read())
+        overflowing.append(edited("overflow-%d.csv" % k, resealed(text)))
+    behind = [
+        ("totals that overflow", overflowing, b"do not fit in a count"),
+        ("rows that overflow", [reports[0], reports[1],
+                                edited("big-rows.csv", resealed(row_field(third, 2, big))),
+                                edited("big-rows-2.csv", resealed(row_field(open(reports[3], "rb").read(), 2, big)))],
+         b"makes a total too large for a count"),
+        ("a NUL", reports[:2] + [edited("nul.csv", resealed(row_field(third, 0, b"a\0b")))] +
+         reports[3:], b"nul.csv: not a report of orvinta-count: row 1"),
+        ("a leading zero", reports[:2] + [edited("zero.csv", resealed(row_field(third, 2, b"007")))]
+         + reports[3:], b"zero.csv: not a report of orvinta-count: row 1"),
+        ("a space", reports[:2] + [edited("space.csv", resealed(row_field(third, 2, b" 3")))] +
+         reports[3:], b"space.csv: not a report of orvinta-count: row 1"),
+        ("a string for a number", [json_reports[0], edited("string.json", resealed(
+            re.sub(rb'"pages": ([0-9]+)', rb'"pages": "\1"', json_files[1], count=1)))],
+         b"string.json: not a report of orvinta-count: row 1"),
+        ("a number for a name", [json_reports[0], edited("number.json", resealed(
+            re.sub(rb'"path": "[^"]*"', rb'"path": 7', json_files[1], count=1)))],
+         b"number.json: not a report of orvinta-count: row 1"),
+        ("a key twice", [json_reports[0], edited("twice.json", resealed(
+            json_files[1].replace(b'"pages": ', b'"pages": 1, "pages": ', 1)))],
+         b"twice.json: not a report of orvinta-count: row 1"),
+        ("a NUL in JSON", [json_reports[0], edited("nul.json", resealed(
+            json_files[1].replace(b'"path": "', b'"path": "\\u0000', 1)))],
+         b"nul.json: not a report of orvinta-count: row 1"),
+        ("N too large", [edited("huge.csv", resealed(whole.replace(b"#shard,2/4,",
+                                                                   b"#shard,2/2147483647,")))],
+         b"huge.csv: cut short, or not the report of a shard"),
+    ]
+    refused += behind
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # The run key is the count's, not its command line's: options in any order are one count;
+    # a rules file of the same name with other rules is another.
+    rules = os.path.join(folder, "rules.txt")
+    keyed = []
+    for k, (args, rule) in enumerate(((["-r", "--format=csv", "-x"], "pages >= 1\n"),
+                                      (["--format=csv", "-x", "--recursive"], "# same\npages>=1"),
+                                      (["--format=csv", "-rx"], "pages >= 2\n"))):
+        with open(rules, "w") as f:
+            f.write(rule)
+        _, out, _ = run(["-q", "--require-file=" + rules, "--shard=%d/2" % (min(k, 1) + 1)] +
+                        args + [tree])
+        keyed.append(edited("keyed-%d.csv" % k, out))
+    status, out, err = run(["--merge", "--format=csv"] + keyed[:2])
+    check(status == 0 and err == b"", "options in another order: %d %r" % (status, err))
+    status, out, err = run(["--merge", "--format=csv", keyed[0], keyed[2]])
+    check(status == 1 and b"keyed-2.csv: the report of another count" in err,
+          "another rules file of the same name: %d %r" % (status, err))
+    # A shard's report is one that a merge reads: CSV or JSON Lines; the merge writes the others.
+    for form in ("text", "xlsx"):
+        status, out, err = run(["-q", "-r", "--format=" + form, "--shard=1/2", tree])
+        check(status == 2 and out == b"" and b"--shard writes a report for --merge" in err,
+              "--shard --format=%s: %d %r" % (form, status, err))
     # What would choose what to count, or a kind of report other than the shards', is refused
     # rather than left out of the merge unsaid; the shards' own kind may be named.
     for args, said in ((["--merge"], b"needs the reports"),
@@ -456,7 +563,7 @@ def case_formats(work):
     lines[0] = lines[0].replace(b'"kind": "page"', b'"kind": "<b>"')
     lines[0] = lines[0].replace(b'"error": "', b'"errors": "')
     with open(reports[1], "wb") as f:
-        f.write(b"\n".join(lines))
+        f.write(resealed(b"\n".join(lines)))
     status, out, err = run(["--merge", "--format=csv"] + reports)
     check(status == 1 and out == b"" and
           (reports[1] + ": not a report of orvinta-count: row 1 is no row of a pages report")
