@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "reports/xlsx_loader.h"
 #include "shards/merged_rows.h"
 #include "shards/shard_line.h"
+#include "shards/walk_order.h"
 #include "system/error.h"
 #include "system/file_name.h"
 #include "walk/shard.h"
@@ -33,6 +35,68 @@ struct ShardReport {
     bool byteOrderMark = false;
     ShardLine line;
     std::vector<QByteArray> rows;  // kept only for standard input, which cannot be read twice
+};
+
+// The rows of one shard's report read again, one at a time, each with the place of its path
+// given (from the lines that place them), from the file or from what standard input gave.
+class ShardRows {
+public:
+    explicit ShardRows(const ShardReport& report) : report_(report) {}
+
+    // 0, or the errno value why the file cannot be opened again.
+    int open() {
+        if (report_.name == QLatin1String("-")) return 0;
+        if (const int failure = records_.open(platform::encodeFileName(report_.name)))
+            return failure;
+        int error = 0;
+        if (!report_.header.isEmpty()) records_.next(report_.format, error);
+        return 0;
+    }
+
+    // The next row, or none after the last one that the shard line counts, or when the file
+    // no longer holds them (changed()).
+    std::optional<QByteArray> next() {
+        while (taken_ < report_.line.rows) {
+            std::optional<QByteArray> record = read();
+            if (!record) {
+                changed_ = true;
+                return std::nullopt;
+            }
+            // Standard input's first row was kept without its byte order mark.
+            if (first_ && report_.header.isEmpty() && report_.byteOrderMark &&
+                report_.name != QLatin1String("-"))
+                record->remove(0, kByteOrderMark.size());
+            first_ = false;
+            if (const std::optional<std::int64_t> place = parseGivenLine(report_.format, *record)) {
+                given_ = *place;
+                continue;
+            }
+            ++taken_;
+            return record;
+        }
+        return std::nullopt;
+    }
+
+    std::int64_t given() const { return given_; }
+    bool changed() const { return changed_; }
+
+private:
+    std::optional<QByteArray> read() {
+        if (report_.name == QLatin1String("-")) {
+            if (kept_ == report_.rows.size()) return std::nullopt;
+            return report_.rows[kept_++];
+        }
+        int error = 0;
+        return records_.next(report_.format, error);
+    }
+
+    const ShardReport& report_;
+    ReportRecords records_;
+    std::size_t kept_ = 0;  // of standard input's
+    std::int64_t taken_ = 0;
+    std::int64_t given_ = 0;
+    bool first_ = true;
+    bool changed_ = false;
 };
 
 class Merge {
@@ -126,7 +190,8 @@ private:
         for (;;) {
             std::optional<QByteArray> record = records.next(report.format, error);
             if (!record) break;
-            ++recordsBeforeLast;
+            // The lines that place the rows after them are no rows.
+            if (!parseGivenLine(report.format, *last)) ++recordsBeforeLast;
             if (keep) report.rows.push_back(std::move(*last));
             last = std::move(record);
         }
@@ -280,32 +345,21 @@ private:
         return false;
     }
 
-    // Each report's rows once more, from the file or from what standard input gave.
+    // Each report's rows once more, from the file or from what standard input gave, each with
+    // the place of its path given.
     template <typename Each>
     bool forEachRow(const ShardReport& report, const Each& each) {
-        if (report.name == QLatin1String("-")) {
-            for (const QByteArray& row : report.rows)
-                if (!each(row)) return false;
-            return true;
-        }
-        ReportRecords records;
-        if (const int failure = records.open(platform::encodeFileName(report.name))) {
+        ShardRows rows(report);
+        if (const int failure = rows.open()) {
             complain(report.name, platform::systemReason(failure));
             return false;
         }
-        int error = 0;
-        if (!report.header.isEmpty()) records.next(report.format, error);
-        for (std::int64_t i = 0; i < report.line.rows; ++i) {
-            std::optional<QByteArray> row = records.next(report.format, error);
-            if (!row) {
-                complain(report.name, QStringLiteral("changed while it was merged"));
-                return false;
-            }
-            if (i == 0 && report.header.isEmpty() && report.byteOrderMark)
-                row->remove(0, kByteOrderMark.size());
-            if (!each(*row)) return false;
+        while (std::optional<QByteArray> row = rows.next()) {
+            if (!each(*row, rows.given())) return false;
         }
-        return true;
+        if (!rows.changed()) return true;
+        complain(report.name, QStringLiteral("changed while it was merged"));
+        return false;
     }
 
     // The fields of a row of a report.
@@ -322,7 +376,7 @@ private:
         std::size_t fieldCount = 0;
         QByteArray lastField;
         for (const ShardReport& report : reports) {
-            forEachRow(report, [&](const QByteArray& row) {
+            forEachRow(report, [&](const QByteArray& row, std::int64_t) {
                 const std::vector<QByteArray> fields = csvFields(row);
                 if (fieldCount == 0) fieldCount = fields.size();
                 if (!fields.empty()) lastField = fields.back();
@@ -354,7 +408,7 @@ private:
                 return std::nullopt;
             }
             std::int64_t at = 0;
-            const bool read = forEachRow(report, [&](const QByteArray& row) {
+            const bool read = forEachRow(report, [&](const QByteArray& row, std::int64_t) {
                 ++at;
                 const std::optional<RecordFields> fields = fieldsOf(report, row);
                 if (fields && !sums.add(*fields) && sums.overflowed()) {
@@ -388,15 +442,66 @@ private:
         return shape;
     }
 
+    // The shards' rows in the order of one count: each time the first of their next rows, by
+    // where one count writes it (each shard's report is in that order), so that the merged
+    // report is that of one count, whatever the shards; one row a shard in memory.
     bool write(const std::vector<ShardReport>& reports, const ReportShape& shape) {
-        MergedRows merged(reports.front().line.kind, options_.format, shape, out_);
+        const ReportKind kind = reports.front().line.kind;
+        MergedRows merged(kind, options_.format, shape, out_);
         if (!emit(merged.header())) return false;
-        for (const ShardReport& report : reports) {
-            const bool written = forEachRow(report, [&](const QByteArray& row) {
-                const std::optional<RecordFields> fields = fieldsOf(report, row);
-                return fields && emit(merged.row(*fields));
-            });
-            if (!written) return false;
+        struct Next {
+            std::unique_ptr<ShardRows> rows;
+            RecordFields fields;
+            WalkPlace place;
+        };
+        std::vector<Next> next(reports.size());
+        // Takes the next row of shard i; false at its end, or when it cannot be read.
+        const auto advance = [&](std::size_t i) {
+            const std::optional<QByteArray> row = next[i].rows->next();
+            if (!row) {
+                if (next[i].rows->changed())
+                    complain(reports[i].name, QStringLiteral("changed while it was merged"));
+                return false;
+            }
+            std::optional<RecordFields> fields = fieldsOf(reports[i], *row);
+            std::optional<WalkPlace> place =
+                fields ? MergedRows::placeOf(kind, *fields, next[i].rows->given()) : std::nullopt;
+            if (!place) {
+                complain(reports[i].name, QStringLiteral("changed while it was merged"));
+                return false;
+            }
+            next[i].fields = std::move(*fields);
+            next[i].place = std::move(*place);
+            return true;
+        };
+        // The shards whose next row comes first at the top; of two at one place, the first shard.
+        const auto later = [&](std::size_t a, std::size_t b) {
+            if (walksBefore(next[b].place, next[a].place)) return true;
+            return !walksBefore(next[a].place, next[b].place) && b < a;
+        };
+        std::vector<std::size_t> heap;
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            next[i].rows = std::make_unique<ShardRows>(reports[i]);
+            if (const int failure = next[i].rows->open()) {
+                complain(reports[i].name, platform::systemReason(failure));
+                return false;
+            }
+            if (advance(i))
+                heap.push_back(i);
+            else if (failed_)
+                return false;
+        }
+        std::make_heap(heap.begin(), heap.end(), later);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), later);
+            const std::size_t i = heap.back();
+            if (!emit(merged.row(next[i].fields))) return false;
+            if (advance(i)) {
+                std::push_heap(heap.begin(), heap.end(), later);
+            } else {
+                if (failed_) return false;
+                heap.pop_back();
+            }
         }
         // The shards' own totals: exact where the rows leave them in doubt.
         merged.takeTotals(sums_);

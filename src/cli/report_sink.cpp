@@ -97,6 +97,10 @@ void ReportSink::emitRow(const QByteArray& line) {
     // A shard's line counts the records that a merge reads: a file's images in the report of
     // pages, a folder's paper sizes in the bill.
     rowsWritten_ += options_.shard ? recordCount(options_.format, line) : 1;
+    if (options_.shard && given_ != givenWritten_) {
+        emit(givenLine(options_.format, given_));
+        givenWritten_ = given_;
+    }
     emit(line);
 }
 

@@ -393,6 +393,16 @@ bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals) {
 
 }  // namespace
 
+std::optional<WalkPlace> MergedRows::placeOf(ReportKind kind, const RecordFields& fields,
+                                             std::int64_t given) {
+    const bool ofFolders = kind == ReportKind::Folders || kind == ReportKind::Paper;
+    const std::optional<QString> path = nameOf(fields, ofFolders ? "folder" : "path");
+    if (!path) return std::nullopt;
+    // A path that could not be counted is a folder's, unless it names a file.
+    const bool counted = has(fields, kind == ReportKind::Pages ? "image" : "pages");
+    return walkPlace(given, *path, !ofFolders && (counted || namesAFile(*path)));
+}
+
 bool MergedRows::add(const RecordFields& fields) {
     ReadRow read;
     if (!readRow(kind_, fields, read)) return false;

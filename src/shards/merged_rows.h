@@ -17,6 +17,7 @@
 #include "reports/report_kind.h"
 #include "reports/report_writer.h"
 #include "shards/shard_line.h"
+#include "shards/walk_order.h"
 
 namespace cli {
 
@@ -59,6 +60,10 @@ public:
 
     // Whether fields are a row of a report of kind, as orvinta-count writes them.
     static bool isRow(ReportKind kind, const RecordFields& fields);
+    // Where one count writes the row of fields of a report of kind, below the path given at
+    // given; none when fields name no folder or path.
+    static std::optional<WalkPlace> placeOf(ReportKind kind, const RecordFields& fields,
+                                            std::int64_t given);
     // Adds the row of fields to the totals, without writing it: false when fields are no row of
     // the kind as orvinta-count writes them, or a total would not fit in 64 bits.
     bool add(const RecordFields& fields);

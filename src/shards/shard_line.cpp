@@ -1,5 +1,6 @@
 #include "shards/shard_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QList>
@@ -112,6 +113,31 @@ QByteArray shardLine(ReportFormat format, const ShardLine& line, std::uint64_t r
             .rightJustified(16, '0');
     return csv ? digested + ",digest=" + digest + "\r\n"
                : digested + ", \"digest\": \"" + digest + "\"}\n";
+}
+
+QByteArray givenLine(ReportFormat format, std::int64_t given) {
+    const QByteArray place = QByteArray::number(static_cast<qlonglong>(given));
+    return format == ReportFormat::Csv ? "#given," + place + "\r\n"
+                                       : "{\"given\": " + place + "}\n";
+}
+
+std::optional<std::int64_t> parseGivenLine(ReportFormat format, QByteArrayView record) {
+    const bool csv = format == ReportFormat::Csv;
+    const QByteArrayView start = csv ? QByteArrayView("#given,") : QByteArrayView("{\"given\": ");
+    if (!record.startsWith(start)) return std::nullopt;
+    QByteArrayView digits = record.sliced(start.size());
+    if (!csv) {
+        if (!digits.endsWith('}')) return std::nullopt;
+        digits.chop(1);
+    }
+    // Plain decimal, as givenLine writes it.
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool read = false;
+    const qlonglong given = QByteArray(digits.data(), digits.size()).toLongLong(&read);
+    if (!read) return std::nullopt;
+    return given;
 }
 
 std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView record) {

@@ -63,6 +63,17 @@ QByteArray shardLine(ReportFormat format, const ShardLine& line, std::uint64_t r
 // line that no count writes.
 std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView record);
 
+// The line in a shard's report (CSV or JSON, with its line end) that says that the rows after it
+// are of the path given at place given (from 0, the operands, then the list's paths), where
+// they are not those of the first one:
+//   CSV   #given,12
+//   JSON  {"given": 12}
+// No row: the shard line's count of rows leaves it out, its digest covers it.
+QByteArray givenLine(ReportFormat format, std::int64_t given);
+
+// The place of a line that givenLine writes, or none for any other record.
+std::optional<std::int64_t> parseGivenLine(ReportFormat format, QByteArrayView record);
+
 // The name of a kind of report, as the option --report takes it.
 const char* reportKindName(ReportKind kind);
 

@@ -78,6 +78,7 @@ struct Node {
     std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
     QByteArray shardKey;           // with a shard: its path as the report names it, which places it
     bool wholeShard = false;       // below a listed path, whose shard holds all of it
+    std::int64_t given = 0;        // the place of its path given among them (SourcedPath)
     NodeList::iterator position;
 
     // Once listed:
@@ -231,6 +232,7 @@ Outcome list(const Node& node, const TreeOptions& options) {
             child->rootDevice = rootDevice;
             if (options.shard) child->shardKey = platform::encodeFileName(child->path);
             child->wholeShard = node.wholeShard;
+            child->given = node.given;
             // A leaf settled here needs no place to be opened in.
             if (place->linksCountSubFolders && !ofThisShard(*child, options) &&
                 settledAsLeaf(*child, *folder, outcome.identity.device))
@@ -333,6 +335,7 @@ struct TreeLister::Shared {
                     auto given = std::make_shared<Node>();
                     given->path = path->path;
                     given->wholeShard = path->listed;
+                    given->given = path->given;
                     // A FOLDER falls to a shard by its path as given, as its sub-folders do.
                     if (options.shard) given->shardKey = platform::encodeFileName(path->path);
                     if (path->failure) {
@@ -432,6 +435,7 @@ struct TreeLister::Shared {
             }
             nodes.pop_front();
             noteElsewhere(node->listing);
+            node->listing.given = node->given;
             return std::move(node->listing);
         }
     }

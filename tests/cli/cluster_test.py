@@ -104,9 +104,11 @@ def resealed(report):
 
 
 def rows(report):
-    """The rows of a CSV report: its lines but the header and a shard line."""
+    """The rows of a CSV report: its lines but the header, a shard line and those that place
+    the rows after them among the paths given."""
     lines = report.split(b"\r\n")
-    return sorted(line for line in lines[1:] if line and not line.startswith(b"#shard,"))
+    return sorted(line for line in lines[1:]
+                  if line and not line.startswith(b"#shard,") and not line.startswith(b"#given,"))
 
 
 def shard_reports(tree, n, extra, folder, name="shard-%d.csv", form="csv"):
@@ -225,12 +227,39 @@ def case_merge(work):
     check(status == 0 and err == b"", "merge: %d %r" % (status, err))
     check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
           "merged CSV: the rows of one run")
-    # Text: the rows and the total of one run, in the shards' order.
+    check(merged == one, "merged CSV: one run's, byte for byte")
+    # Text: the report of one run.
     _, text_one, _ = run(["-q", "-r", tree])
     status, text, _ = run(["--merge"] + reports)
-    check(status == 0 and text.splitlines()[-1] == text_one.splitlines()[-1] and
-          sorted(text.splitlines()) == sorted(text_one.splitlines()),
-          "merged text: the total of one run\n%r\n%r" % (text, text_one))
+    check(status == 0 and text == text_one, "merged text: one run's\n%r\n%r" % (text, text_one))
+    # Several FOLDER operands, and a list of paths (folders and files, some named twice), in
+    # the order given: the merge writes the rows where one run does.
+    volumes = [os.path.join(tree, b"vol%d" % a) for a in (2, 0, 3, 1)]
+    listed = [os.path.join(tree, b"vol1", b"box 2"), os.path.join(tree, b"vol0", b"top.tif"),
+              os.path.join(tree, b"vol3"), os.path.join(tree, b"vol0", b"box 1", b"f'2", b"p0.tif"),
+              os.path.join(tree, b"vol1", b"caf\xe9.tif"), os.path.join(tree, b"vol0", b"box 0")]
+    for kind in ("folders", "files", "pages", "paper"):
+        for given, stdin in ((volumes, None), (["--files-from=-", "-0"] + volumes[:1],
+                                               b"\0".join(listed) + b"\0")):
+            if kind in ("folders", "paper") and stdin:
+                # A folder's files named one by one fall to shards one by one: one run has one
+                # row for those next to each other, the merge one a shard.
+                stdin = b"\0".join(p for p in listed if not p.endswith(b".tif")) + b"\0"
+            parts = []
+            for k in range(1, 6):
+                _, out, _ = run(["-q", "-r", "--format=json", "--report=" + kind,
+                                 "--shard=%d/5" % k] + given, stdin=stdin)
+                parts.append(os.path.join(folder, "%s-%d-%d.json" % (kind, len(given), k)))
+                with open(parts[-1], "wb") as f:
+                    f.write(out)
+            for form in ("csv", "text"):
+                _, one_run, _ = run(["-q", "-r", "--format=" + form, "--report=" + kind] + given,
+                                    stdin=stdin)
+                status, merged_run, err = run(["--merge", "--format=" + form] + parts)
+                check(status == 0 and merged_run == one_run,
+                      "%s of %r as %s: one run's\n%s\n%s" % (kind, given, form,
+                                                             merged_run.decode(errors="replace"),
+                                                             one_run.decode(errors="replace")))
     # Standard input as one of them, in any order.
     with open(reports[2], "rb") as f:
         third = f.read()
@@ -441,9 +470,9 @@ def lines_of(report, form):
     return report.split(b"\r\n" if form == "csv" else b"\n")
 
 
-def same_report(merged, one, form, kind, header=True):
-    """Whether a merged report is the report of one run, its rows in another order: the same
-    header, the same total lines, the same rows."""
+def same_report(merged, one, form, kind):
+    """Whether a merged report is the report of one run, line for line, in its order (a clerk
+    checks one with diff against the other)."""
     got, want = lines_of(merged, form), lines_of(one, form)
     if kind == "paper" and form == "text":
         # The areas of the bill's totals add the rows' areas as they were written, to four
@@ -452,9 +481,7 @@ def same_report(merged, one, form, kind, header=True):
             return [re.sub(rb"[0-9]+\.[0-9]+", b"#", line) if line.endswith(b" total") else line
                     for line in lines]
         got, want = masked(got), masked(want)
-    header, total = header and form != "json", form == "text"
-    return ((not header or got[:1] == want[:1]) and (not total or got[-2:] == want[-2:]) and
-            sorted(got) == sorted(want))
+    return got == want
 
 
 def sheet_rows(workbook, sheet):
@@ -500,9 +527,10 @@ def case_formats(work):
         reports = shard_reports(tree, 3, given + paths[1:], folder, "v%d-%%d.%s" % (n, ins), ins)
         for out in ("text", "csv", "json"):
             alike = [e for e in given if e != "--csv-bom" or out == "csv"]
-            _, one, _ = run(["-q", "-r", "--format=" + out] + alike + paths)
+            # The paths in the shards' order, which is that of the rows.
+            _, one, _ = run(["-q", "-r", "--format=" + out] + alike + paths[1:] + paths[:1])
             status, merged, err = run(["--merge", "--format=" + out] + reports)
-            check(status == 0 and err == b"" and same_report(merged, one, out, kind, "--no-header" not in extra),
+            check(status == 0 and err == b"" and same_report(merged, one, out, kind),
                   "%s %s from %s to %s: %d %r\n%s\n%s" % (kind, extra, ins, out, status, err,
                                                          merged.decode(errors="replace"),
                                                          one.decode(errors="replace")))
@@ -578,8 +606,7 @@ def compare_with_one_run(tree, out, what):
     except OSError as error:
         check(False, "%s: no merged report: %s" % (what, error))
         return
-    check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
-          "%s: the merged report holds the rows of one run" % what)
+    check(merged == one, "%s: the merged report is that of one run" % what)
 
 
 def case_parallel(work):
