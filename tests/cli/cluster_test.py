@@ -620,6 +620,14 @@ def case_parallel(work):
     check(done.returncode == 0, "parallel-count: %d %r" % (done.returncode, done.stderr))
     compare_with_one_run(tree, out, "GNU parallel, 10 shards")
     check(len([n for n in os.listdir(out) if n.startswith("shard-")]) == 10, "ten shard reports")
+    # Again into the same folder with fewer shards: the merge fails rightly (the reports of
+    # shards 3 to 10 of ten are another count's), and leaves no report to be taken for this one.
+    again = subprocess.run([os.path.join(RECIPES, "parallel-count"), "2", out, "-r", tree],
+                           capture_output=True, timeout=300, env=environment())
+    check(again.returncode == 1 and b"the report of another count" in again.stderr and
+          not [n for n in os.listdir(out) if n.startswith("report.")],
+          "parallel-count 2 after 10: %d %r %r" % (again.returncode, again.stderr,
+                                                  os.listdir(out)))
 
 
 def free_port():
