@@ -47,8 +47,7 @@ std::vector<std::string> shardReports(const std::string& program, const std::str
                 .toStdString());
         const bench::Finished shard = bench::runProgram(
             {program, "-q", "-r", "--format=csv", "--report=files",
-             "--shard=" + std::to_string(k) + "/" + std::to_string(n), "-o", reports.back(),
-             tree});
+             "--shard=" + std::to_string(k) + "/" + std::to_string(n), "-o", reports.back(), tree});
         if (shard.status != 0) return {};
     }
     return reports;
@@ -77,8 +76,8 @@ int main() {
         QTemporaryDir reports;
         if (!reports.isValid()) throw std::runtime_error("no temporary folder");
         const std::string tree = QFile::encodeName(root).toStdString();
-        const std::vector<std::string> shards = shardReports(program, tree, kShards,
-                                                             reports.path());
+        const std::vector<std::string> shards =
+            shardReports(program, tree, kShards, reports.path());
         const std::vector<std::string> whole = shardReports(program, tree, 1, reports.path());
         if (shards.empty() || whole.empty()) {
             std::fprintf(stderr, "merge_bench: a shard's count failed\n");

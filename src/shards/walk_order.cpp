@@ -1,5 +1,6 @@
 #include "shards/walk_order.h"
 
+#include <algorithm>
 #include <string>
 
 #include "system/file_name.h"
@@ -10,15 +11,21 @@ namespace cli {
 namespace {
 
 // -1, 0 or 1 as a comes before, with or after b in a listing.
-int compareNames(const std::string& a, const std::string& b) {
-    if (platform::namesBefore(a.c_str(), b.c_str())) return -1;
-    return platform::namesBefore(b.c_str(), a.c_str()) ? 1 : 0;
+int compareNames(const char* a, const char* b) {
+    if (platform::namesBefore(a, b)) return -1;
+    return platform::namesBefore(b, a) ? 1 : 0;
 }
 
-// Folders depth first: name by name, a folder before everything below it.
+// Folders depth first: name by name, a folder before everything below it. The names before the
+// first byte where the paths differ are the same: the comparison starts at the name it lies in.
 int compareFolders(QByteArrayView a, QByteArrayView b) {
-    qsizetype i = 0;
-    qsizetype j = 0;
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype differ = 0;
+    while (differ < common && a[differ] == b[differ]) ++differ;
+    if (differ == a.size() && differ == b.size()) return 0;
+    qsizetype i = differ;
+    while (i > 0 && a[i - 1] != '/') --i;
+    qsizetype j = i;
     std::string nameA;
     std::string nameB;
     for (;;) {
@@ -29,7 +36,7 @@ int compareFolders(QByteArrayView a, QByteArrayView b) {
         if (endB < 0) endB = b.size();
         nameA.assign(a.data() + i, static_cast<std::size_t>(endA - i));
         nameB.assign(b.data() + j, static_cast<std::size_t>(endB - j));
-        if (const int order = compareNames(nameA, nameB)) return order;
+        if (const int order = compareNames(nameA.c_str(), nameB.c_str())) return order;
         i = endA + 1;
         j = endB + 1;
     }
@@ -48,7 +55,7 @@ bool walksBefore(const WalkPlace& a, const WalkPlace& b) {
     if (a.given != b.given) return a.given < b.given;
     if (const int order = compareFolders(a.folder, b.folder)) return order < 0;
     // A folder's own row (no file) before its files.
-    return compareNames(a.file.toStdString(), b.file.toStdString()) < 0;
+    return platform::namesBefore(a.file.constData(), b.file.constData());
 }
 
 }  // namespace cli
