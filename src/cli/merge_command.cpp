@@ -411,13 +411,14 @@ private:
             const bool read = forEachRow(report, [&](const QByteArray& row, std::int64_t) {
                 ++at;
                 const std::optional<RecordFields> fields = fieldsOf(report, row);
-                if (fields && !sums.add(*fields) && sums.overflowed()) {
+                const bool added = fields && sums.add(*fields);
+                if (!added && sums.overflowed()) {
                     complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "
                                                          "makes a total too large for a count")
                                               .arg(at));
                     return false;
                 }
-                if (!fields || !MergedRows::isRow(kind, *fields)) {
+                if (!added) {
                     complain(report.name, QStringLiteral("not a report of orvinta-count: row %1 "
                                                          "is no row of a %2 report")
                                               .arg(at)
