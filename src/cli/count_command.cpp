@@ -298,6 +298,8 @@ private:
         ++filesDone_;
         const bool fileRows =
             options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
+        // A bill's workbook lists the files not counted and the rejected ones.
+        const bool listed = fileRows || report_->wantsFiles();
         if (count.ok()) {
             row.pages += count.pages();
             row.otherImages += count.otherImages();
@@ -309,7 +311,7 @@ private:
             const bool rejectedFile = verdict && verdict->rejected();
             if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
-            if (fileRows) {
+            if (fileRows || (listed && rejectedFile)) {
                 report_->fileRow({path(), count.pages(), QString(), options_.check,
                                   count.otherImages(), &count.images(),
                                   verdict ? &*verdict : nullptr});
@@ -319,7 +321,7 @@ private:
             const QString& reason = *count.failure();
             const QString failedPath = path();
             failures_->failed(failedPath, reason);
-            if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
+            if (listed) report_->fileRow({failedPath, std::nullopt, reason});
         }
     }
 

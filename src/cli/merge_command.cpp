@@ -120,13 +120,6 @@ public:
                               QLatin1String(reportKindName(options_.report))));
             return kExitUsage;
         }
-        if (options_.format == ReportFormat::Xlsx && kind != ReportKind::Folders &&
-            kind != ReportKind::Files) {
-            complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "
-                                    "%1")
-                         .arg(QLatin1String(reportKindName(kind))));
-            return kExitUsage;
-        }
         if (options_.format == ReportFormat::Xlsx && !options_.output && ::isatty(streams_.out)) {
             complain(
                 QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "
@@ -369,8 +362,8 @@ private:
     }
 
     // The columns of CSV reports without a header, from their rows: how many fields a row has,
-    // and the first last field that is not empty, which tells a pages report's column of the
-    // check (a check's name) from that of the rules (a reason).
+    // and the first field before the last (the name's bytes) that is not empty, which tells a
+    // pages report's column of the check (a check's name) from that of the rules (a reason).
     std::vector<QByteArray> headerlessColumns(ReportKind kind,
                                               const std::vector<ShardReport>& reports) {
         std::size_t fieldCount = 0;
@@ -379,7 +372,7 @@ private:
             forEachRow(report, [&](const QByteArray& row, std::int64_t) {
                 const std::vector<QByteArray> fields = csvFields(row);
                 if (fieldCount == 0) fieldCount = fields.size();
-                if (!fields.empty()) lastField = fields.back();
+                if (fields.size() >= 2) lastField = fields[fields.size() - 2];
                 return lastField.isEmpty();
             });
             if (fieldCount != 0 && !lastField.isEmpty()) break;

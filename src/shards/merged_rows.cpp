@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reports/pages_report.h"
-#include "reports/paper_report.h"
+#include "reports/paper_tally.h"
 #include "reports/report_records.h"
+#include "reports/report_schema.h"
 #include "reports/xlsx_report.h"
 #include "rules/acceptance_rules.h"
 #include "system/file_name.h"
@@ -94,8 +94,7 @@ struct ReadRow {
     QString rejected;       // files: the rules' reasons
     ImageFieldTexts image;  // pages: an image's row
     bool isImage = false;
-    PaperLineTexts paper;  // paper
-    double squareMetres = 0;
+    BillLine bill;  // paper: a line of a folder's bill
 };
 
 bool readFolder(const RecordFields& fields, ReadRow& read) {
@@ -151,6 +150,15 @@ bool readFile(const RecordFields& fields, ReadRow& read) {
     return true;
 }
 
+// The names of an image's fields after its path.
+const std::vector<QByteArray>& imageFieldNames() {
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> all = columnNamesOf(reportColumns(ReportKind::Pages, {}));
+        return std::vector<QByteArray>(all.begin() + 1, all.begin() + 1 + kImageFieldCount);
+    }();
+    return names;
+}
+
 bool readImage(const RecordFields& fields, ReadRow& read) {
     if (!has(fields, "image")) return readFailure(fields, read);
     const std::optional<QString> path = nameOf(fields, "path");
@@ -159,9 +167,9 @@ bool readImage(const RecordFields& fields, ReadRow& read) {
     read.isImage = true;
     read.file.path = *path;
     read.file.pages = 0;
-    const auto names = imageFieldNames();
+    const std::vector<QByteArray>& names = imageFieldNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString text = textOf(fields, names[i]);
+        const QString text = textOf(fields, names[i].constData());
         if (!plainField(text)) return false;
         read.image.fields[i] = text.toLatin1();
     }
@@ -176,34 +184,42 @@ bool readImage(const RecordFields& fields, ReadRow& read) {
     return true;
 }
 
+// An amount of a bill's line with its places of decimals, as a count writes it.
+std::optional<std::int64_t> amountOf(const RecordFields& fields, const char* key, int places) {
+    return parseFixedDigits(textOf(fields, key).toLatin1(), places);
+}
+
 bool readPaper(const RecordFields& fields, ReadRow& read) {
     const std::optional<QString> folder = nameOf(fields, "folder");
     const auto pages = countOf(fields, "pages");
-    if (!folder || !pages) return false;
+    const auto files = countOf(fields, "files");
+    const auto a4 = amountOf(fields, "a4_equivalents", 2);
+    const auto area = amountOf(fields, "square_metres", 4);
+    if (!folder || !pages || !files || !a4 || !area) return false;
+    BillLine& line = read.bill;
+    if (!billLineNamed(textOf(fields, "paper").toLatin1(), textOf(fields, "colour").toLatin1(),
+                       line))
+        return false;
     read.folder.folder = *folder;
-    read.folder.pages = *pages;
-    PaperLineTexts& line = read.paper;
-    line.pages = QByteArray::number(static_cast<qlonglong>(*pages));
-    const std::array<std::pair<QByteArray*, const char*>, 4> texts{
-        {{&line.paper, "paper"},
-         {&line.colour, "colour"},
-         {&line.a4Equivalents, "a4_equivalents"},
-         {&line.squareMetres, "square_metres"}}};
-    for (const auto& [text, key] : texts) {
-        const QString value = textOf(fields, key);
-        if (value.isEmpty() || !plainField(value)) return false;
-        *text = value.toLatin1();
-    }
-    bool number = false;
-    read.squareMetres = line.squareMetres.toDouble(&number);
-    if (!number || (line.a4Equivalents.toDouble(&number), !number)) return false;
+    line.files = *files;
+    line.pages = *pages;
+    line.a4Hundredths = *a4;
+    line.squareMetreTenThousandths = *area;
+    line.acceptedA4Hundredths = *a4;
     if (fields.count("rejected")) {
         const auto rejected = countOf(fields, "rejected");
-        if (!rejected) return false;
-        read.folder.rejected = *rejected;
-        line.rejected = QByteArray::number(static_cast<qlonglong>(*rejected));
+        const auto rejectedPages = countOf(fields, "rejected_pages");
+        const auto acceptedPages = countOf(fields, "accepted_pages");
+        const auto acceptedA4 = amountOf(fields, "accepted_a4_equivalents", 2);
+        std::int64_t sum = 0;
+        if (!rejected || !rejectedPages || !acceptedPages || !acceptedA4 ||
+            __builtin_add_overflow(*rejectedPages, *acceptedPages, &sum) || sum != *pages)
+            return false;
+        line.rejectedFiles = *rejected;
+        line.rejectedPages = *rejectedPages;
+        line.acceptedA4Hundredths = *acceptedA4;
     }
-    return PaperTally::names(line.paper.constData(), line.colour.constData());
+    return true;
 }
 
 bool readRow(ReportKind kind, const RecordFields& fields, ReadRow& read) {
@@ -252,29 +268,29 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
 }
 
 std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView lastField) {
-    std::vector<QByteArray> columns;
-    switch (kind) {
-        case ReportKind::Folders:
-        case ReportKind::Files:
-            for (const char* name : columnNames(kind, {})) columns.emplace_back(name);
-            break;
-        case ReportKind::Pages:
-            columns.emplace_back("path");
-            for (const char* name : imageFieldNames()) columns.emplace_back(name);
-            columns.emplace_back("error");
-            // The check's column comes before the rules'.
-            if (fieldCount == columns.size() + 2 ||
-                (fieldCount == columns.size() + 1 && checkOf(decoded(lastField))))
-                columns.emplace_back("verified");
-            break;
-        case ReportKind::Paper:
-            for (const char* name : kPaperColumns) columns.emplace_back(name);
-            break;
+                                   QByteArrayView beforeBytes) {
+    // The shapes that a report of kind can have: only the pages report has two of the same
+    // number of columns, one with the check's column and one with the rules'.
+    for (const bool tree : {false, true}) {
+        for (const bool rejected : {false, true}) {
+            for (const bool verified : {false, true}) {
+                if ((tree && kind != ReportKind::Folders) ||
+                    (verified && kind != ReportKind::Pages))
+                    continue;
+                ReportShape shape;
+                shape.treeTotals = tree;
+                shape.rejected = rejected;
+                shape.check = verified ? imaging::Check::Extents : imaging::Check::Count;
+                const std::vector<Column> columns = reportColumns(kind, shape);
+                if (columns.size() != fieldCount) continue;
+                if (verified != rejected && verified != checkOf(decoded(beforeBytes)).has_value())
+                    continue;
+                return columnNamesOf(columns);
+            }
+        }
     }
-    // With the rules, one more at the end.
-    if (fieldCount == columns.size() + 1) columns.emplace_back("rejected");
-    return columns;
+    // Another number of fields: no row will be one of the kind's.
+    return columnNamesOf(reportColumns(kind, {}));
 }
 
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names) {
@@ -288,22 +304,19 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
     return shape;
 }
 
-MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
-    : kind_(kind) {
-    if (kind == ReportKind::Pages) {
-        auto pages = makePagesReportWriter(format, shape);
-        pages_ = pages.get();
-        writer_ = std::move(pages);
-    } else if (kind == ReportKind::Paper) {
-        auto paper = makePaperReportWriter(format, shape);
-        paper_ = paper.get();
-        writer_ = std::move(paper);
-    } else if (format == ReportFormat::Xlsx) {
-        writer_ = makeXlsxReport(kind, shape, out);
-    } else {
-        writer_ = makeReportWriter(kind, format, shape);
-    }
+namespace {
+
+ReportShape withoutFileLists(ReportShape shape) {
+    shape.listsFiles = false;
+    return shape;
 }
+
+}  // namespace
+
+MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
+    : kind_(kind),
+      writer_(format == ReportFormat::Xlsx ? makeXlsxReport(kind, withoutFileLists(shape), out)
+                                           : makeReportWriter(kind, format, shape)) {}
 
 MergedRows::~MergedRows() = default;
 
@@ -325,7 +338,8 @@ bool addTo(std::int64_t& sum, std::int64_t value) {
 
 // Adds read to totals as a count of kind adds it up; false, when a sum would not fit, with the
 // sums that fit added.
-bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals) {
+// billSums: the sums of every line's amounts so far.
+bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals, BillLine& billSums) {
     // The totals as a count adds them up: a folder's row in the reports of folders and paper, a
     // file's in those of files and pages (a path that could not be read at all in none).
     bool fits = true;
@@ -378,13 +392,17 @@ bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals) {
             break;
         }
         case ReportKind::Paper: {
-            const PaperLineTexts& line = read.paper;
-            add(totals.pages, read.folder.pages);
-            add(totals.rejected, read.folder.rejected);
-            // The bill's own sums of pages stay within those of every page.
-            if (fits)
-                totals.paper.add(line.paper.constData(), line.colour.constData(), read.folder.pages,
-                                 read.squareMetres, read.folder.rejected);
+            const BillLine& line = read.bill;
+            add(totals.pages, line.pages);
+            add(totals.rejected, line.rejectedFiles);
+            // Every amount of the bill summed over all its lines: each line of its totals holds
+            // a part of that, so it fits when the whole does.
+            for (std::int64_t BillLine::*amount :
+                 {&BillLine::files, &BillLine::pages, &BillLine::a4Hundredths,
+                  &BillLine::squareMetreTenThousandths, &BillLine::rejectedFiles,
+                  &BillLine::rejectedPages, &BillLine::acceptedA4Hundredths})
+                add(billSums.*amount, line.*amount);
+            if (fits) totals.paper.add(line);
             break;
         }
     }
@@ -406,14 +424,14 @@ std::optional<WalkPlace> MergedRows::placeOf(ReportKind kind, const RecordFields
 bool MergedRows::add(const RecordFields& fields) {
     ReadRow read;
     if (!readRow(kind_, fields, read)) return false;
-    overflowed_ = !sumRow(kind_, read, totals_) || overflowed_;
+    overflowed_ = !sumRow(kind_, read, totals_, billSums_) || overflowed_;
     return !overflowed_;
 }
 
 QByteArray MergedRows::row(const RecordFields& fields) {
     ReadRow read;
     if (!readRow(kind_, fields, read)) return {};
-    overflowed_ = !sumRow(kind_, read, totals_) || overflowed_;
+    overflowed_ = !sumRow(kind_, read, totals_, billSums_) || overflowed_;
     switch (kind_) {
         case ReportKind::Folders:
             return writer_->folderRow(read.folder);
@@ -427,9 +445,9 @@ QByteArray MergedRows::row(const RecordFields& fields) {
         }
         case ReportKind::Pages:
             if (!read.isImage) return writer_->fileRow(read.file);
-            return pages_->imageRow(read.file, read.image);
+            return writer_->imageRow(read.file, read.image);
         case ReportKind::Paper:
-            return paper_->lineRow(read.folder.folder, read.paper);
+            return writer_->billRow(read.folder.folder, read.bill);
     }
     return {};
 }

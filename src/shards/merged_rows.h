@@ -21,9 +21,6 @@
 
 namespace cli {
 
-class PagesReportWriter;
-class PaperReportWriter;
-
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
 struct RecordFields : std::map<QByteArray, QString, std::less<>> {
     using map::map;
@@ -42,10 +39,11 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
 // The columns of a CSV report of kind that has no header (--no-header), by the number of fields
-// in its rows; lastField, the first last field of its rows that is not empty, tells which one
-// column a pages report has beyond its own: the check's (a check's name) or the rules'.
+// in its rows; beforeBytes, the first field before the last (the name's bytes) of its rows that
+// is not empty, tells which one column a pages report has beyond its own: the check's (a
+// check's name) or the rules'.
 std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView lastField = {});
+                                   QByteArrayView beforeBytes = {});
 
 // What a report holds beyond its kind, as the names of its fields show it.
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names);
@@ -84,9 +82,8 @@ public:
 private:
     const ReportKind kind_;
     std::unique_ptr<ReportWriter> writer_;
-    const PagesReportWriter* pages_ = nullptr;
-    const PaperReportWriter* paper_ = nullptr;
     Totals totals_;
+    BillLine billSums_;  // of the bill's lines, checked to fit
     bool overflowed_ = false;
 };
 
