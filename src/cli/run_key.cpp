@@ -8,8 +8,8 @@
 namespace cli {
 namespace {
 
-// One field of the normal form: its name, its value, and a NUL that no name or value holds
-// unescaped (a value is never cut where another would begin: its length goes first).
+// One field of the normal form: its name, the length of its value, then the value, so that no
+// value can be read as the start of another field.
 void add(QByteArray& form, const char* name, const QByteArray& value) {
     form += name;
     form += '=';
