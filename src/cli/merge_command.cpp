@@ -201,6 +201,17 @@ private:
         // A shard line without its line end may have lost the last digits of its totals.
         const std::optional<ShardLine> line =
             last && records.ended() ? parseShardLine(report.format, *last) : std::nullopt;
+        // A whole last line that begins as a shard line but is none: an older orvinta-count's
+        // (without its digest), or one changed.
+        const QByteArrayView start = report.format == ReportFormat::Csv
+                                         ? QByteArrayView("#shard,")
+                                         : QByteArrayView("{\"shard\": ");
+        if (!line && last && records.ended() && last->startsWith(start)) {
+            complain(path, QStringLiteral("its shard line is none that this orvinta-count writes "
+                                          "(one of an older orvinta-count, without its digest, "
+                                          "or one changed): count the shard again"));
+            return std::nullopt;
+        }
         if (!line) {
             complain(path, QStringLiteral("cut short, or not the report of a shard: it does not "
                                           "end with a shard line (orvinta-count --shard)"));

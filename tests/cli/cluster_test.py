@@ -290,7 +290,8 @@ def case_merge(work):
     with open(older, "wb") as f:
         f.write(text)
     status, out, err = run(["--merge", older] + reports[1:])
-    check(status == 1 and stripped == 1 and out == b"" and b"older.csv: cut short" in err,
+    check(status == 1 and stripped == 1 and out == b"" and
+          b"older.csv: its shard line is none that this orvinta-count writes" in err,
           "an older shard line: %d %r" % (status, err))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
@@ -402,7 +403,7 @@ def case_merge(work):
          b"nul.json: not a report of orvinta-count: row 1"),
         ("N too large", [edited("huge.csv", resealed(whole.replace(b"#shard,2/4,",
                                                                    b"#shard,2/2147483647,")))],
-         b"huge.csv: cut short, or not the report of a shard"),
+         b"huge.csv: its shard line is none that this orvinta-count writes"),
     ]
     refused += behind
     for name, given, said in refused:
