@@ -311,10 +311,12 @@ private:
             const bool rejectedFile = verdict && verdict->rejected();
             if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
+            const imaging::CheckNotes& notes = count.notes();
+            if (notes.notChecked) failures_->notChecked(path(), *notes.notChecked);
             if (fileRows || (listed && rejectedFile)) {
-                report_->fileRow({path(), count.pages(), QString(), options_.check,
+                report_->fileRow({path(), count.pages(), QString(), count.checked(),
                                   count.otherImages(), &count.images(),
-                                  verdict ? &*verdict : nullptr});
+                                  verdict ? &*verdict : nullptr, &notes});
             }
         } else {
             ++row.errors;

@@ -372,23 +372,18 @@ private:
                                                   : jsonRecordFields(row);
     }
 
-    // The columns of CSV reports without a header, from their rows: how many fields a row has,
-    // and the first field before the last (the name's bytes) that is not empty, which tells a
-    // pages report's column of the check (a check's name) from that of the rules (a reason).
+    // The columns of CSV reports without a header, from how many fields their rows have.
     std::vector<QByteArray> headerlessColumns(ReportKind kind,
                                               const std::vector<ShardReport>& reports) {
         std::size_t fieldCount = 0;
-        QByteArray lastField;
         for (const ShardReport& report : reports) {
             forEachRow(report, [&](const QByteArray& row, std::int64_t) {
-                const std::vector<QByteArray> fields = csvFields(row);
-                if (fieldCount == 0) fieldCount = fields.size();
-                if (fields.size() >= 2) lastField = fields[fields.size() - 2];
-                return lastField.isEmpty();
+                fieldCount = csvFields(row).size();
+                return false;
             });
-            if (fieldCount != 0 && !lastField.isEmpty()) break;
+            if (fieldCount != 0) break;
         }
-        return csvColumns(kind, fieldCount, lastField);
+        return csvColumns(kind, fieldCount);
     }
 
     // Reads every row once before anything is written, so that a report with a row that is

@@ -253,22 +253,80 @@ private:
     }
 
     void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
+        if (applyFlag(definition.id) || applyKeyword(definition.id, value) ||
+            applyFileName(definition, value))
+            return;
         switch (definition.id) {
-            case Id::Recursive:
-                options_.recursive = true;
-                break;
-            case Id::OneFileSystem:
-                options_.oneFileSystem = true;
-                break;
-            case Id::FilesFrom:
-                if (nonEmpty(definition, *value)) options_.filesFrom = *value;
-                break;
-            case Id::Null:
-                options_.nullSeparated = true;
-                break;
             case Id::Jobs:
                 applyJobs(*value);
                 break;
+            case Id::MaxPixels:
+                applyMaxPixels(*value);
+                break;
+            case Id::Require:
+                if (auto error = addRules(*value, options_.rules)) error_ = *error;
+                break;
+            case Id::RequireFile:
+                applyRuleFile(*value);
+                break;
+            case Id::Help:
+                if (!request_) request_ = Request::Help;
+                break;
+            case Id::Version:
+            case Id::VersionLetter:
+                if (!request_) request_ = Request::Version;
+                break;
+            case Id::MaxDepth:
+                applyMaxDepth(*value);
+                break;
+            case Id::Exclude:
+                options_.excluded.push_back(platform::encodeFileName(*value));
+                break;
+            case Id::Shard:
+                options_.shard = parseShard(*value);
+                if (!options_.shard)
+                    error_ =
+                        QStringLiteral("invalid shard '%1' (K/N, with 1 <= K <= N)").arg(*value);
+                break;
+            default:  // a flag, keyword or file name, applied above
+                break;
+        }
+    }
+
+    // An option without a value that sets a member: whether id is one.
+    bool applyFlag(Id id) {
+        struct Flag {
+            Id id;
+            bool Options::*member;
+            bool value;
+        };
+        static constexpr Flag kFlags[] = {
+            {Id::Recursive, &Options::recursive, true},
+            {Id::OneFileSystem, &Options::oneFileSystem, true},
+            {Id::Null, &Options::nullSeparated, true},
+            {Id::LogRejected, &Options::logRejected, true},
+            {Id::Quiet, &Options::quiet, true},
+            {Id::Trace, &Options::trace, true},
+            {Id::CsvBom, &Options::csvBom, true},
+            {Id::NoHeader, &Options::header, false},
+            {Id::Summarize, &Options::summarize, true},
+            {Id::List, &Options::list, true},
+            {Id::Print0, &Options::listNullEnded, true},
+            {Id::Merge, &Options::merge, true},
+        };
+        for (const Flag& flag : kFlags) {
+            if (flag.id != id) continue;
+            options_.*flag.member = flag.value;
+            return true;
+        }
+        if (id != Id::Progress && id != Id::NoProgress) return false;
+        options_.progress = id == Id::Progress ? ProgressChoice::Always : ProgressChoice::Never;
+        return true;
+    }
+
+    // An option whose value is one of a few words: whether id is one.
+    bool applyKeyword(Id id, const std::optional<QString>& value) {
+        switch (id) {
             case Id::Report:
                 if (auto kind = keyword(*value, "report",
                                         std::array{std::pair{"folders", ReportKind::Folders},
@@ -278,7 +336,7 @@ private:
                                         error_))
                     options_.report = *kind;
                 options_.reportGiven = true;
-                break;
+                return true;
             case Id::Format:
                 if (auto format = keyword(*value, "format",
                                           std::array{std::pair{"text", ReportFormat::Text},
@@ -287,8 +345,16 @@ private:
                                                      std::pair{"xlsx", ReportFormat::Xlsx}},
                                           error_))
                     options_.format = *format;
-                break;
+                return true;
+            case Id::Totals:
+                if (auto totals = keyword(*value, "totals",
+                                          std::array{std::pair{"own", TotalsKind::Own},
+                                                     std::pair{"tree", TotalsKind::Tree}},
+                                          error_))
+                    options_.totals = *totals;
+                return true;
             case Id::Verify:
+                // Bare, it is the check of extents; with a value, the check it names.
                 options_.verifyWithoutCheck = !value;
                 if (!value) {
                     options_.check = imaging::Check::Extents;
@@ -299,85 +365,33 @@ private:
                                        error_)) {
                     options_.check = *check;
                 }
-                break;
-            case Id::MaxPixels:
-                applyMaxPixels(*value);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // An option whose value names a file: whether definition is one.
+    bool applyFileName(const OptionDefinition& definition, const std::optional<QString>& value) {
+        std::optional<QString>* member = nullptr;
+        switch (definition.id) {
+            case Id::FilesFrom:
+                member = &options_.filesFrom;
                 break;
             case Id::Log:
-                if (nonEmpty(definition, *value)) options_.logFile = *value;
-                break;
-            case Id::Require:
-                if (auto error = addRules(*value, options_.rules)) error_ = *error;
-                break;
-            case Id::RequireFile:
-                applyRuleFile(*value);
-                break;
-            case Id::LogRejected:
-                options_.logRejected = true;
-                break;
-            case Id::Progress:
-                options_.progress = ProgressChoice::Always;
-                break;
-            case Id::NoProgress:
-                options_.progress = ProgressChoice::Never;
-                break;
-            case Id::Quiet:
-                options_.quiet = true;
-                break;
-            case Id::Trace:
-                options_.trace = true;
-                break;
-            case Id::Help:
-                if (!request_) request_ = Request::Help;
-                break;
-            case Id::Version:
-            case Id::VersionLetter:
-                if (!request_) request_ = Request::Version;
+                member = &options_.logFile;
                 break;
             case Id::Output:
-                if (nonEmpty(definition, *value)) options_.output = *value;
-                break;
-            case Id::CsvBom:
-                options_.csvBom = true;
-                break;
-            case Id::NoHeader:
-                options_.header = false;
-                break;
-            case Id::Summarize:
-                options_.summarize = true;
-                break;
-            case Id::Totals:
-                if (auto totals = keyword(*value, "totals",
-                                          std::array{std::pair{"own", TotalsKind::Own},
-                                                     std::pair{"tree", TotalsKind::Tree}},
-                                          error_))
-                    options_.totals = *totals;
-                break;
-            case Id::MaxDepth:
-                applyMaxDepth(*value);
-                break;
-            case Id::Exclude:
-                options_.excluded.push_back(platform::encodeFileName(*value));
+                member = &options_.output;
                 break;
             case Id::ExcludeFrom:
                 if (nonEmpty(definition, *value)) options_.excludeFrom.push_back(*value);
-                break;
-            case Id::List:
-                options_.list = true;
-                break;
-            case Id::Print0:
-                options_.listNullEnded = true;
-                break;
-            case Id::Shard:
-                options_.shard = parseShard(*value);
-                if (!options_.shard)
-                    error_ =
-                        QStringLiteral("invalid shard '%1' (K/N, with 1 <= K <= N)").arg(*value);
-                break;
-            case Id::Merge:
-                options_.merge = true;
-                break;
+                return true;
+            default:
+                return false;
         }
+        if (nonEmpty(definition, *value)) *member = *value;
+        return true;
     }
 
     // --merge reads reports: what would choose what to count has no place beside it.

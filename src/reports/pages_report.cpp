@@ -81,7 +81,7 @@ public:
 private:
     template <typename Images>
     QByteArray rows(const FileRow& row, const Images& images) const {
-        const QByteArray path = readableName(row.path) + '\n';
+        const QByteArray path = readableName(row.path) + checkNote(row.notes) + '\n';
         return eachImage(images, [&](RowText& out, const Images& of, std::size_t image) {
             std::size_t i = 0;
             of.fields(image, [&](std::string_view text) { cell(out, kColumns[i++], text); });

@@ -46,6 +46,19 @@ void ReportCells::file(const FileRow& row, const QString& reasons, RowCells& cel
     }
     cells.bytes();
     if (shape_.rejected) cells.value(reasons);
+    checkNotes(row, cells);
+}
+
+void ReportCells::checkNotes(const FileRow& row, RowCells& cells) const {
+    if (shape_.check == imaging::Check::Count) return;
+    if (row.notes && row.notes->emptyBlocks > 0)
+        cells.integer(row.notes->emptyBlocks);
+    else
+        cells.absent();
+    if (row.notes && row.notes->notChecked)
+        cells.value(*row.notes->notChecked);
+    else
+        cells.absent();
 }
 
 void ReportCells::failedImage(const FileRow& row, RowCells& cells) const {
@@ -55,6 +68,7 @@ void ReportCells::failedImage(const FileRow& row, RowCells& cells) const {
     if (shape_.check != imaging::Check::Count) cells.absent();
     if (shape_.rejected) cells.absent();
     cells.bytes();
+    checkNotes(row, cells);
 }
 
 void ReportCells::billLine(const QString& folder, const BillLine& line, RowCells& cells) const {

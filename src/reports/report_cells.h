@@ -37,11 +37,15 @@ public:
             cells.value(reasons);
         }
         cells.bytes();
+        checkNotes(row, cells);
     }
     // A line of folder's bill in the report of paper.
     void billLine(const QString& folder, const BillLine& line, RowCells& cells) const;
 
 private:
+    // The notes of the check of image data, with a check asked for.
+    void checkNotes(const FileRow& row, RowCells& cells) const;
+
     const ReportShape shape_;
 };
 

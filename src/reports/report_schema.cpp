@@ -44,6 +44,12 @@ std::vector<Column> linked(std::vector<Column> columns) {
     return columns;
 }
 
+// What a check of the image data found besides its verdict: the empty blocks of a sparse file,
+// and why a page could not be checked by this build.
+void appendCheckNotes(std::vector<Column>& columns) {
+    columns.insert(columns.end(), {{"empty_blocks", Type::Integer}, {"not_checked", Type::Text}});
+}
+
 std::vector<Column> folderColumns(const ReportShape& shape) {
     std::vector<Column> columns{{"folder", Type::Name},
                                 {"files", Type::Integer},
@@ -65,6 +71,7 @@ std::vector<Column> fileColumns(const ReportShape& shape) {
         {"path", Type::Name},     {"pages", Type::Integer},        {"error", Type::Text},
         {"verified", Type::Word}, {"other_images", Type::Integer}, {"path_bytes", Type::Bytes}};
     if (shape.rejected) columns.push_back({"rejected", Type::Text});
+    if (shape.check != imaging::Check::Count) appendCheckNotes(columns);
     return columns;
 }
 
@@ -75,6 +82,7 @@ std::vector<Column> pageColumns(const ReportShape& shape) {
     if (shape.check != imaging::Check::Count) columns.push_back({"verified", Type::Word});
     if (shape.rejected) columns.push_back({"rejected", Type::Text});
     columns.push_back({"path_bytes", Type::Bytes});
+    if (shape.check != imaging::Check::Count) appendCheckNotes(columns);
     return columns;
 }
 

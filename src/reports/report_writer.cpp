@@ -76,7 +76,7 @@ public:
         }
         return column(number(*row.pages)) +
                QByteArray(checkName(row.verified)).leftJustified(10, ' ') + readableName(row.path) +
-               otherImagesNote(row.otherImages) + '\n';
+               otherImagesNote(row.otherImages) + checkNote(row.notes) + '\n';
     }
     QByteArray total(const Totals& totals) const override {
         if (totals.rows < 2 && !totals.interrupted) return {};
@@ -96,6 +96,15 @@ private:
 QByteArray otherImagesNote(std::int64_t otherImages) {
     if (otherImages == 0) return {};
     return " (+" + number(otherImages) + (otherImages == 1 ? " other image)" : " other images)");
+}
+
+QByteArray checkNote(const imaging::CheckNotes* notes) {
+    if (!notes) return {};
+    QByteArray note;
+    if (notes->emptyBlocks > 0)
+        note += " (sparse: " + counted(notes->emptyBlocks, "empty block", "empty blocks") + ')';
+    if (notes->notChecked) note += " (not checked: " + readableName(*notes->notChecked) + ')';
+    return note;
 }
 
 QByteArray shapedHeader(ReportFormat format, const ReportShape& shape, const QByteArray& header) {

@@ -16,6 +16,7 @@
 
 #include "imaging/check.h"
 #include "imaging/image_facts.h"
+#include "imaging/page_count.h"
 #include "reports/paper_tally.h"
 #include "reports/report_kind.h"
 #include "rules/acceptance_rules.h"
@@ -60,6 +61,9 @@ struct FileRow {
     const std::vector<imaging::ImageFacts>* images = nullptr;
     // Why the rules reject the file; null without rules.
     const Verdict* verdict = nullptr;
+    // What the check of image data found besides (empty blocks, a page not checked); null for
+    // none.
+    const imaging::CheckNotes* notes = nullptr;
 };
 
 // The sums of the rows written.
@@ -164,6 +168,10 @@ QByteArray otherImagesNote(std::int64_t otherImages);
 // The lines of a folder's row in the bill: its own pages and files not counted, or with
 // --totals=tree those of its whole sub-tree.
 std::vector<BillLine> billLinesOf(const FolderRow& row);
+
+// How a text row shows what the check found besides: nothing, or " (sparse: N empty blocks)"
+// and " (not checked: REASON)".
+QByteArray checkNote(const imaging::CheckNotes* notes);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);

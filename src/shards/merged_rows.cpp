@@ -94,8 +94,22 @@ struct ReadRow {
     QString rejected;       // files: the rules' reasons
     ImageFieldTexts image;  // pages: an image's row
     bool isImage = false;
-    BillLine bill;  // paper: a line of a folder's bill
+    BillLine bill;              // paper: a line of a folder's bill
+    imaging::CheckNotes notes;  // files, pages: what the check of image data found besides
 };
+
+// The notes of the check of image data, where a report has them; false for a count that is no
+// count.
+bool readNotes(const RecordFields& fields, ReadRow& read) {
+    if (has(fields, "empty_blocks")) {
+        const auto blocks = countOf(fields, "empty_blocks");
+        if (!blocks || *blocks == 0) return false;
+        read.notes.emptyBlocks = *blocks;
+    }
+    if (has(fields, "not_checked")) read.notes.notChecked = textOf(fields, "not_checked");
+    if (read.notes.emptyBlocks > 0 || read.notes.notChecked) read.file.notes = &read.notes;
+    return true;
+}
 
 bool readFolder(const RecordFields& fields, ReadRow& read) {
     FolderRow& row = read.folder;
@@ -147,7 +161,7 @@ bool readFile(const RecordFields& fields, ReadRow& read) {
     row.otherImages = *others;
     row.verified = *verified;
     read.rejected = textOf(fields, "rejected");
-    return true;
+    return readNotes(fields, read);
 }
 
 // The names of an image's fields after its path.
@@ -181,7 +195,7 @@ bool readImage(const RecordFields& fields, ReadRow& read) {
         read.file.verified = *verified;
     }
     read.image.rejected = textOf(fields, "rejected").toUtf8();
-    return true;
+    return readNotes(fields, read);
 }
 
 // An amount of a bill's line with its places of decimals, as a count writes it.
@@ -267,15 +281,13 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
     return fields;
 }
 
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView beforeBytes) {
-    // The shapes that a report of kind can have: only the pages report has two of the same
-    // number of columns, one with the check's column and one with the rules'.
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
+    // The shapes that a report of kind can have, each with a number of columns of its own.
     for (const bool tree : {false, true}) {
         for (const bool rejected : {false, true}) {
             for (const bool verified : {false, true}) {
                 if ((tree && kind != ReportKind::Folders) ||
-                    (verified && kind != ReportKind::Pages))
+                    (verified && kind != ReportKind::Pages && kind != ReportKind::Files))
                     continue;
                 ReportShape shape;
                 shape.treeTotals = tree;
@@ -283,8 +295,6 @@ std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
                 shape.check = verified ? imaging::Check::Extents : imaging::Check::Count;
                 const std::vector<Column> columns = reportColumns(kind, shape);
                 if (columns.size() != fieldCount) continue;
-                if (verified != rejected && verified != checkOf(decoded(beforeBytes)).has_value())
-                    continue;
                 return columnNamesOf(columns);
             }
         }
@@ -299,8 +309,10 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
         return std::find(names.begin(), names.end(), QByteArray(name)) != names.end();
     };
     shape.rejected = named("rejected");
-    // The pages report tells what each file passed only when more than the count was asked.
-    if (kind == ReportKind::Pages && named("verified")) shape.check = imaging::Check::Extents;
+    // The pages report tells what each file passed only when more than the count was asked,
+    // and both the notes of that check.
+    if ((kind == ReportKind::Pages && named("verified")) || named("not_checked"))
+        shape.check = imaging::Check::Extents;
     return shape;
 }
 

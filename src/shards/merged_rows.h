@@ -39,11 +39,8 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
 // The columns of a CSV report of kind that has no header (--no-header), by the number of fields
-// in its rows; beforeBytes, the first field before the last (the name's bytes) of its rows that
-// is not empty, tells which one column a pages report has beyond its own: the check's (a
-// check's name) or the rules'.
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView beforeBytes = {});
+// in its rows: each shape of a kind's report has a number of columns of its own.
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount);
 
 // What a report holds beyond its kind, as the names of its fields show it.
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names);

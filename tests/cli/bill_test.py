@@ -105,6 +105,7 @@ def test_every_kind_in_every_format(work, root):
                   "%s in %s: the name of a formula is kept" % (kind, fmt))
             if fmt == "csv":
                 check("rejected" in rows[0], "%s in csv: no rejected column" % kind)
+                csv_header = list(rows[0].keys())
             if kind == "files":
                 reasons = [r["rejected"] for r in rows if r.get("rejected")]
                 check(reasons == ["page 1: resolution 200x200 per inch, required >= 300"],
@@ -116,7 +117,7 @@ def test_every_kind_in_every_format(work, root):
         book = openpyxl.load_workbook(os.fsdecode(book_path))
         sheet = book.worksheets[0]
         header = [c.value for c in sheet[1]]
-        check(status == 1 and "rejected" in header, "%s as xlsx: %d %r %r" % (kind, status, err,
+        check(status == 1 and header == csv_header, "%s as xlsx: %d %r %r" % (kind, status, err,
                                                                              header))
         key = NAME_KEY[kind]
         column, encoded = header.index(key), header.index(key + "_bytes")

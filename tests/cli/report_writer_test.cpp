@@ -202,8 +202,9 @@ TEST(ReportWriterTest, PagesInEachFormat) {
     // With a check of the data, what each file passed.
     const auto verified = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv,
                                                 {.check = imaging::Check::Extents});
-    EXPECT_TRUE(verified->header().endsWith(",error,verified,path_bytes\r\n"));
-    EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents,\r\n"));
+    EXPECT_TRUE(
+        verified->header().endsWith(",error,verified,path_bytes,empty_blocks,not_checked\r\n"));
+    EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents,,,\r\n"));
 
     const auto json = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Json);
     EXPECT_EQ(json->fileRow(counted).split('\n').at(1),
