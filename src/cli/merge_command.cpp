@@ -22,6 +22,7 @@
 #include "shards/walk_order.h"
 #include "system/error.h"
 #include "system/file_name.h"
+#include "system/process_limits.h"
 #include "walk/shard.h"
 
 namespace cli {
@@ -129,6 +130,15 @@ public:
         if (options_.output && writesOverAReport(reports)) return kExitUsage;
         const std::optional<ReportShape> shape = check(reports);
         if (!shape) return kExitFailures;
+        // The reports are read side by side, each open to the end, with the output and a
+        // workbook's module beside them: refused before anything is written.
+        if (const std::size_t left = platform::descriptorsLeft(); left < reports.size() + 4) {
+            complain(QStringLiteral("the %1 reports are merged side by side, each open, and only "
+                                    "%2 more files may be open (ulimit -n): raise the limit")
+                         .arg(reports.size())
+                         .arg(left));
+            return kExitReportIncomplete;
+        }
         // A workbook that cannot be written leaves the file that -o names as it was.
         if (options_.format == ReportFormat::Xlsx) {
             if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty()) {

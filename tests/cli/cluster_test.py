@@ -9,6 +9,7 @@ import csv
 import io
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -409,6 +410,14 @@ def case_merge(work):
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # The reports are read side by side: a limit of open files too low for them is named before
+    # anything is written.
+    limited = subprocess.run([PROGRAM, "--merge", "--format=csv"] + reports, capture_output=True,
+                             timeout=60, env=environment(),
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (9, 9)))
+    check(limited.returncode == 3 and limited.stdout == b"" and
+          b"the 4 reports are merged side by side" in limited.stderr,
+          "merge under ulimit -n 9: %d %r" % (limited.returncode, limited.stderr))
     # The run key is the count's, not its command line's: options in any order are one count;
     # a rules file of the same name with other rules is another.
     rules = os.path.join(folder, "rules.txt")
