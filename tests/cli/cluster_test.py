@@ -201,7 +201,7 @@ def case_shards(work):
                                  for k in range(1, 6)).splitlines())
         check(listed == sorted(run(["-r", "--list"] + given)[1].splitlines()),
               "%r named beside its folder: --list" % given)
-    for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
+    for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", "", "01/3", "1/65537"):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
               % (bad, status, err))
