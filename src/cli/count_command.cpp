@@ -280,13 +280,12 @@ private:
         pendingNamed_.reset();
     }
 
-    // The size of the first page of folder (by its identity) that a same-size = folder rule
+    // The first page of folder (by its identity) that a same-size or same-paper = folder rule
     // compares the folder's pages with. A folder's files may come in more than one row: a list
     // that find writes names a folder's files around those of its sub-folders.
-    std::optional<PixelSize>& folderFirstSize(FolderRow& row,
-                                              const platform::FolderIdentity& folder) {
-        if (!comparesFolders_ || !folder.known()) return row.firstPageSize;
-        return folderFirstSizes_[folder];
+    FirstPage& folderFirstPage(FolderRow& row, const platform::FolderIdentity& folder) {
+        if (!comparesFolders_ || !folder.known()) return row.firstPage;
+        return folderFirstPages_[folder];
     }
 
     // path gives the file's path, which a folder report of good files never needs: not making
@@ -305,7 +304,7 @@ private:
             row.otherImages += count.otherImages();
             std::optional<Verdict> verdict;
             if (!options_.rules.empty()) {
-                verdict = checkFile(options_.rules, count, folderFirstSize(row, folder));
+                verdict = checkFile(options_.rules, count, folderFirstPage(row, folder));
                 if (verdict->rejected()) rejected(row, path(), *verdict);
             }
             const bool rejectedFile = verdict && verdict->rejected();
@@ -387,7 +386,7 @@ private:
     std::optional<FolderRow> pendingNamed_;
     std::int64_t pendingGiven_ = 0;  // the place of its first file among the paths given
     const bool comparesFolders_ = comparesFolders(options_.rules);
-    std::map<platform::FolderIdentity, std::optional<PixelSize>> folderFirstSizes_;
+    std::map<platform::FolderIdentity, FirstPage> folderFirstPages_;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;

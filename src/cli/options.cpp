@@ -408,8 +408,8 @@ private:
         // spread over several: each would take its own part's first page for the folder's.
         if (options_.shard && options_.filesFrom && comparesFolders(options_.rules)) {
             error_ = QStringLiteral(
-                "--shard splits a --files-from list path by path: same-size = folder would "
-                "compare each shard's part of a folder on its own");
+                "--shard splits a --files-from list path by path: same-size or same-paper = "
+                "folder would compare each shard's part of a folder on its own");
             return;
         }
         // Only the CSV and JSON Lines reports end with the shard line that a merge reads.
@@ -558,8 +558,9 @@ QString helpText() {
         "                         reject each counted file that breaks a RULE, such\n"
         "                           as 'resolution >= 300', 'colour = bilevel, grey',\n"
         "                           'bits = 1, 8', 'compression = none, lzw', 'paper = A4',\n"
-        "                           'pages <= 500', 'other-images = 0' or\n"
-        "                           'same-size = file' (or folder)\n"
+        "                           'compression != jpeg', 'pages <= 500',\n"
+        "                           'other-images = 0', 'same-size = file' (or folder)\n"
+        "                           or 'same-paper = folder' (or file)\n"
         "      --require-file=FILE\n"
         "                         the rules of FILE, one a line ('#' comments)\n"
         "      --log-rejected     with --log, also append the line of each rejected file\n"

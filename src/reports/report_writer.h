@@ -46,7 +46,7 @@ struct FolderRow {
     std::int64_t otherImages = 0;
     PaperTally paper{};         // the pages by paper and colour, for the paper report
     std::int64_t rejected = 0;  // files counted but rejected by the rules
-    std::optional<PixelSize> firstPageSize{};  // of the folder's first page, for same-size
+    FirstPage firstPage{};      // of the folder, for same-size and same-paper
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path

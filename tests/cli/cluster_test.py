@@ -209,12 +209,27 @@ def case_shards(work):
     for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
         status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
         check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
-    # Without --shard, no shard line; an interrupted or failed count writes none either.
+    # Without --shard, no shard line (nor for a shard cut short: the interrupt case of
+    # orvinta_count_test.py).
     _, out, _ = run(["-q", "-r", "--format=csv", tree])
     check(b"#shard" not in out, "no shard line without --shard")
     _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
     check(out.splitlines()[-1].startswith(b'{"shard": "2/2", "report": "folders", "rows": '),
           "JSON shard line: %r" % out.splitlines()[-1])
+    # Each total under its own name: two damaged files, a folder that cannot be read, a
+    # rejected file of two pages (the run, a hash of the command line, and the digest left out).
+    small = os.path.join(work, b"small")
+    os.makedirs(small)
+    tiff(os.path.join(small, b"two.tif"), 2)
+    for name in (b"bad1.tif", b"bad2.tif"):
+        with open(os.path.join(small, name), "wb") as f:
+            f.write(b"II*\x00" + (1000).to_bytes(4, "little"))
+    _, out, _ = run(["-q", "--format=csv", "--shard=1/1", "--require=pages <= 1", small,
+                     os.path.join(work, b"gone")])
+    line = re.sub(rb",[0-9a-f]{16},", b",RUN,", out.split(b"\r\n")[-2])
+    line = re.sub(rb",digest=[0-9a-f]{16}$", b"", line)
+    check(line == b"#shard,1/1,folders,2,RUN,total_rows=2,files=3,pages=2,errors=2,unread=1,"
+          b"repeats=0,other_images=0,rejected=1", "the shard line's totals: %r" % line)
 
 
 def case_merge(work):
@@ -282,18 +297,28 @@ def case_merge(work):
     status, files_text, _ = run(["--merge"] + json_reports)
     check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
           "merged files text: its total %r" % files_text.splitlines()[-1:])
-    # A shard line without its totals and digest (as the first builds with --shard wrote it)
-    # binds no rows: refused.
-    with open(reports[0], "rb") as f:
-        text, stripped = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
-                                 rb"\1", f.read())
-    older = os.path.join(folder, "older.csv")
-    with open(older, "wb") as f:
-        f.write(text)
-    status, out, err = run(["--merge", older] + reports[1:])
-    check(status == 1 and stripped == 1 and out == b"" and
-          b"older.csv: its shard line is none that this orvinta-count writes" in err,
-          "an older shard line: %d %r" % (status, err))
+    # Shard lines without their totals and digest (as the first builds with --shard wrote them)
+    # bind no rows: refused, of every kind.
+    def without_totals(reports, name):
+        older = []
+        for k, report in enumerate(reports):
+            with open(report, "rb") as f:
+                text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                                  rb"\1", f.read())
+            check(n == 1, "%s: no totals to take out" % report)
+            older.append(os.path.join(folder, name % k))
+            with open(older[-1], "wb") as f:
+                f.write(text)
+        return older
+
+    pages = shard_reports(tree, 3, ["--report=pages"], folder, "pages-%d.csv")
+    for given in (without_totals(reports, "older-%d.csv"),
+                  without_totals(pages, "older-pages-%d.csv")):
+        status, out, err = run(["--merge"] + given)
+        check(status == 1 and out == b"" and
+              b"older-0.csv: its shard line is none that this orvinta-count writes" in
+              err.replace(b"older-pages-", b"older-"),
+              "older shard lines: %d %r" % (status, err))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
@@ -407,9 +432,19 @@ def case_merge(work):
          b"huge.csv: its shard line is none that this orvinta-count writes"),
     ]
     refused += behind
+    # The shards of another tree, alike in every folder but the one named, are another count.
+    other = os.path.join(work, b"other")
+    shutil.copytree(tree, other, symlinks=True)
+    other_shard = shard_reports(other, 4, [], folder, "other-%d.csv")[1]
+    refused.append(("another tree", [reports[0], other_shard] + reports[2:],
+                    (other_shard + ": the report of another count").encode()))
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # How many files a job reads at once is no part of what it counts.
+    jobs = [shard_reports(tree, 2, ["-j%d" % j], folder, "j%d-%%d.csv" % j)[j - 1] for j in (1, 2)]
+    status, out, err = run(["--merge", "--format=csv"] + jobs)
+    check(status == 0 and rows(out) == rows(one), "shards of -j1 and -j2: %d %r" % (status, err))
     # The reports are read side by side: a limit of open files too low for them is named before
     # anything is written.
     limited = subprocess.run([PROGRAM, "--merge", "--format=csv"] + reports, capture_output=True,

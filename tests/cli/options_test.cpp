@@ -134,9 +134,9 @@ TEST(OptionsTest, UsageErrors) {
          "--summarize, --totals and --max-depth are for --report=folders and --report=paper"},
         {{"--csv-bom"}, "--csv-bom is for --format=csv"},
         // A folder's listed files may fall to several shards; each would check its own part.
-        {{"--shard=1/2", "--files-from=list", "--require=same-size = folder"},
-         "--shard splits a --files-from list path by path: same-size = folder would compare "
-         "each shard's part of a folder on its own"},
+        {{"--shard=1/2", "--files-from=list", "--require=same-paper = folder"},
+         "--shard splits a --files-from list path by path: same-size or same-paper = folder "
+         "would compare each shard's part of a folder on its own"},
         {{"-z"},
          "-z, --print0 is for --list (a list read with --files-from ends its paths with "
          "NUL with -0)"},

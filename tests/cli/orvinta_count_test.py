@@ -422,9 +422,12 @@ def case_interrupt(work):
     text_row = (rb" {9}2  count     large/scan\d{5}\.tif\n"
                 rb"| +\d+ {12}total, interrupted: \d+ files?, 0 errors\n")
     csv_row = rb"large/scan\d{5}\.tif,2,,count,0,\r\n"
+    # A shard cut short writes no shard line, so that a merge takes it for one cut short.
     for args, rows, stop in ((["--report=files", "--format=csv"], csv_row, signal.SIGINT),
                              (["--report=files"], text_row, signal.SIGINT),
-                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM)):
+                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM),
+                             (["--report=files", "--format=csv", "--shard=1/1"], csv_row,
+                              signal.SIGINT)):
         name = signal.Signals(stop).name.encode()
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,
@@ -440,8 +443,8 @@ def case_interrupt(work):
         check(status == 128 + stop, "%s: status %d" % (name, status))
         check(seconds < 1.0 + 1.0, "%s: it took %.1f s to stop" % (name, seconds))
         check(1 < len(lines) < 20000, "%s mid-count: %d lines" % (name, len(lines)))
-        check(all(re.fullmatch(rows, line) for line in lines[1:]),
-              "%s: every line whole: %r" % (name, lines[-3:]))
+        check(all(re.fullmatch(rows, line) for line in lines[1:]) and b"#shard" not in out,
+              "%s: every line whole, no shard line: %r" % (name, lines[-3:]))
         # Counted in many workers at once, the rows still come in the folder's order.
         numbers = [int(m.group(1)) for m in (re.search(rb"scan(\d{5})", l) for l in lines) if m]
         check(numbers == list(range(len(numbers))), "%s: the rows in order" % name)
@@ -855,6 +858,13 @@ def case_repeats(work):
           stderr.endswith(b"orvinta-count: 5 repeats left out: a file or folder reached again "
                           b"is counted once\n"),
           "files and a folder named after their folder: %r %r" % (stdout, stderr))
+    # A hidden file, which its folder's walk leaves out, named beside the folder: no repeat.
+    os.makedirs(os.path.join(work, "box"))
+    for name in ("a.tif", ".h.tif"):
+        tiff(os.path.join(work, "box", name))
+    got, stdout, stderr = run(["--format=csv", "box", "box/.h.tif"], cwd=work)
+    check(got == 0 and csv_rows(stdout) == ["box,1,1,0,0,,", "box,1,1,0,0,,"] and stderr == b"",
+          "a hidden file named beside its folder: %r %r" % (stdout, stderr))
 
 
 def case_list(work):
