@@ -93,11 +93,6 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Merge, "merge", 0, Argument::None},
 };
 
-// The options that change how a count runs or is watched, not its rows: the shards of one split
-// count may differ in them.
-constexpr std::array kOptionsOutsideTheRunKey{Id::Jobs,  Id::Log,   Id::Progress, Id::NoProgress,
-                                              Id::Quiet, Id::Shard, Id::Output,   Id::Trace};
-
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
 // The largest --max-depth accepted: deeper than any tree a path can reach.
@@ -134,7 +129,6 @@ public:
                                         static_cast<std::size_t>(argument.size()));
             if (operandsOnly || view == "-" || !view.starts_with('-')) {
                 options_.paths.push_back(text(view));
-                runKey_ += argument + '\0';
             } else if (view == "--") {
                 operandsOnly = true;
             } else if (view.starts_with("--")) {
@@ -147,8 +141,6 @@ public:
         if (error_.isEmpty()) checkMerge();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
-        options_.runKey = QByteArray::number(static_cast<qulonglong>(shardHash(runKey_)), 16)
-                              .rightJustified(16, '0');
         return options_;
     }
 
@@ -269,7 +261,6 @@ private:
     }
 
     void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
-        addToRunKey(definition, value);
         if (applyFlag(definition.id) || applyKeyword(definition.id, value) ||
             applyFileName(definition, value))
             return;
@@ -308,17 +299,6 @@ private:
             default:  // a flag, keyword or file name, applied above
                 break;
         }
-    }
-
-    // The arguments that decide the rows, in the order given.
-    void addToRunKey(const OptionDefinition& definition, const std::optional<QString>& value) {
-        if (std::find(kOptionsOutsideTheRunKey.begin(), kOptionsOutsideTheRunKey.end(),
-                      definition.id) != kOptionsOutsideTheRunKey.end())
-            return;
-        runKey_ += definition.name ? QByteArray("--") + definition.name
-                                   : QByteArray("-") + definition.shortName;
-        if (value) runKey_ += '=' + platform::encodeFileName(*value);
-        runKey_ += '\0';
     }
 
     // An option without a value that sets a member: whether id is one.
@@ -441,6 +421,14 @@ private:
                 "folder would compare each shard's part of a folder on its own");
             return;
         }
+        // Only the CSV and JSON Lines reports end with the shard line that a merge reads.
+        if (options_.shard && !options_.merge && !options_.list &&
+            (options_.format == ReportFormat::Text || options_.format == ReportFormat::Xlsx)) {
+            error_ = QStringLiteral(
+                "--shard writes a report for --merge: give --format=csv or --format=json (the "
+                "merge writes the text or the workbook)");
+            return;
+        }
         if (!options_.merge) return;
         if (options_.shard) {
             error_ = QStringLiteral("--merge and --shard cannot be given together");
@@ -520,7 +508,6 @@ private:
     Options options_;
     std::optional<Request> request_;
     QString error_;
-    QByteArray runKey_;
 };
 
 }  // namespace
@@ -600,11 +587,12 @@ QString helpText() {
         "                           place, deep or spread over the cores) and why\n"
         "\n"
         "A count split over jobs:\n"
-        "      --shard=K/N        count only the folders (and listed paths) of shard K of N;\n"
-        "                           the N reports together hold every row once\n"
+        "      --shard=K/N        count only the folders (and listed paths) of shard K of N,\n"
+        "                           as CSV or JSON for --merge; the N reports together hold\n"
+        "                           every row once\n"
         "      --merge REPORT...  check the CSV or JSON reports of shards 1 to N of one\n"
-        "                           split count ('-': standard input) and write them as one,\n"
-        "                           in the --format given\n"
+        "                           split count ('-': standard input) and write them as one\n"
+        "                           run writes its report, in the --format given\n"
         "  -h, --help             display this help and exit\n"
         "  -V, -v, --version      output version information and exit\n"
         "\n"

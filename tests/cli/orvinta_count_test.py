@@ -764,7 +764,14 @@ def case_names(work):
         with open(os.path.join(work, "alone.xlsx"), "rb") as f:
             kept = f.read()
         check(done.returncode == 3 and b"cannot load the xlsx writer" in done.stderr and
-              kept == b"an earlier workbook", "xlsx without the module %s: %r %r" % (args, done, kept))
+              b"orvinta-xlsx.so" in done.stderr and kept == b"an earlier workbook",
+              "xlsx without the module %s: %r %r" % (args, done, kept))
+    # The module copied beside it, as docs/cluster.md tells for a host without the package.
+    shutil.copy(os.path.join(os.path.dirname(PROGRAM), "orvinta-xlsx.so"), alone)
+    done = subprocess.run([copied, "-q", "--format=xlsx", "-o", "alone.xlsx", "scans"], cwd=work,
+                          capture_output=True, timeout=60, env=quiet_env())
+    with open(os.path.join(work, "alone.xlsx"), "rb") as f:
+        check(done.returncode == 0 and f.read(2) == b"PK", "xlsx with the module beside: %r" % (done,))
 
 
 def make_batch(work):
