@@ -5,12 +5,13 @@
 // against the reference reader in this process ("cli warm/reference"), with the processor time
 // per file of each; 2,000 of them against exiftool's recursive CSV of PageCount ("cli/exiftool",
 // when exiftool is installed); the same tree as ten shards one after another against one run
-// ("cli shards/one"); the 20,000 files' report of files as an xlsx workbook against the
-// same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
-// parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
-// and with an xlsx report of every file. Makes the last one in the temporary folder and removes
-// it again. BENCH_CPUS (scripts/bench) pins the cores; CLI_BENCH_WARM_ONLY=1 ends it after the warm
-// lines, for a quicker look.
+// ("cli shards/one", on 200,000 files in 1,000 folders; the 20,000 files for information); the
+// 20,000 files' report of files as an xlsx workbook against the same as CSV ("xlsx/csv"); and a
+// tree of 1,000,000 empty files in 1,000 folders against the parallel reader ("cli
+// million/parallel"), with the program's peak memory, and with a CSV report and with an xlsx report
+// of every file. Makes the last one in the temporary folder and removes it again. BENCH_CPUS
+// (scripts/bench) pins the cores; CLI_BENCH_WARM_ONLY=1 ends it after the warm lines, for a quicker
+// look.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +43,8 @@ constexpr int kFilesPerFolder = 200;
 constexpr int kExiftoolFolders = 10;  // 2,000 files
 constexpr int kRounds = 9;
 constexpr int kMillionRounds = 3;
+constexpr int kShardRounds = 5;
+constexpr int kShardFolders = 1000;
 
 using bench::Finished;
 using bench::runProgram;
@@ -70,6 +73,31 @@ double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return counted == pages ? seconds : -1;
+}
+
+// The tree that shards are measured on, 200,000 files in 1,000 folders of 200, below root:
+// folder K's files are hard links to those of the warm tree's folder K mod 100 (given in files,
+// 200 a folder), so that it costs neither the disk nor the time to write them. Made once, then
+// reused (a hidden stamp, written last, tells).
+bool linkShardTree(const QString& root, const std::vector<QByteArray>& files) {
+    const QString stamp = root + QStringLiteral("/.complete-v1");
+    if (QFile::exists(stamp)) return true;
+    QDir(root).removeRecursively();
+    for (int folder = 0; folder < kShardFolders; ++folder) {
+        const QString path =
+            root + QStringLiteral("/folder%1").arg(folder, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(path)) return false;
+        const QByteArray prefix = QFile::encodeName(path) + "/file";
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const QByteArray& target =
+                files[static_cast<std::size_t>((folder % kFolders) * kFilesPerFolder + file)];
+            const QByteArray name =
+                prefix + QByteArray::number(file).rightJustified(5, '0') + ".tif";
+            if (::link(target.constData(), name.constData()) != 0) return false;
+        }
+    }
+    QFile done(stamp);
+    return done.open(QIODevice::WriteOnly);
 }
 
 // The million empty files, each a failure ("the file is empty") that the program names; their
@@ -195,23 +223,41 @@ int main() {
         if (const char* only = std::getenv("CLI_BENCH_WARM_ONLY"); only && *only == '1') return 0;
 
         // The same tree as ten shards one after another, their times summed: what the shards
-        // repeat is the listing of the whole tree.
+        // repeat is the listing of the whole tree and the program's start. At the sizes
+        // docs/cluster.md advises shards for (200,000 files in 1,000 folders), against one run;
+        // the 20,000 files' figure for information.
         constexpr int kShards = 10;
-        std::vector<double> shardRatios;
-        for (int round = 0; round < kRounds; ++round) {
-            double shards = 0;
-            for (int shard = 1; shard <= kShards; ++shard) {
-                const Finished part = runProgram(
-                    {program, "-r", "--format=csv",
-                     "--shard=" + std::to_string(shard) + "/" + std::to_string(kShards), tree});
-                if (part.status != 0) return 1;
-                shards += part.seconds;
+        const auto shardsAgainstOne = [&](const std::string& shardTree, int rounds) {
+            std::vector<double> shardRatios;
+            const std::vector<std::string> whole = {program, "-r", "--format=csv", shardTree};
+            for (int round = 0; round < rounds; ++round) {
+                double shards = 0;
+                for (int shard = 1; shard <= kShards; ++shard) {
+                    const Finished part = runProgram(
+                        {program, "-r", "--format=csv",
+                         "--shard=" + std::to_string(shard) + "/" + std::to_string(kShards),
+                         shardTree});
+                    if (part.status != 0) return -1.0;
+                    shards += part.seconds;
+                }
+                const Finished one = runProgram(whole);
+                if (one.status != 0) return -1.0;
+                shardRatios.push_back(shards / one.seconds);
             }
-            const Finished one = runProgram(count);
-            if (one.status != 0) return 1;
-            shardRatios.push_back(shards / one.seconds);
+            return bench::median(shardRatios);
+        };
+        const QString shardRoot = root + QStringLiteral("-shards");
+        if (!linkShardTree(shardRoot, paths)) {
+            std::fprintf(stderr, "cli_bench: cannot make the tree of 200,000 files\n");
+            return 1;
         }
-        printFigure("cli shards/one", bench::median(shardRatios), "<= 1.3");
+        const std::string shardTree = QFile::encodeName(shardRoot).toStdString();
+        runProgram({program, "-r", "--format=csv", shardTree});  // warms the tree's names
+        const double bigShards = shardsAgainstOne(shardTree, kShardRounds);
+        const double smallShards = shardsAgainstOne(tree, kShardRounds);
+        if (bigShards < 0 || smallShards < 0) return 1;
+        printFigure("cli shards/one", bigShards, "<= 1.2, 200,000 files in 1,000 folders");
+        std::printf("cli shards/one 20000 files = %.2f\n", smallShards);
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
