@@ -15,9 +15,12 @@ namespace engine {
 class OrderedEngine {
 public:
     explicit OrderedEngine(WalkCounterOptions options)
-        : options_(withCountDefaults(std::move(options))), window_([this](const WalkFile& file) {
-              return timedCount(options_, file, measuresThisCount());
-          }) {}
+        : options_(withCountDefaults(std::move(options))),
+          window_(
+              [this](const WalkFile& file) {
+                  return timedCount(options_, file, measuresThisCount());
+              },
+              workerStart(options_)) {}
     // The workers end before the members they read (declared after the window) do.
     ~OrderedEngine() { window_.stop(); }
     OrderedEngine(const OrderedEngine&) = delete;

@@ -41,7 +41,11 @@ public:
         bool ahead = false;  // counted by a worker, not by next() itself
     };
 
-    explicit ReorderWindow(Count count) : count_(std::move(count)) {}
+    // What each worker thread does first, before it counts (a table of descriptors of its own).
+    using WorkerStart = std::function<void()>;
+
+    explicit ReorderWindow(Count count, WorkerStart workerStart = {})
+        : count_(std::move(count)), workerStart_(std::move(workerStart)) {}
     ~ReorderWindow() { stop(); }
     ReorderWindow(const ReorderWindow&) = delete;
     ReorderWindow& operator=(const ReorderWindow&) = delete;
@@ -224,7 +228,11 @@ private:
     // Returns whether at least one worker runs; with none, the walk is counted in next().
     bool startWorkers() {
         try {
-            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
+            while (workers_.size() < shape_.workers)
+                workers_.emplace_back([this] {
+                    if (workerStart_) workerStart_();
+                    work();
+                });
         } catch (const std::system_error&) {
         }
         if (workers_.empty()) shape_.workers = 0;
@@ -315,6 +323,7 @@ private:
     }
 
     const Count count_;
+    const WorkerStart workerStart_;
 
     // Only the owner's thread touches these.
     KeyAt keyAt_;

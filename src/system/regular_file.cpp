@@ -11,6 +11,7 @@
 #include "system/error.h"
 #include "system/folder.h"
 #include "system/own_descriptors.h"
+#include "system/thread_descriptors.h"
 
 namespace platform {
 
@@ -35,8 +36,13 @@ FileIdentity identityOf(const struct stat& status) {
 int reopenForReading(int held, const Folder& folder, const QByteArray& name, bool& throughHold) {
     throughHold = true;
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-    char entry[32];
-    if (const int own = ownDescriptorFolder(); own >= 0) {
+    char entry[48];
+    if (hasOwnDescriptorTable()) {
+        // /proc/self/fd lists the process's table, not this thread's.
+        std::snprintf(entry, sizeof entry, "/proc/thread-self/fd/%d", held);
+        const int opened = openWaitingForDescriptors([&] { return ::open(entry, kFlags); });
+        if (opened >= 0 || errno != ENOENT) return opened;
+    } else if (const int own = ownDescriptorFolder(); own >= 0) {
         std::snprintf(entry, sizeof entry, "%d", held);
         const int opened = openWaitingForDescriptors([&] { return ::openat(own, entry, kFlags); });
         if (opened >= 0 || errno != ENOENT) return opened;
