@@ -206,7 +206,7 @@ int main() {
                     bench::median(ratios(counts.seconds, referenceTimes)));
         printFigure("cli warm/parallel",
                     bench::median(ratios(counts.seconds, parallelReads.seconds)),
-                    "<= 1.5 on all cores");
+                    "<= 1.2 on all cores");
         std::printf("cli warm processor us per file = %.2f\n",
                     perFile(counts.processorSeconds, files));
         std::printf("parallel reader processor us per file = %.2f\n",
@@ -306,14 +306,24 @@ int main() {
             program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()};
         const std::vector<std::string> millionParallel = {parallelReaders, "--paths-from",
                                                           millionList.toStdString()};
+        // Many processes at once, each with its table of descriptors: tiffdump on every file, 4,000
+        // to a process, one process a core. Every file is empty, so tiffdump fails on each.
+        const std::vector<std::string> millionTiffdumps = {
+            "sh", "-c",
+            "find \"$1\" -name '*.tif' -print0 | xargs -0 -P" +
+                std::to_string(bench::usableCores()) +
+                " -n4000 tiffdump -m 1 >/dev/null 2>&1; exit 0",
+            "sh", QFile::encodeName(million.path()).toStdString()};
         Runs big;
         Runs bigParallel;
+        Runs bigTiffdumps;
         for (int round = 0; round < kMillionRounds; ++round) {
             // In turns: the reader first in every other round.
             Finished read;
             if (round % 2 == 1) read = runProgram(millionParallel);
             const Finished run = runProgram(millionCount);
             if (round % 2 == 0) read = runProgram(millionParallel);
+            bigTiffdumps.add(runProgram(millionTiffdumps));
             // Every file is empty, so every one is an error: status 1.
             if (run.status != 1 || read.status != 0) {
                 std::fprintf(stderr, "cli_bench: the million files were not counted as errors\n");
@@ -329,7 +339,9 @@ int main() {
         std::printf("parallel reader 1000000 files seconds = %.1f\n",
                     bench::median(bigParallel.seconds));
         printFigure("cli million/parallel", bench::median(ratios(big.seconds, bigParallel.seconds)),
-                    "<= 1.5, peak memory flat");
+                    "<= 1.2, peak memory flat");
+        printFigure("cli million/xargs tiffdump",
+                    bench::median(ratios(big.seconds, bigTiffdumps.seconds)), "<= 1.0");
         // A row for each of the million files, in a workbook: libxlsxwriter's constant memory
         // keeps it flat, against the same rows as CSV.
         const std::string millionRoot = QFile::encodeName(million.path()).toStdString();

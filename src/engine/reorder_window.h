@@ -110,6 +110,19 @@ public:
         return Counted{std::move(slot.key), std::move(outcome), false};
     }
 
+    // Drops the walk's next files (not yet given back by next()), counted or not, and leaves the
+    // workers counting on after them: for an owner that leaves files out, such as repeats. A
+    // restart instead would stop and start every worker.
+    void skip(std::size_t files) {
+        for (; files > 0 && !taken_.empty(); --files) taken_.pop_front();
+        if (files == 0) return;
+        {
+            const std::lock_guard lock(mutex_);
+            for (; files > 0 && !slots_.empty(); --files) dropFront();
+        }
+        nextIndex_ += files;  // not handed out yet
+    }
+
     // Ends the walk: drops every file handed out and returns once no worker is left, each having
     // finished at most the files it was counting.
     void stop() {
@@ -309,7 +322,7 @@ private:
             --busy_;
             bool awaitedMade = false;
             for (auto& [seq, outcome] : made) {
-                if (seq < firstSeq_) break;  // dropped meanwhile, and the rest with it
+                if (seq < firstSeq_) continue;  // dropped meanwhile (a skip drops the first ones)
                 Slot& done = slots_[seq - firstSeq_];
                 done.state = State::Counted;
                 done.outcome = std::move(outcome);

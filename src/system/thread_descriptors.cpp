@@ -51,6 +51,11 @@ thread_local std::unique_ptr<OwnTable> ownTable;
 // the process's table: the process's pidfd, a descriptor taken over through it, close_range (on
 // an empty range).
 bool kernelGivesOwnTables() {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer takes a descriptor number for one file of the whole process, and two
+    // workers' files of one number for a race: under it, the workers keep the process's table.
+    return false;
+#endif
     static const bool gives = [] {
         const int process = pidfdOpen(::getpid());
         if (process < 0) return false;

@@ -2,7 +2,8 @@
 // goes to, and the threads of a process share one: on all cores, half of a warm count waited on
 // it. A worker with a table of its own (unshare(CLONE_FILES)) opens, reads and closes its files
 // there, and takes a folder's descriptor over from the process's table once for each folder
-// (pidfd_getfd): the descriptor numbers of the two tables name different files.
+// (pidfd_getfd): the descriptor numbers of the two tables name different files. Not under
+// ThreadSanitizer, which takes a number for one file of the whole process.
 #pragma once
 
 #include <memory>

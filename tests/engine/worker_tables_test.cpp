@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +40,13 @@
 namespace {
 
 using engine::CountMode;
+
+// ThreadSanitizer's own descriptors are the process's: the workers keep the process's table.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
 
 // The call that the kernel refuses in this run, none when it refuses nothing.
 const char* refusedCall() {
@@ -132,6 +140,10 @@ protected:
             if (std::this_thread::get_id() != owner) {
                 ++inWorkers_;
                 if (platform::hasOwnDescriptorTable()) ++inOwnTables_;
+            } else {
+                // Left to itself, the loading thread may count every file before a worker
+                // begins one.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
             }
             return engine::CountedFile{imaging::countPagesIn(*file.folder, file.name), 0, {}};
         };
@@ -146,7 +158,7 @@ protected:
 
     void expectTablesAsTheKernelGives() {
         EXPECT_GT(inWorkers_.load(), 0) << "no worker counted";
-        if (refusing) {
+        if (refusing || kUnderThreadSanitizer) {
             EXPECT_EQ(inOwnTables_.load(), 0);
         } else {
             EXPECT_EQ(inOwnTables_.load(), inWorkers_.load());
@@ -212,7 +224,7 @@ TEST_F(WorkerTablesTest, AFolderLastHeldByAWorkerIsClosedInTheProcesssTable) {
     });
     folder.reset();
     worker.join();
-    EXPECT_EQ(own, !refusing);
+    EXPECT_EQ(own, !refusing && !kUnderThreadSanitizer);
     EXPECT_TRUE(opened);
     platform::Folder other;
     ASSERT_EQ(other.open(QFile::encodeName(dir_->path())), 0);
