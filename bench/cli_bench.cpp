@@ -100,6 +100,42 @@ bool linkShardTree(const QString& root, const std::vector<QByteArray>& files) {
     return done.open(QIODevice::WriteOnly);
 }
 
+// 1,000 small files in folder, as many from each of the writers (ImageMagick, tiffcp, Pillow,
+// and model, the tests' own writer's), each writer's file copied: made once, then reused.
+bool makeSmallBatch(const QString& folder, const QByteArray& model) {
+    const QString stamp = folder + QStringLiteral("/.complete-v1");
+    if (QFile::exists(stamp)) return true;
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder)) return false;
+    const std::string at = QFile::encodeName(folder).toStdString();
+    const std::vector<std::vector<std::string>> writers = {
+        {"convert", "rose:", "-compress", "LZW", at + "/magick.tif"},
+        {"tiffcp", "-c", "zip", model.toStdString(), at + "/tiffcp.tif"},
+        {"python3", "-c",
+         "import sys\nfrom PIL import Image\n"
+         "Image.new('L', (64, 48), 128).save(sys.argv[1], compression='tiff_deflate')",
+         at + "/pillow.tif"},
+        {"cp", model.toStdString(), at + "/model.tif"}};
+    // A writer that is missing (Pillow, say) is left out, as the tests leave it out.
+    std::vector<QString> made;
+    for (const auto& writer : writers) {
+        if (runProgram(writer).status == 0)
+            made.push_back(QFile::decodeName(QByteArray::fromStdString(writer.back())));
+    }
+    if (made.empty()) return false;
+    const int copies = 1000 / static_cast<int>(made.size());
+    for (const QString& file : made) {
+        for (int copy = 0; copy < copies; ++copy) {
+            const QString name =
+                file.chopped(4) + QStringLiteral("%1.tif").arg(copy, 4, 10, QLatin1Char('0'));
+            if (!QFile::copy(file, name)) return false;
+        }
+        QFile::remove(file);
+    }
+    QFile done(stamp);
+    return done.open(QIODevice::WriteOnly);
+}
+
 // The million empty files, each a failure ("the file is empty") that the program names; their
 // paths in the order of the count go to list, one a line, as they are made: held in this
 // process, they would count in the peak memory of the programs it starts (which begin as a copy
@@ -258,6 +294,61 @@ int main() {
         if (bigShards < 0 || smallShards < 0) return 1;
         printFigure("cli shards/one", bigShards, "<= 1.2, 200,000 files in 1,000 folders");
         std::printf("cli shards/one 20000 files = %.2f\n", smallShards);
+
+        // 1,000 files named, then their folder, whose files are then all repeats left out:
+        // against the same with -j 1.
+        {
+            const QString namedRoot = root + QStringLiteral("-named");
+            std::vector<std::string> named = {program, "--format=csv"};
+            QDir().mkpath(namedRoot);
+            for (std::size_t file = 0; file < 1000; ++file) {
+                const QByteArray name = QFile::encodeName(namedRoot) + "/file" +
+                                        QByteArray::number(static_cast<qulonglong>(file)) + ".tif";
+                if (!QFile::exists(QFile::decodeName(name)) &&
+                    ::link(paths[file].constData(), name.constData()) != 0) {
+                    std::fprintf(stderr, "cli_bench: cannot make the named files\n");
+                    return 1;
+                }
+                named.push_back(name.toStdString());
+            }
+            named.push_back(QFile::encodeName(namedRoot).toStdString());
+            std::vector<std::string> namedInPlace = named;
+            namedInPlace.insert(namedInPlace.begin() + 1, {"-j", "1"});
+            std::vector<double> namedRatios;
+            for (int round = 0; round < kShardRounds; ++round) {
+                const Finished spreadRun = runProgram(named);
+                const Finished inPlaceRun = runProgram(namedInPlace);
+                if (spreadRun.status != 0 || inPlaceRun.status != 0) return 1;
+                namedRatios.push_back(spreadRun.seconds / inPlaceRun.seconds);
+            }
+            printFigure("named and folder/-j 1", bench::median(namedRatios), "<= 1.0");
+        }
+
+        // A small batch of small files from several writers (ImageMagick, tiffcp, Pillow, this
+        // program's own tests' writer), 1,000 in one folder, against one tiffinfo over them.
+        {
+            const QString batch = root + QStringLiteral("-batch");
+            if (!makeSmallBatch(batch, paths.front())) {
+                std::fprintf(stderr, "cli_bench: cannot make the small batch\n");
+                return 1;
+            }
+            std::vector<std::string> tiffinfo = {"tiffinfo"};
+            for (const QString& name :
+                 QDir(batch).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name)) {
+                tiffinfo.push_back(
+                    QFile::encodeName(batch + QLatin1Char('/') + name).toStdString());
+            }
+            const std::vector<std::string> batchCount = {program, "--format=csv",
+                                                         QFile::encodeName(batch).toStdString()};
+            std::vector<double> batchRatios;
+            for (int round = 0; round < kShardRounds; ++round) {
+                const Finished mine = runProgram(batchCount);
+                const Finished theirs = runProgram(tiffinfo);
+                if (mine.status != 0 || theirs.status != 0) return 1;
+                batchRatios.push_back(mine.seconds / theirs.seconds);
+            }
+            printFigure("cli small batch/tiffinfo", bench::median(batchRatios), "<= 1.0");
+        }
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
