@@ -55,7 +55,7 @@ bool kernelGivesOwnTables() {
     // ThreadSanitizer takes a descriptor number for one file of the whole process, and two
     // workers' files of one number for a race: under it, the workers keep the process's table.
     return false;
-#endif
+#else
     static const bool gives = [] {
         const int process = pidfdOpen(::getpid());
         if (process < 0) return false;
@@ -66,6 +66,7 @@ bool kernelGivesOwnTables() {
         return taken && closeRange(UINT_MAX, UINT_MAX) == 0;
     }();
     return gives;
+#endif
 }
 
 std::mutex leftMutex;
