@@ -6,8 +6,8 @@
 // per file of each; 2,000 of them against exiftool's recursive CSV of PageCount ("cli/exiftool",
 // when exiftool is installed); the same tree as ten shards one after another against one run
 // ("cli shards/one", on 200,000 files in 1,000 folders; the 20,000 files for information); the
-// 20,000 files' report of files as an xlsx workbook against the same as CSV ("xlsx/csv"); and a
-// tree of 1,000,000 empty files in 1,000 folders against the parallel reader ("cli
+// 20,000 files' report of files as an xlsx workbook against the same as CSV ("xlsx files/csv
+// files"); and a tree of 1,000,000 empty files in 1,000 folders against the parallel reader ("cli
 // million/parallel"), with the program's peak memory, and with a CSV report and with an xlsx report
 // of every file. Makes the last one in the temporary folder and removes it again. BENCH_CPUS
 // (scripts/bench) pins the cores; CLI_BENCH_WARM_ONLY=1 ends it after the warm lines, for a quicker
@@ -365,7 +365,7 @@ int main() {
         }
         QFile::remove(root + QStringLiteral("-report.csv"));
         QFile::remove(root + QStringLiteral("-report.xlsx"));
-        std::printf("xlsx/csv = %.2f\n", bench::median(xlsxRatios));
+        printFigure("xlsx files/csv files", bench::median(xlsxRatios), "<= 1.5");
 
         if (onPath("exiftool")) {
             const std::string part = tree + "/a";

@@ -92,9 +92,9 @@ int main() {
         }
         std::printf("reports count us per file = %.2f\n",
                     bench::median(countTimes) * 1e6 / (kFolders * kFilesPerFolder));
-        std::printf("pages report/count = %.2f\n", bench::median(pagesRatios));
+        std::printf("pages report/count = %.2f (goal <= 1.15)\n", bench::median(pagesRatios));
         std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
-        std::printf("require/count = %.2f\n", bench::median(requireRatios));
+        std::printf("require/count = %.2f (goal <= 1.1)\n", bench::median(requireRatios));
 
         // Beside the files, on their file system, where links to them can be made.
         QTemporaryDir million(root + QStringLiteral("-million-XXXXXX"));
