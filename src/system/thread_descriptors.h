@@ -25,8 +25,9 @@ bool hasOwnDescriptorTable();
 
 // The folder as the calling thread opens files in it: folder itself in the process's table; in
 // a table of its own, a copy of the folder's descriptor, taken over once for each folder that
-// follows another. The folder must stay open meanwhile (its holder keeps it). Sets error and
-// returns null when the copy cannot be taken.
+// follows another. The folder must stay open meanwhile (its holder keeps it). The copy is the
+// calling thread's alone, never to be handed to another thread: its number names another file
+// there. Sets error and returns null when the copy cannot be taken.
 const std::shared_ptr<const Folder>& folderHere(const std::shared_ptr<const Folder>& folder,
                                                 int& error);
 
