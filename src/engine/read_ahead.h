@@ -42,7 +42,11 @@ public:
         std::chrono::nanoseconds took{};  // how long the count ahead took
     };
 
-    explicit ReadAhead(Count count) : count_(std::move(count)) {}
+    // What each worker thread does first, before it counts (a table of descriptors of its own).
+    using WorkerStart = std::function<void()>;
+
+    explicit ReadAhead(Count count, WorkerStart workerStart = {})
+        : count_(std::move(count)), workerStart_(std::move(workerStart)) {}
     ~ReadAhead() { stop(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -164,7 +168,11 @@ private:
     // none the walk is counted at its loads.
     bool startWorkers() {
         try {
-            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
+            while (workers_.size() < shape_.workers)
+                workers_.emplace_back([this] {
+                    if (workerStart_) workerStart_();
+                    work();
+                });
         } catch (const std::system_error&) {
         }
         if (workers_.empty()) walkEnded_ = true;
@@ -237,6 +245,7 @@ private:
     static constexpr int kTriesBeforeSleeping = 100;
 
     const Count count_;
+    const WorkerStart workerStart_;
 
     // Only the loading thread touches these.
     KeyAt keyAt_;

@@ -41,7 +41,11 @@ public:
         bool ahead = false;  // counted by a worker, not by next() itself
     };
 
-    explicit ReorderWindow(Count count) : count_(std::move(count)) {}
+    // What each worker thread does first, before it counts (a table of descriptors of its own).
+    using WorkerStart = std::function<void()>;
+
+    explicit ReorderWindow(Count count, WorkerStart workerStart = {})
+        : count_(std::move(count)), workerStart_(std::move(workerStart)) {}
     ~ReorderWindow() { stop(); }
     ReorderWindow(const ReorderWindow&) = delete;
     ReorderWindow& operator=(const ReorderWindow&) = delete;
@@ -104,6 +108,19 @@ public:
         // Not taken by any worker, or its count threw there: counted here.
         Outcome outcome = count_(slot.key);
         return Counted{std::move(slot.key), std::move(outcome), false};
+    }
+
+    // Drops the walk's next files (not yet given back by next()), counted or not, and leaves the
+    // workers counting on after them: for an owner that leaves files out, such as repeats. A
+    // restart instead would stop and start every worker.
+    void skip(std::size_t files) {
+        for (; files > 0 && !taken_.empty(); --files) taken_.pop_front();
+        if (files == 0) return;
+        {
+            const std::lock_guard lock(mutex_);
+            for (; files > 0 && !slots_.empty(); --files) dropFront();
+        }
+        nextIndex_ += files;  // not handed out yet
     }
 
     // Ends the walk: drops every file handed out and returns once no worker is left, each having
@@ -224,7 +241,11 @@ private:
     // Returns whether at least one worker runs; with none, the walk is counted in next().
     bool startWorkers() {
         try {
-            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
+            while (workers_.size() < shape_.workers)
+                workers_.emplace_back([this] {
+                    if (workerStart_) workerStart_();
+                    work();
+                });
         } catch (const std::system_error&) {
         }
         if (workers_.empty()) shape_.workers = 0;
@@ -301,7 +322,7 @@ private:
             --busy_;
             bool awaitedMade = false;
             for (auto& [seq, outcome] : made) {
-                if (seq < firstSeq_) break;  // dropped meanwhile, and the rest with it
+                if (seq < firstSeq_) continue;  // dropped meanwhile (a skip drops the first ones)
                 Slot& done = slots_[seq - firstSeq_];
                 done.state = State::Counted;
                 done.outcome = std::move(outcome);
@@ -315,6 +336,7 @@ private:
     }
 
     const Count count_;
+    const WorkerStart workerStart_;
 
     // Only the owner's thread touches these.
     KeyAt keyAt_;
