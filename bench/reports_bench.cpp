@@ -108,12 +108,9 @@ int main() {
                     bench::median(countTimes) * 1e6 / (kFolders * kFilesPerFolder));
         std::printf("pages report/count = %.2f (goal <= 1.15)\n", bench::median(pagesRatios));
         std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
-        std::printf("require/count = %.2f (goal <= 1.1)
-", bench::median(requireRatios));
-        std::printf("paper xlsx/count = %.2f (goal <= 1.2)
-", bench::median(xlsxRatios));
-        std::printf("paper per batch/count = %.2f (goal <= 1.1)
-", bench::median(batchRatios));
+        std::printf("require/count = %.2f (goal <= 1.1)\n", bench::median(requireRatios));
+        std::printf("paper xlsx/count = %.2f (goal <= 1.2)\n", bench::median(xlsxRatios));
+        std::printf("paper per batch/count = %.2f (goal <= 1.1)\n", bench::median(batchRatios));
         QFile::remove(QString::fromStdString(workbook));
 
         // Beside the files, on their file system, where links to them can be made.
