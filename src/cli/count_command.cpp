@@ -13,6 +13,7 @@
 
 #include "cli/console.h"
 #include "cli/failure_sink.h"
+#include "cli/output_check.h"
 #include "cli/path_list.h"
 #include "cli/report_output.h"
 #include "cli/report_sink.h"
@@ -115,6 +116,7 @@ bool listsFromAServer(const std::vector<QString>& paths) {
 struct CountCommand::Ending {
     std::mutex mutex;
     bool ended = false;
+    QByteArray besidePath;  // the report written beside -o's file, if any
 };
 
 // One run of the command: the walk of every path given, counted by the engine, its rows to the
@@ -186,7 +188,10 @@ private:
         if (options_.shard && !stopped()) report.shardLine(*options_.shard, options_.runKey);
         report.close();
         // Before the status is told, and before a complete count ends at once (whenComplete).
-        report.outputClosed(output_.close());
+        if (report.outputFailed())
+            output_.discard();
+        else
+            report.outputClosed(output_.close());
         if (repeats > 0 && !options_.quiet)
             console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
                               " left out: a file or folder reached again is counted once");
@@ -400,10 +405,23 @@ int CountCommand::run() {
         if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())
             return cannotCount(unavailable);
     }
+    if (const QString replaced = outputReplacesInput(options_, paths); !replaced.isEmpty()) {
+        if (!options_.quiet) {
+            const QByteArray line = "orvinta-count: " + readableName(*options_.output) + ": " +
+                                    readableName(replaced) + '\n';
+            cli::writeWhole(streams_.err, line.constData(), static_cast<std::size_t>(line.size()));
+        }
+        return kExitUsage;
+    }
     ReportOutput output(options_.output);
     if (output.failure() != 0) {
         complain(streams_.err, *options_.output, output.failure());
         return kExitReportIncomplete;
+    }
+    {
+        // A count ended by its watch leaves no file beside -o's.
+        std::lock_guard lock(ending_->mutex);
+        ending_->besidePath = output.besidePath();
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
@@ -490,6 +508,7 @@ void CountCommand::interrupt(int signal) {
             std::this_thread::sleep_for(kStopGrace);
             std::lock_guard lock(ending->mutex);
             if (ending->ended) return;
+            if (!ending->besidePath.isEmpty()) ::unlink(ending->besidePath.constData());
             // The rows written so far are whole: each went out in one write.
             if (!quiet) {
                 const QByteArray line = interruptedLine(signal);

@@ -514,10 +514,15 @@ def failing_close(work):
     with open(shard, "wb") as out:
         subprocess.run([PROGRAM, "-q", "--format=csv", "--shard=1/1", "batch"], cwd=work,
                        stdout=out, timeout=60, env=quiet_env(), check=True)
+    with open(report, "wb"):
+        pass
+    before = os.listdir(work)
     for args in (["--format=csv", "batch"], ["--report=files", "--format=xlsx", "batch"],
                  ["--list", "batch"], ["--merge", "--format=csv", shard]):
         for named in (True, False):  # -o FILE, or standard output sent to it
             with open(report, "wb") as out:
+                out.write(b"the report before\n")
+            with open(report, "r+b") as out:
                 done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args,
                                       cwd=work, stdout=None if named else out,
                                       stderr=subprocess.PIPE, timeout=60, env=env)
@@ -525,6 +530,13 @@ def failing_close(work):
                   done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
                   "failing close, %s%s: status %d, %r" % (args, " -o" if named else "",
                                                           done.returncode, done.stderr[:300]))
+            # -o's file is written beside and put in place only when whole.
+            if named:
+                with open(report, "rb") as back:
+                    check(back.read() == b"the report before\n",
+                          "failing close, %s -o: the file before was replaced" % args)
+                check(sorted(os.listdir(work)) == sorted(before),
+                      "failing close, %s -o: left %r" % (args, os.listdir(work)))
 
 
 def jpeg_page(jpeg, width, length):
