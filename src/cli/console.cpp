@@ -60,8 +60,9 @@ Console::Console(int descriptor, bool showProgress, std::function<Progress()> pr
     : descriptor_(descriptor), progress_(std::move(progress)), delay_(delay), interval_(interval) {
     try {
         if (showProgress) drawer_ = std::thread([this] { draw(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the count goes on without its progress line.
+    } catch (const std::exception&) {
+        // No thread to be had (nor memory for one): the count goes on without its progress
+        // line.
     }
 }
 
@@ -112,6 +113,14 @@ void Console::clearLocked() {
 }
 
 void Console::draw() {
+    try {
+        drawUntilFinished();
+    } catch (const std::bad_alloc&) {
+        // Without memory for its text the line stays as it was; the count goes on.
+    }
+}
+
+void Console::drawUntilFinished() {
     std::unique_lock lock(mutex_);
     if (wake_.wait_until(lock, start_ + delay_, [this] { return finished_; })) return;
     while (!finished_) {

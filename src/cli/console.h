@@ -52,7 +52,9 @@ public:
     void finish();
 
 private:
+    // The drawing thread: a want of memory ends its line, never the count.
     void draw();
+    void drawUntilFinished();
     void clearLocked();
     void redrawLocked();
 

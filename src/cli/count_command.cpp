@@ -353,7 +353,7 @@ private:
             }
             return 128 + signal_;
         }
-        if (report_->outputFailed()) return kExitReportIncomplete;
+        if (report_->outputFailed() || failures_->anyWantOfMemory()) return kExitReportIncomplete;
         if (failures_->anyFailure() || failures_->logFailed() || failures_->anyRejected())
             return kExitFailures;
         return kExitCounted;
@@ -511,12 +511,15 @@ void CountCommand::interrupt(int signal) {
             if (!ending->besidePath.isEmpty()) ::unlink(ending->besidePath.constData());
             // The rows written so far are whole: each went out in one write.
             if (!quiet) {
-                const QByteArray line = interruptedLine(signal);
-                cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+                try {
+                    const QByteArray line = interruptedLine(signal);
+                    cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+                } catch (const std::bad_alloc&) {
+                }
             }
             std::_Exit(128 + signal);
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread to watch the end: the count still stops at its next file.
     }
 }

@@ -18,6 +18,7 @@
 #include "imaging/page_decode.h"
 #include "reports/name_forms.h"
 #include "reports/whole_write.h"
+#include "system/process_limits.h"
 #include "version.h"
 
 namespace {
@@ -58,6 +59,8 @@ constexpr bool kEndsTheLongWay = false;
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread.
+    platform::fitThreadsToAddressLimit();
     std::vector<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const cli::ParsedCommandLine parsed = cli::parseCommandLine(arguments);
@@ -104,8 +107,12 @@ int main(int argc, char* argv[]) {
         cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
     } catch (const std::bad_alloc&) {
-        // Under a low limit of memory (ulimit -v): a message and a status, never an abort.
-        print(STDERR_FILENO, "orvinta-count: out of memory\n");
+        // Under a low limit of memory (ulimit -v): a message and a status, never an abort. The
+        // rows written are whole; -o's file stays as it was.
+        constexpr char kLine[] =
+            "orvinta-count: not enough memory: the count ended before its end, the rest was not "
+            "counted\n";
+        cli::writeWhole(STDERR_FILENO, kLine, sizeof kLine - 1);
         std::_Exit(cli::kExitReportIncomplete);
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was

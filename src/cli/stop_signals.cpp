@@ -58,8 +58,9 @@ StopSignals::StopSignals(std::function<void(int signal)> onStop)
     waiter_->onStop = std::move(onStop);
     try {
         waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the signals end the program as they do by default.
+    } catch (const std::exception&) {
+        // No thread to be had (nor memory for one): the signals end the program as they do by
+        // default.
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
 }

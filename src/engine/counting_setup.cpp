@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "engine/count_stopwatch.h"
+#include "system/error.h"
 #include "system/file_system_kind.h"
 #include "system/process_limits.h"
 
@@ -57,7 +59,14 @@ MachineShape machineFor(std::size_t maxCounts) {
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread) {
     const CountStopwatch watch(measureThread);
-    CountedFile counted = options.count(file);
+    CountedFile counted = [&] {
+        try {
+            return options.count(file);
+        } catch (const std::bad_alloc&) {
+            // The file is no worse for it: it is counted again with less beside it.
+            return CountedFile{imaging::PageCount::failed(platform::notEnoughMemory()), 0, {}};
+        }
+    }();
     counted.took = watch.elapsed();
     return counted;
 }

@@ -21,7 +21,7 @@ WalkCounterOptions withCountDefaults(WalkCounterOptions options);
 MachineShape machineFor(std::size_t maxCounts);
 
 // The count of file by options.count, with its times; with its wall time only unless
-// measureThread.
+// measureThread. A count that the memory left cannot hold fails "not enough memory".
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread = true);
 

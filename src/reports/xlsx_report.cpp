@@ -90,6 +90,13 @@ public:
             return;
         }
         bold_ = xlsx_->workbookAddFormat(workbook_);
+        if (!bold_) {
+            failure_ =
+                QStringLiteral("cannot start the xlsx workbook: ") + platform::notEnoughMemory();
+            xlsx_->workbookFree(workbook_);
+            workbook_ = nullptr;
+            return;
+        }
         xlsx_->formatSetBold(bold_);
         startSheet();
     }
@@ -152,23 +159,34 @@ public:
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};
         lxw_worksheet* sheet = xlsx_->workbookAddWorksheet(workbook_, "Totals");
+        if (!sheet) {
+            note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return {};
+        }
         const char* names[] = {"files",   "pages", "errors", "unread_folders", "repeats_left_out",
                                "complete"};
         for (lxw_col_t column = 0; column < 6; ++column)
-            xlsx_->worksheetWriteString(sheet, 0, column, names[column], bold_);
+            note(xlsx_->worksheetWriteString(sheet, 0, column, names[column], bold_));
         const std::int64_t numbers[] = {totals.files, totals.pages, totals.errors,
                                         totals.unreadFolders, totals.repeats};
         for (lxw_col_t column = 0; column < 5; ++column)
-            xlsx_->worksheetWriteNumber(sheet, 1, column, static_cast<double>(numbers[column]),
-                                        nullptr);
-        xlsx_->worksheetWriteString(sheet, 1, 5, totals.interrupted ? "no, interrupted" : "yes",
-                                    nullptr);
+            note(xlsx_->worksheetWriteNumber(sheet, 1, column, static_cast<double>(numbers[column]),
+                                             nullptr));
+        note(xlsx_->worksheetWriteString(sheet, 1, 5,
+                                         totals.interrupted ? "no, interrupted" : "yes", nullptr));
         xlsx_->worksheetSetColumn(sheet, 0, 5, 16, nullptr);
         return {};
     }
 
     QString close() override {
         if (!workbook_) return failure_;
+        if (failed_ != LXW_NO_ERROR) {
+            // A cell the workbook could not take (its memory ran out) would be a row lost.
+            xlsx_->workbookFree(workbook_);
+            workbook_ = nullptr;
+            return QStringLiteral("cannot write the xlsx report: ") +
+                   QString::fromUtf8(xlsx_->strerror(failed_));
+        }
         finishSheet();
         const lxw_error written = xlsx_->workbookClose(workbook_);
         workbook_ = nullptr;
@@ -182,30 +200,31 @@ private:
     // The cells of one row, from the first column on.
     class Cells {
     public:
-        Cells(const XlsxFunctions* xlsx, lxw_worksheet* sheet, lxw_row_t row)
-            : xlsx_(xlsx), sheet_(sheet), row_(row) {}
+        Cells(const XlsxReport& report, lxw_worksheet* sheet, lxw_row_t row)
+            : report_(report), xlsx_(report.xlsx_), sheet_(sheet), row_(row) {}
         void text(const QString& value) {
             // Always a string cell: a name that begins with "=" is the name, not a formula.
             if (sheet_ && !value.isEmpty())
-                xlsx_->worksheetWriteString(sheet_, row_, column_, cellText(value).constData(),
-                                            nullptr);
+                report_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                                         cellText(value).constData(), nullptr));
             ++column_;
         }
         void number(std::int64_t value) {
             if (sheet_)
-                xlsx_->worksheetWriteNumber(sheet_, row_, column_, static_cast<double>(value),
-                                            nullptr);
+                report_.note(xlsx_->worksheetWriteNumber(sheet_, row_, column_,
+                                                         static_cast<double>(value), nullptr));
             ++column_;
         }
         void bytesOf(const QString& name) {
             if (sheet_ && needsItsBytes(name))
-                xlsx_->worksheetWriteString(sheet_, row_, column_,
-                                            nameBytes(name).toBase64().constData(), nullptr);
+                report_.note(xlsx_->worksheetWriteString(
+                    sheet_, row_, column_, nameBytes(name).toBase64().constData(), nullptr));
             ++column_;
         }
         void skip(lxw_col_t columns) { column_ += columns; }
 
     private:
+        const XlsxReport& report_;
         const XlsxFunctions* xlsx_;
         lxw_worksheet* sheet_;
         lxw_row_t row_;
@@ -213,12 +232,12 @@ private:
     };
 
     Cells nextRow() const {
-        if (!workbook_) return {xlsx_, nullptr, 0};
+        if (!workbook_) return {*this, nullptr, 0};
         if (nextRow_ == kRowsPerSheet) {
             finishSheet();
             startSheet();
         }
-        return {xlsx_, sheet_, nextRow_++};
+        return {*this, sheet_, nextRow_++};
     }
 
     void startSheet() const {
@@ -226,18 +245,28 @@ private:
         QByteArray name = kind_ == ReportKind::Folders ? "Folders" : "Files";
         if (sheets_ > 1) name += ' ' + QByteArray::number(sheets_);
         sheet_ = xlsx_->workbookAddWorksheet(workbook_, name.constData());
+        nextRow_ = 1;
+        if (!sheet_) {
+            note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return;
+        }
         for (lxw_col_t column = 0; column < static_cast<lxw_col_t>(columns_.size()); ++column) {
-            xlsx_->worksheetWriteString(sheet_, 0, column, columns_[column], bold_);
+            note(xlsx_->worksheetWriteString(sheet_, 0, column, columns_[column], bold_));
             const bool named = column == 0 || column + 1u == columns_.size() ||
                                QByteArray(columns_[column]) == "error";
             xlsx_->worksheetSetColumn(sheet_, column, column, named ? kNameWidth : kNumberWidth,
                                       nullptr);
         }
         xlsx_->worksheetFreezePanes(sheet_, 1, 0);
-        nextRow_ = 1;
+    }
+
+    // The first failure of a call that fills the workbook, which close() then reports.
+    void note(lxw_error error) const {
+        if (error != LXW_NO_ERROR && failed_ == LXW_NO_ERROR) failed_ = error;
     }
 
     void finishSheet() const {
+        if (!sheet_) return;
         xlsx_->worksheetAutofilter(sheet_, 0, 0, nextRow_ - 1,
                                    static_cast<lxw_col_t>(columns_.size() - 1));
     }
@@ -285,6 +314,7 @@ private:
     mutable lxw_worksheet* sheet_ = nullptr;
     mutable int sheets_ = 0;
     mutable lxw_row_t nextRow_ = 1;
+    mutable lxw_error failed_ = LXW_NO_ERROR;
 };
 
 }  // namespace
