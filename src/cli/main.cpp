@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <variant>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include "cli/count_command.h"
+#include "cli/keeper.h"
 #include "cli/merge_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
@@ -56,6 +58,21 @@ constexpr bool kEndsTheLongWay = false;
 constexpr bool kEndsTheLongWay = false;
 #endif
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+
+// How long the keeper waits, after SIGINT or SIGTERM, for a count that does not end.
+constexpr auto kKeeperGrace = std::chrono::seconds(3);
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -91,6 +108,10 @@ int main(int argc, char* argv[]) {
               "standard output\nTry 'orvinta-count --help' for more information.\n");
         return cli::kExitUsage;
     }
+    // A share that stops answering keeps the count's process from ending: the shell waits for a
+    // keeper instead, which ends a few seconds after SIGINT or SIGTERM whatever the count waits
+    // on. (ThreadSanitizer takes no fork of its process.)
+    if (!kUnderThreadSanitizer) cli::countInAChildProcess(kKeeperGrace, options.quiet);
     imaging::boundJpegMemory();
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     // Everything has been written with write(2) by then, so nothing is left to flush but what

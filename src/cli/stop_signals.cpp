@@ -36,9 +36,12 @@ struct StopSignals::Waiter {
         const sigset_t set = stopSet();
         bool stopped = false;
         for (;;) {
-            int received = 0;
-            if (sigwait(&set, &received) != 0) continue;
+            siginfo_t info{};
+            const int received = sigwaitinfo(&set, &info);
+            if (received < 0) continue;
             if (ending) return;
+            // The keeper passes on a kill sent to the whole group, which came here already.
+            if (stopped && info.si_code == SI_USER && info.si_pid == getppid()) continue;
             if (stopped) _exit(128 + received);
             stopped = true;
             onStop(received);

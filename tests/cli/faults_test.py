@@ -1,9 +1,10 @@
 """orvinta-count where nothing may be lost: -o never replaces an input, and one that fails leaves
 the file as it was; a link whose target cannot be looked at, as an ordinary user and through a
 shim that fails the system's calls, is a row with its reason; and a sweep of limits of memory
-(prlimit --as), where every outcome is a count or a named want of memory, never an abort.
+(prlimit --as), where every outcome is a count or a named want of memory, never an abort; and
+a count whose process cannot end, which SIGINT ends all the same.
 
-Usage: faults_test.py PROGRAM CASE [SHIM], CASE one of: output, links, memory."""
+Usage: faults_test.py PROGRAM CASE [SHIM], CASE one of: output, links, memory, stalled."""
 
 import os
 import shutil
@@ -186,6 +187,58 @@ def case_memory(work):
             check(got != 3 or (lines and all(any(r in line for r in reasons) for line in lines)),
                   "%s under %d MiB: %r" % (what, mib, err[-300:]))
         check(0 in outcomes, "%s: never counted, %r" % (what, outcomes))
+
+
+def case_stalled(work):
+    """A count whose process cannot end (its threads wait on a share that does not answer; here
+    the count's process is stopped, which no signal but SIGCONT undoes): SIGINT ends the program
+    the shell waits for within a few seconds, with 130 and a line that says what was left."""
+    import signal
+    import time
+    fifo = os.path.join(work, "paths")
+    os.mkfifo(fifo)
+    writer = subprocess.Popen(["sh", "-c", "exec sleep 60 > paths"], cwd=work)
+    keeper = subprocess.Popen([PROGRAM, "--files-from=paths"], cwd=work, stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, env=env())
+    try:
+        children = []
+        deadline = time.monotonic() + 10
+        while not children and time.monotonic() < deadline:
+            time.sleep(0.05)
+            with open("/proc/%d/task/%d/children" % (keeper.pid, keeper.pid)) as f:
+                children = [int(pid) for pid in f.read().split()]
+        check(len(children) == 1, "the count's own process: %r" % children)
+        if not children:
+            return
+        os.kill(children[0], signal.SIGSTOP)
+        started = time.monotonic()
+        keeper.send_signal(signal.SIGINT)
+        status = keeper.wait(timeout=30)
+        seconds = time.monotonic() - started
+        err = keeper.stderr.read()
+        check(status == 130 and 2.5 < seconds < 6, "stalled: status %d after %.1f s"
+              % (status, seconds))
+        check(err == b"orvinta-count: the count did not end: a file system does not answer, and "
+              b"the calls waiting on it are left to the kernel\n", "stalled: %r" % err)
+        # The count's process ends with its keeper.
+        os.kill(children[0], signal.SIGCONT)
+        deadline = time.monotonic() + 10
+        while os.path.exists("/proc/%d/status" % children[0]) and time.monotonic() < deadline:
+            with open("/proc/%d/status" % children[0]) as f:
+                if "State:\tZ" in f.read():
+                    break
+            time.sleep(0.05)
+        gone = not os.path.exists("/proc/%d/status" % children[0])
+        if not gone:
+            with open("/proc/%d/status" % children[0]) as f:
+                gone = "State:\tZ" in f.read()
+        check(gone, "the count's process lives on after its keeper")
+    finally:
+        writer.kill()
+        writer.wait()
+        if keeper.poll() is None:
+            keeper.kill()
+            keeper.wait()
 
 
 if __name__ == "__main__":
