@@ -311,17 +311,25 @@ struct TreeLister::Shared {
         return nodes.size() < options.foldersAhead && names < options.namesAhead;
     }
 
-    // A listing that the memory left cannot hold is that folder's failure; the walk goes on
-    // with the next folders, which may need less.
+    // A listing that the memory left cannot hold is read once more (the other threads may have
+    // let theirs go meanwhile), and then is that folder's failure; the walk goes on with the
+    // next folders, which may need less.
     Outcome listOrTellWhy(const Node& node) {
-        try {
-            return list(node, options);
-        } catch (const std::bad_alloc&) {
-            Outcome outcome;
-            if (!ofThisShard(node, options)) return outcome;
-            outcome.listing.path = node.path;
-            outcome.listing.reason = platform::notEnoughMemory();
-            return outcome;
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Outcome outcome = list(node, options);
+                if (attempt == 0 && outcome.listing.kind == Listing::Kind::Failure &&
+                    platform::isNotEnoughMemory(outcome.listing.reason))
+                    continue;
+                return outcome;
+            } catch (const std::bad_alloc&) {
+                if (attempt == 0) continue;
+                Outcome outcome;
+                if (!ofThisShard(node, options)) return outcome;
+                outcome.listing.path = node.path;
+                outcome.listing.reason = platform::notEnoughMemory();
+                return outcome;
+            }
         }
     }
 
