@@ -2,12 +2,14 @@
 // started once per report as a script starts it, on 20,000 scanned files (300 per inch, every
 // fifth with a thumbnail after each page) in 100 folders with a warm cache, the reports in turn
 // in each round: "pages report/count" (--report=pages against --report=files, both CSV) and
-// "paper report/count" (--report=paper against the same), and "require/count" (the report of
-// files with eight acceptance rules, all of which the files pass, against the same). Then a million
+// "paper report/count" (--report=paper against the same), "paper xlsx/count" (the bill as a
+// workbook against the same), "paper per batch/count" (the bill of the whole tree, -s, against
+// the same) and "require/count" (the report of files with eight acceptance rules, all of which
+// the files pass, against the same). Then a million
 // such files (links to a hundred of them, as a file system allows at most some 65,000 links to one
-// file) in 1,000 folders with --report=paper, for the program's peak memory beside that of the
-// report of folders on the same tree. Makes the last tree in the temporary folder and removes it
-// again.
+// file) in 1,000 folders with --report=paper, in CSV and as a workbook, for the program's peak
+// memory beside that of the report of folders on the same tree. Makes the last tree in the
+// temporary folder and removes it again.
 #include <unistd.h>
 
 #include <cstdio>
@@ -58,6 +60,11 @@ int main() {
         const std::vector<std::string> files = report("files");
         const std::vector<std::string> pages = report("pages");
         const std::vector<std::string> paper = report("paper");
+        const std::string workbook = tree + "-bill.xlsx";
+        const std::vector<std::string> paperXlsx{
+            program, "-r", "--report=paper", "--format=xlsx", "-o", workbook, tree};
+        const std::vector<std::string> perBatch{program,          "-r", "-s", "--format=csv",
+                                                "--report=paper", tree};
         const std::vector<std::string> require = [&] {
             std::vector<std::string> command = files;
             command.insert(command.begin() + 1,
@@ -68,23 +75,30 @@ int main() {
             return command;
         }();
         // Warm: one of each first.
-        for (const auto* command : {&files, &pages, &paper, &require}) {
+        for (const auto* command : {&files, &pages, &paper, &paperXlsx, &perBatch, &require}) {
             if (bench::runProgram(*command).status != 0) {
-                std::fprintf(stderr, "reports_bench: %s failed\n", command->at(4).c_str());
+                std::fprintf(stderr, "reports_bench: %s failed\n", command->back().c_str());
                 return 1;
             }
         }
         std::vector<double> pagesRatios;
         std::vector<double> paperRatios;
         std::vector<double> requireRatios;
+        std::vector<double> xlsxRatios;
+        std::vector<double> batchRatios;
         std::vector<double> countTimes;
         for (int round = 0; round < kRounds; ++round) {
             const bench::Finished count = bench::runProgram(files);
             const bench::Finished byPage = bench::runProgram(pages);
             const bench::Finished bill = bench::runProgram(paper);
             const bench::Finished checked = bench::runProgram(require);
-            if (count.status != 0 || byPage.status != 0 || bill.status != 0 || checked.status != 0)
+            const bench::Finished book = bench::runProgram(paperXlsx);
+            const bench::Finished batch = bench::runProgram(perBatch);
+            if (count.status != 0 || byPage.status != 0 || bill.status != 0 ||
+                checked.status != 0 || book.status != 0 || batch.status != 0)
                 return 1;
+            xlsxRatios.push_back(book.seconds / count.seconds);
+            batchRatios.push_back(batch.seconds / count.seconds);
             requireRatios.push_back(checked.seconds / count.seconds);
             countTimes.push_back(count.seconds);
             pagesRatios.push_back(byPage.seconds / count.seconds);
@@ -95,6 +109,9 @@ int main() {
         std::printf("pages report/count = %.2f\n", bench::median(pagesRatios));
         std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
         std::printf("require/count = %.2f\n", bench::median(requireRatios));
+        std::printf("paper xlsx/count = %.2f (goal <= 1.2)\n", bench::median(xlsxRatios));
+        std::printf("paper per batch/count = %.2f (goal <= 1.1)\n", bench::median(batchRatios));
+        QFile::remove(QString::fromStdString(workbook));
 
         // Beside the files, on their file system, where links to them can be made.
         QTemporaryDir million(root + QStringLiteral("-million-XXXXXX"));
@@ -106,7 +123,11 @@ int main() {
         const bench::Finished bill =
             bench::runProgram({program, "-r", "-q", "--format=csv", "--report=paper", big});
         const bench::Finished count = bench::runProgram({program, "-r", "-q", "--format=csv", big});
-        if (bill.status != 0 || count.status != 0) {
+        const std::string bigWorkbook = big + "-bill.xlsx";
+        const bench::Finished book = bench::runProgram(
+            {program, "-r", "-q", "--format=xlsx", "--report=paper", "-o", bigWorkbook, big});
+        QFile::remove(QString::fromStdString(bigWorkbook));
+        if (bill.status != 0 || count.status != 0 || book.status != 0) {
             std::fprintf(stderr, "reports_bench: the million files were not all counted\n");
             return 1;
         }
@@ -115,6 +136,8 @@ int main() {
         std::printf("paper report 1000000 files in 1000 folders seconds = %.1f\n", bill.seconds);
         std::printf("folders report 1000000 files in 1000 folders peak MiB = %.0f\n",
                     count.peakMebibytes);
+        std::printf("paper xlsx 1000000 files in 1000 folders peak MiB = %.0f\n",
+                    book.peakMebibytes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "reports_bench: %s\n", error.what());
         return 1;

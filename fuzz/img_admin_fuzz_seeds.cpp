@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
         writeBytes(path("no-entries.tif"), QByteArray("II*\0\x08\0\0\0\0\0\0\0\0\0", 14));
         writeTiff(path("no-image-length.tif"), 2, {.bigEndian = true});
         renameTag(path("no-image-length.tif"), 1, 257, 65000);
+        // A size of no pixels, and one of two values: no page either.
+        writeTiff(path("no-pixels.tif"), 2);
+        setFieldValue(path("no-pixels.tif"), 1, 256, 0, 0);
+        writeTiff(path("width-of-two-values.tif"), 2);
+        setFieldCount(path("width-of-two-values.tif"), 0, 256, 2);
         writeTiff(path("last-link-into-zeros.tif"), 2, {.bigTiff = true});
         const auto size = QFileInfo(path("last-link-into-zeros.tif")).size();
         truncateFile(path("last-link-into-zeros.tif"), size + 64);

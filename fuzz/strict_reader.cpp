@@ -58,31 +58,34 @@ std::optional<std::int64_t> strictPageCount(const std::uint8_t* data, std::size_
         if (entries == 0 || entries > 0xFFFF) return std::nullopt;
         const std::uint64_t first = next + countSize;
         if (!bytes.has(first, entries * entrySize + offsetSize)) return std::nullopt;
-        bool width = false;
-        bool length = false;
+        // The first entry of each: 0 absent, 1 one unsigned integer other than 0, 2 anything else.
+        int width = 0;
+        int length = 0;
         bool marked = false;
         bool seenNew = false;
         bool seenOld = false;
         for (std::uint64_t i = 0; i < entries; ++i) {
             const std::uint64_t entry = first + i * entrySize;
             const std::uint64_t tag = bytes.number(entry, 2);
-            width = width || tag == 256;
-            length = length || tag == 257;
+            const std::uint64_t type = bytes.number(entry + 2, 2);
+            const std::uint64_t count = bytes.number(entry + 4, big ? 8 : 4);
+            const int valueSize = type == 1    ? 1
+                                  : type == 3  ? 2
+                                  : type == 4  ? 4
+                                  : type == 16 ? 8
+                                               : 0;
+            const bool one = valueSize != 0 && valueSize <= offsetSize && count == 1;
+            const std::uint64_t value = one ? bytes.number(entry + (big ? 12 : 8), valueSize) : 0;
+            if ((tag == 256 && width == 0) || (tag == 257 && length == 0)) {
+                (tag == 256 ? width : length) = one && value != 0 ? 1 : 2;
+            }
             if ((tag == 254 && !seenNew) || (tag == 255 && !seenOld)) {
                 (tag == 254 ? seenNew : seenOld) = true;
-                const std::uint64_t type = bytes.number(entry + 2, 2);
-                const std::uint64_t count = bytes.number(entry + 4, big ? 8 : 4);
-                const int valueSize = type == 1    ? 1
-                                      : type == 3  ? 2
-                                      : type == 4  ? 4
-                                      : type == 16 ? 8
-                                                   : 0;
-                if (valueSize == 0 || valueSize > offsetSize || count != 1) continue;
-                const std::uint64_t value = bytes.number(entry + (big ? 12 : 8), valueSize);
+                if (!one) continue;
                 marked = marked || (tag == 254 ? (value & 5) != 0 : value == 2);
             }
         }
-        if (!width || !length) return std::nullopt;
+        if (width != 1 || length != 1) return std::nullopt;
         next = bytes.number(first + entries * entrySize, offsetSize);
         ++images;
         if (!marked) ++pages;

@@ -16,7 +16,8 @@ namespace fuzz {
 // (BigTIFF's offset size 8, then 0), a first directory offset of 0 or outside the file, a directory
 // or link that does not lie wholly within the file, a chain that comes back to a directory, a
 // BigTIFF directory of more than 65,535 entries, or a directory that is not an image (no entries,
-// or no ImageWidth or ImageLength).
+// or no ImageWidth or ImageLength that each hold, in their first entry, one unsigned integer other
+// than 0).
 std::optional<std::int64_t> strictPageCount(const std::uint8_t* data, std::size_t size);
 
 }  // namespace fuzz

@@ -294,6 +294,8 @@ private:
         ++filesDone_;
         const bool fileRows =
             options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
+        // A bill's workbook lists the files not counted and the rejected ones.
+        const bool listed = fileRows || report_->wantsFiles();
         if (count.ok()) {
             row.pages += count.pages();
             row.otherImages += count.otherImages();
@@ -305,17 +307,19 @@ private:
             const bool rejectedFile = verdict && verdict->rejected();
             if (options_.report == ReportKind::Paper) row.paper.add(count.images(), rejectedFile);
             pages_ += count.pages();
-            if (fileRows) {
-                report_->fileRow({path(), count.pages(), QString(), options_.check,
+            const imaging::CheckNotes& notes = count.notes();
+            if (notes.notChecked) failures_->notChecked(path(), *notes.notChecked);
+            if (fileRows || (listed && rejectedFile)) {
+                report_->fileRow({path(), count.pages(), QString(), count.checked(),
                                   count.otherImages(), &count.images(),
-                                  verdict ? &*verdict : nullptr});
+                                  verdict ? &*verdict : nullptr, &notes});
             }
         } else {
             ++row.errors;
             const QString& reason = *count.failure();
             const QString failedPath = path();
             failures_->failed(failedPath, reason);
-            if (fileRows) report_->fileRow({failedPath, std::nullopt, reason});
+            if (listed) report_->fileRow({failedPath, std::nullopt, reason});
         }
     }
 

@@ -26,6 +26,12 @@ void FailureSink::rejected(const QString& path, const QStringList& reasons) {
     if (options_.logRejected) log(path);
 }
 
+void FailureSink::notChecked(const QString& path, const QString& reason) {
+    if (!options_.quiet)
+        console_.printLine("orvinta-count: " + readableName(path) +
+                           ": not checked: " + readableName(reason));
+}
+
 void FailureSink::log(const QString& path) {
     if (!options_.logFile) return;
     try {

@@ -24,6 +24,10 @@ public:
     // log.
     void rejected(const QString& path, const QStringList& reasons);
 
+    // A page of the counted file at path was not checked, for reason (a limit of this build, no
+    // failure): named on standard error as "orvinta-count: PATH: not checked: REASON".
+    void notChecked(const QString& path, const QString& reason);
+
     // Whether anything failed.
     bool anyFailure() const { return anyFailure_; }
     // Whether something failed for want of memory: the count is then not whole for want of the

@@ -55,13 +55,6 @@ public:
                               QLatin1String(reportKindName(options_.report))));
             return kExitUsage;
         }
-        if (options_.format == ReportFormat::Xlsx && kind != ReportKind::Folders &&
-            kind != ReportKind::Files) {
-            complain(QStringLiteral("--format=xlsx is for reports of folders and of files, not of "
-                                    "%1")
-                         .arg(QLatin1String(reportKindName(kind))));
-            return kExitUsage;
-        }
         if (options_.format == ReportFormat::Xlsx && !options_.output && ::isatty(streams_.out)) {
             complain(
                 QStringLiteral("--format=xlsx writes a file: name it with -o FILE, or "
@@ -297,23 +290,18 @@ private:
                                                   : jsonRecordFields(row);
     }
 
-    // The columns of CSV reports without a header, from their rows: how many fields a row has,
-    // and the first last field that is not empty, which tells a pages report's column of the
-    // check (a check's name) from that of the rules (a reason).
+    // The columns of CSV reports without a header, from how many fields their rows have.
     std::vector<QByteArray> headerlessColumns(ReportKind kind,
                                               const std::vector<ShardReport>& reports) {
         std::size_t fieldCount = 0;
-        QByteArray lastField;
         for (const ShardReport& report : reports) {
             forEachRow(report, [&](const QByteArray& row) {
-                const std::vector<QByteArray> fields = csvFields(row);
-                if (fieldCount == 0) fieldCount = fields.size();
-                if (!fields.empty()) lastField = fields.back();
-                return lastField.isEmpty();
+                fieldCount = csvFields(row).size();
+                return false;
             });
-            if (fieldCount != 0 && !lastField.isEmpty()) break;
+            if (fieldCount != 0) break;
         }
-        return csvColumns(kind, fieldCount, lastField);
+        return csvColumns(kind, fieldCount);
     }
 
     // Reads every row once before anything is written, so that a report with a row that is

@@ -164,13 +164,11 @@ private:
             error_ = QStringLiteral("cannot both summarize and give tree totals");
         } else if (options_.summarize && options_.maxDepth.value_or(0) != 0) {
             error_ = QStringLiteral("cannot both summarize and give rows to a depth");
-        } else if (rowsOfFolders && options_.report != ReportKind::Folders) {
+        } else if (rowsOfFolders && options_.report != ReportKind::Folders &&
+                   options_.report != ReportKind::Paper) {
             error_ = QStringLiteral(
                 "--summarize, --totals and --max-depth are for "
-                "--report=folders");
-        } else if (options_.format == ReportFormat::Xlsx &&
-                   (options_.report == ReportKind::Pages || options_.report == ReportKind::Paper)) {
-            error_ = QStringLiteral("--format=xlsx is for --report=folders and --report=files");
+                "--report=folders and --report=paper");
         } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
             error_ = QStringLiteral("--csv-bom is for --format=csv");
         } else if (options_.listNullEnded && !options_.list) {

@@ -46,7 +46,8 @@ void ReportSink::folderRow(const FolderRow& row) {
     if (options_.report == ReportKind::Folders || options_.report == ReportKind::Paper) {
         addToTotals(row.files, row.pages, row.errors);
         totals_.otherImages += row.otherImages;
-        totals_.paper.add(row.paper);
+        if (options_.report == ReportKind::Paper)
+            totals_.paper.add(billLines(row.paper, row.errors));
         if (!row.read) ++totals_.unreadFolders;
     }
 }

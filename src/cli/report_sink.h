@@ -28,6 +28,8 @@ public:
     void failureRow(const FileRow& row);
     // A counted file's row (a count or its failure), in the totals of a file report.
     void fileRow(const FileRow& row);
+    // Whether the report also takes the rows of files in a report of folders or paper.
+    bool wantsFiles() const { return writer_->wantsFiles(); }
     // The total line, unless the output failed; interrupted: the count ended before its end;
     // repeats: the files and folders left out, counted once already.
     void total(bool interrupted, std::int64_t repeats);

@@ -35,7 +35,7 @@ std::int64_t DirectoryCheck::pages() {
     return checked_ - marked_;
 }
 
-std::optional<std::uint64_t> DirectoryCheck::mark(const unsigned char* field) const {
+std::optional<std::uint64_t> DirectoryCheck::oneNumber(const unsigned char* field) const {
     const std::uint64_t type = readNumber(field + 2, 2, header_.bigEndian);
     const std::uint64_t count = readNumber(field + 4, header_.bigTiff ? 8 : 4, header_.bigEndian);
     int size = 0;
@@ -43,7 +43,8 @@ std::optional<std::uint64_t> DirectoryCheck::mark(const unsigned char* field) co
     if (type == 3) size = 2;   // SHORT
     if (type == 4) size = 4;   // LONG
     if (type == 16) size = 8;  // LONG8
-    // As libtiff reads it: one value, else the entry is ignored; here only when held in it.
+    // One value held in the entry: a mark of another count libtiff ignores, a size of another
+    // count it refuses ("Incorrect count").
     if (size == 0 || count != 1 || size > header_.offsetSize()) return std::nullopt;
     return readNumber(field + (header_.bigTiff ? 12 : 8), size, header_.bigEndian);
 }
@@ -75,8 +76,10 @@ void DirectoryCheck::check(std::uint64_t offset) {
     }
     const std::uint64_t first = offset + static_cast<std::uint64_t>(header_.countSize());
     const auto entrySize = static_cast<std::uint64_t>(header_.entrySize());
-    bool width = false;
-    bool length = false;
+    // Each size as its first entry gives it: none when absent, not a number when it is not one
+    // unsigned integer (a count other than 1 makes the value an offset).
+    std::optional<std::optional<std::uint64_t>> width;
+    std::optional<std::optional<std::uint64_t>> length;
     SubfileMarks marks;
     bool seenNewSubfileType = false;
     bool seenSubfileType = false;
@@ -98,24 +101,42 @@ void DirectoryCheck::check(std::uint64_t offset) {
         } else if (!number(at, 2, tag)) {
             return;
         }
-        width = width || tag == kImageWidth;
-        length = length || tag == kImageLength;
-        if (tag != kNewSubfileType && tag != kSubfileType) continue;
         // The first of a field given twice counts, as libtiff reads it.
+        std::optional<std::optional<std::uint64_t>>* size = nullptr;
+        if (tag == kImageWidth) size = &width;
+        if (tag == kImageLength) size = &length;
+        if (size) {
+            if (*size) continue;
+            if (!whole && file_.read(at, field, entrySize) != entrySize) return;
+            *size = oneNumber(field);
+            continue;
+        }
+        if (tag != kNewSubfileType && tag != kSubfileType) continue;
         bool& seen = tag == kNewSubfileType ? seenNewSubfileType : seenSubfileType;
         if (seen) continue;
         seen = true;
         if (!whole && file_.read(at, field, entrySize) != entrySize) return;
-        (tag == kNewSubfileType ? marks.newSubfileType : marks.subfileType) = mark(field);
+        (tag == kNewSubfileType ? marks.newSubfileType : marks.subfileType) = oneNumber(field);
     }
     std::uint64_t link = 0;
     if (!number(first + entries * entrySize, header_.offsetSize(), link)) return;
+    const auto where = [&] {
+        return QStringLiteral("directory %1 at offset %2").arg(directory).arg(offset);
+    };
     if (!width || !length) {
-        damage_ = QStringLiteral(
-                      "directory %1 at offset %2 has no image size (ImageWidth and "
-                      "ImageLength)")
-                      .arg(directory)
-                      .arg(offset);
+        damage_ = where() + QStringLiteral(" has no image size (ImageWidth and ImageLength)");
+        return;
+    }
+    if (!*width || !*length) {
+        damage_ = where() +
+                  QStringLiteral(" has an image size that is not a number (%1)")
+                      .arg(!*width ? QStringLiteral("ImageWidth") : QStringLiteral("ImageLength"));
+        return;
+    }
+    // A page is an image: one of no pixels is none, and libtiff refuses it.
+    if (**width == 0 || **length == 0) {
+        damage_ = where() + QStringLiteral(": the image has no pixels (%1 x %2)")
+                                .arg(withThousands(**width), withThousands(**length));
         return;
     }
     if (extents) extents->checkPage(checked_ + 1);

@@ -1,10 +1,11 @@
 // Checks that every directory of the main chain is a page: a page is an image, so a directory
-// needs entries, and ImageWidth and ImageLength among them. libtiff's walk of the chain reads only
-// each directory's entry count and its link; the check runs as the walk reaches a directory and
-// reads the entries from the window that this walk has just filled, so it costs no extra read
-// for the usual directory. It also tells the pages from the other images (reduced-resolution
-// copies and masks) by their NewSubfileType and SubfileType. When the pages' strips or tiles are
-// checked, or what each image is asked for, each entry is shown to them whole.
+// needs entries, and ImageWidth and ImageLength among them, each one number and neither 0.
+// libtiff's walk of the chain reads only each directory's entry count and its link; the check runs
+// as the walk reaches a directory and reads the entries from the window that this walk has just
+// filled, so it costs no extra read for the usual directory. It also tells the pages from the other
+// images (reduced-resolution copies and masks) by their NewSubfileType and SubfileType. When the
+// pages' strips or tiles are checked, or what each image is asked for, each entry is shown to them
+// whole.
 #pragma once
 
 #include <cstdint>
@@ -49,8 +50,9 @@ private:
     // walk then reports the truncation itself).
     bool number(std::uint64_t offset, int bytes, std::uint64_t& value);
     void check(std::uint64_t offset);
-    // The value of a NewSubfileType or SubfileType entry: one unsigned integer held in it.
-    std::optional<std::uint64_t> mark(const unsigned char* field) const;
+    // The value of an entry that holds one unsigned integer (a mark, an image size); none for
+    // another type or count.
+    std::optional<std::uint64_t> oneNumber(const unsigned char* field) const;
 
     FileSource& file_;
     TiffHeader header_;

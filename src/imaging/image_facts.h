@@ -20,7 +20,8 @@ struct SubfileMarks {
     std::optional<std::uint64_t> subfileType;     // tag 255
 };
 
-// The kind the marks give: bit 2 of NewSubfileType a mask, bit 0 or SubfileType 2 a reduced copy.
+// The kind the marks give: bit 0 of NewSubfileType or SubfileType 2 a reduced copy, else bit 2 of
+// NewSubfileType a mask.
 ImageKind kindOf(const SubfileMarks& marks);
 
 struct ImageFacts {

@@ -43,8 +43,9 @@ bool isUnsignedInteger(std::uint16_t type) {
 }  // namespace
 
 ImageKind kindOf(const SubfileMarks& marks) {
-    if (marks.newSubfileType && (*marks.newSubfileType & 4) != 0) return ImageKind::Mask;
+    // A reduced mask (5, GDAL's overview masks) is a reduced copy first.
     if (marks.newSubfileType && (*marks.newSubfileType & 1) != 0) return ImageKind::Reduced;
+    if (marks.newSubfileType && (*marks.newSubfileType & 4) != 0) return ImageKind::Mask;
     if (marks.subfileType == 2u) return ImageKind::Reduced;
     return ImageKind::Page;
 }

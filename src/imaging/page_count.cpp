@@ -168,13 +168,16 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
         return PageCount::failed(*reason, identity, file.readErrno());
     }
     const std::int32_t counted = std::get<std::int32_t>(directories);
+    CheckNotes notes;
+    if (extents) notes.emptyBlocks = extents->emptyBlocks();
     if (check == Check::Decode) {
-        if (auto reason = decodePages(file, bytes, counted, limits)) {
+        if (auto reason = decodePages(file, bytes, counted, limits, &notes.notChecked)) {
             return PageCount::failed(*reason, identity);
         }
     }
     const auto pages = static_cast<std::int32_t>(directoryCheck.pages());
-    return PageCount::counted(pages, identity, check, counted - pages, std::move(images));
+    return PageCount::counted(pages, identity, notes.notChecked ? Check::Extents : check,
+                              counted - pages, std::move(images), std::move(notes));
 }
 
 }  // namespace imaging

@@ -114,7 +114,15 @@ public:
     // Decodes the page that tiff is on, page (from 1) of the chain.
     std::optional<QString> decodePage(std::int32_t page);
 
+    // Whether the last failure is a limit of this build rather than damage: libjpeg refused the
+    // data's precision.
+    bool beyondThisBuild() const { return beyondThisBuild_; }
+
 private:
+    // Whether strip or tile index is an empty block of a sparse file: offset and byte count 0.
+    bool empty(std::uint32_t index) const {
+        return TIFFGetStrileOffset(tiff_, index) == 0 && TIFFGetStrileByteCount(tiff_, index) == 0;
+    }
     bool reserve(tmsize_t size);
     std::optional<QString> failure(std::int32_t page, const char* unit, std::uint64_t index);
     std::optional<QString> tooMuchCompressed(std::int32_t page, const char* unit,
@@ -130,6 +138,8 @@ private:
     const DecodeLimits& limits_;
     std::uint16_t compression_ = COMPRESSION_NONE;
     bool compressed_ = false;
+    std::uint16_t bits_ = 1;  // BitsPerSample
+    bool beyondThisBuild_ = false;
     std::unique_ptr<unsigned char[]> buffer_;
     tmsize_t capacity_ = 0;
 };
@@ -142,6 +152,12 @@ bool Decoder::reserve(tmsize_t size) {
 }
 
 std::optional<QString> Decoder::failure(std::int32_t page, const char* unit, std::uint64_t index) {
+    // This build's libjpeg decodes 8-bit data only (its JERR_BAD_PRECISION). Only a page that
+    // says it holds 12 bits is taken at its word: other precisions, or 12-bit data in a page of
+    // another depth, are damage.
+    beyondThisBuild_ =
+        compression_ == COMPRESSION_JPEG && bits_ == 12 &&
+        messages_.firstError == QLatin1String("JPEGLib: Unsupported JPEG data precision 12");
     const QString message = messages_.firstError.isEmpty()
                                 ? QStringLiteral("libtiff could not decode it")
                                 : messages_.firstError;
@@ -168,6 +184,7 @@ std::optional<QString> Decoder::tooMuchCompressed(std::int32_t page, const char*
 }
 
 std::optional<QString> Decoder::decodePage(std::int32_t page) {
+    beyondThisBuild_ = false;
     std::uint16_t compression = COMPRESSION_NONE;
     TIFFGetFieldDefaulted(tiff_, TIFFTAG_COMPRESSION, &compression);
     if (!TIFFIsCODECConfigured(compression)) {
@@ -179,6 +196,8 @@ std::optional<QString> Decoder::decodePage(std::int32_t page) {
     }
     compression_ = compression;
     compressed_ = compression != COMPRESSION_NONE;
+    bits_ = 1;
+    TIFFGetFieldDefaulted(tiff_, TIFFTAG_BITSPERSAMPLE, &bits_);
     std::uint32_t width = 0;
     std::uint32_t length = 0;
     TIFFGetField(tiff_, TIFFTAG_IMAGEWIDTH, &width);
@@ -199,6 +218,7 @@ std::optional<QString> Decoder::decodeTiles(std::int32_t page) {
     if (!reserve(size)) return platform::systemReason(ENOMEM);
     const std::uint32_t tiles = TIFFNumberOfTiles(tiff_);
     for (std::uint32_t tile = 0; tile < tiles; ++tile) {
+        if (empty(tile)) continue;
         if (auto reason = tooMuchCompressed(page, "tile", tile)) return reason;
         messages_.clear();
         if (TIFFReadEncodedTile(tiff_, tile, buffer_.get(), size) < 0 || messages_.errors > 0) {
@@ -221,6 +241,7 @@ std::optional<QString> Decoder::decodeStrips(std::int32_t page) {
     }
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        if (empty(strip)) continue;
         if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;
         messages_.clear();
         if (TIFFReadEncodedStrip(tiff_, strip, buffer_.get(), size) < 0 || messages_.errors > 0) {
@@ -259,6 +280,7 @@ std::optional<QString> Decoder::decodeRows(std::int32_t page) {
         for (std::uint32_t row = 0; row < length; ++row) {
             const auto strip =
                 static_cast<std::uint32_t>(plane * stripsPerPlane + row / rowsPerStrip);
+            if (empty(strip)) continue;
             if (row % rowsPerStrip == 0) {
                 if (auto reason = tooMuchCompressed(page, "strip", strip)) return reason;
             }
@@ -284,6 +306,7 @@ std::optional<QString> Decoder::readUncompressed(std::int32_t page) {
     const std::uint32_t strips = TIFFNumberOfStrips(tiff_);
     const std::uint32_t stripsPerPlane = TIFFComputeStrip(tiff_, length - 1, 0) + 1;
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
+        if (empty(strip)) continue;
         const std::uint32_t first = (strip % stripsPerPlane) * rowsPerStrip;
         const std::uint32_t rows = std::min(rowsPerStrip, length - std::min(first, length));
         const auto needed = static_cast<std::uint64_t>(TIFFVStripSize64(tiff_, rows));
@@ -358,7 +381,7 @@ void boundJpegMemory() {
 }
 
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
-                                   const DecodeLimits& limits) {
+                                   const DecodeLimits& limits, std::optional<QString>* notChecked) {
     Messages messages;
     Reader reader{file};
     const OpenOptions options = openOptions(onError, onWarning, &messages, kMaxSingleAllocation);
@@ -381,7 +404,12 @@ std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std
                 .arg(messages.firstError.isEmpty() ? QStringLiteral("its directory cannot be read")
                                                    : messages.firstError);
         }
-        if (auto reason = decoder.decodePage(page)) return reason;
+        auto reason = decoder.decodePage(page);
+        if (!reason) continue;
+        if (!decoder.beyondThisBuild()) return reason;
+        if (notChecked && !*notChecked) {
+            *notChecked = *reason + QStringLiteral(" (this build decodes 8-bit JPEG data only)");
+        }
     }
     return std::nullopt;
 }

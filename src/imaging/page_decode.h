@@ -23,10 +23,15 @@ class FileSource;
 // decoded row by row when compressed, read 4 MiB at a time when not; a larger tile or JBIG strip
 // is refused), a strip or tile with more than 256 MiB of compressed data (which libtiff would
 // read whole) is reported, not read, and no other allocation of libtiff's exceeds 256 MiB. A
-// page of more than limits.maxPixels is reported as too large to decode. Prints nothing; shares
-// no state with other calls.
+// page of more than limits.maxPixels is reported as too large to decode. A strip or tile of
+// offset 0 and byte count 0 is an empty block of a sparse file, not decoded. A page that this
+// build cannot decode though it may be whole (a page of 12 bits a sample whose JPEG data libjpeg
+// refuses for its precision of 12: this libjpeg decodes 8 bits only) is no damage: it is skipped,
+// and notChecked, when given, says why for the first one. Prints nothing; shares no state with
+// other calls.
 std::optional<QString> decodePages(FileSource& file, const QByteArray& name, std::int32_t pages,
-                                   const DecodeLimits& limits = {});
+                                   const DecodeLimits& limits = {},
+                                   std::optional<QString>* notChecked = nullptr);
 
 // Bounds what libjpeg may hold for one JPEG page to 256 MB: a progressive page needs all of its
 // coefficients at once (2 bytes a pixel and more), so a file of 1 MB can ask for gigabytes; such a

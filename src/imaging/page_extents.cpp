@@ -15,6 +15,10 @@ PageExtents::Field fieldOf(std::uint64_t tag) {
     switch (tag) {
         case 256:
             return PageExtents::kWidth;
+        case 258:
+            return PageExtents::kBits;
+        case 259:
+            return PageExtents::kCompression;
         case 257:
             return PageExtents::kLength;
         case 273:
@@ -132,6 +136,7 @@ void PageExtents::entry(const unsigned char* field) {
     const Field known = fieldOf(readNumber(field, 2, header_.bigEndian));
     if (known == kFields) return;
     Entry& entry = entries_[known];
+    if (entry.present) return;  // the first of a field given twice counts, as everywhere
     entry.present = true;
     entry.type = static_cast<std::uint16_t>(readNumber(field + 2, 2, header_.bigEndian));
     const int countSize = header_.bigTiff ? 8 : 4;
@@ -173,6 +178,8 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
 
     const bool tiled = entries_[kTileWidth].present || entries_[kTileLength].present;
     std::uint64_t needed = 0;
+    std::uint64_t partWidth = *width;
+    std::uint64_t rowsPerPart = 0;
     if (tiled) {
         const auto tileWidth = scalar(kTileWidth, 0);
         const auto tileLength = scalar(kTileLength, 0);
@@ -183,6 +190,8 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
                        QStringLiteral("%1 is missing or 0").arg(QLatin1String(fieldName(field)));
             }
         }
+        partWidth = *tileWidth;
+        rowsPerPart = *tileLength;
         if (__builtin_mul_overflow(partsOf(*width, *tileWidth), partsOf(*length, *tileLength),
                                    &needed) ||
             __builtin_mul_overflow(needed, planes, &needed)) {
@@ -193,8 +202,8 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
         if (!rowsPerStrip || *rowsPerStrip == 0) {
             return where() + QStringLiteral("RowsPerStrip is not valid");
         }
-        if (__builtin_mul_overflow(partsOf(*length, std::min(*rowsPerStrip, *length)), planes,
-                                   &needed)) {
+        rowsPerPart = std::min(*rowsPerStrip, *length);
+        if (__builtin_mul_overflow(partsOf(*length, rowsPerPart), planes, &needed)) {
             needed = UINT64_MAX;
         }
     }
@@ -203,20 +212,65 @@ std::optional<QString> PageExtents::check(std::int64_t page) {
         return where() + QStringLiteral("it needs more than 4,294,967,295 %1")
                              .arg(tiled ? QStringLiteral("tiles") : QStringLiteral("strips"));
     }
-    return tiled ? checkExtents(page, "tile", kTileOffsets, kTileByteCounts, needed)
-                 : checkExtents(page, "strip", kStripOffsets, kStripByteCounts, needed);
+    Field offsetsField = tiled ? kTileOffsets : kStripOffsets;
+    Field countsField = tiled ? kTileByteCounts : kStripByteCounts;
+    // Old writers list a tiled page's tiles under the strip tags, which libtiff reads as theirs.
+    if (tiled && !entries_[kTileOffsets].present && entries_[kStripOffsets].present)
+        offsetsField = kStripOffsets;
+    if (tiled && !entries_[kTileByteCounts].present && entries_[kStripByteCounts].present)
+        countsField = kStripByteCounts;
+    // libtiff estimates the byte counts of a page without them only where each plane is one
+    // strip or tile; a page of more it refuses.
+    std::optional<std::uint64_t> byRows;
+    if (!entries_[countsField].present && needed == planes)
+        byRows = estimate(partWidth, rowsPerPart, *samples, planes > 1);
+    return checkExtents(page, tiled ? "tile" : "strip", offsetsField, countsField, needed, byRows);
+}
+
+std::optional<std::uint64_t> PageExtents::estimate(std::uint64_t width, std::uint64_t rows,
+                                                   std::uint64_t samples, bool planar) {
+    if (scalar(kCompression, 1) != 1u) return std::nullopt;
+    // BitsPerSample holds one value for each sample; the first is read, held in the entry or not.
+    std::uint64_t bits = 1;
+    const Entry& entry = entries_[kBits];
+    if (entry.present) {
+        const int size = numberSize(entry.type);
+        if (size == 0 || entry.count == 0) return std::nullopt;
+        unsigned char value[8];
+        if (entry.count <= static_cast<std::uint64_t>(header_.offsetSize() / size)) {
+            std::memcpy(value, entry.value, static_cast<std::size_t>(size));
+        } else if (file_.readPast(readNumber(entry.value, header_.offsetSize(), header_.bigEndian),
+                                  value, static_cast<std::uint64_t>(size)) !=
+                   static_cast<std::uint64_t>(size)) {
+            return std::nullopt;
+        }
+        bits = readNumber(value, size, header_.bigEndian);
+    }
+    if (bits == 0 || bits > 64) return std::nullopt;
+    // A row of one plane, or of all samples side by side: width and samples are at most 32-bit
+    // values, so only the product with the rows can overflow.
+    const std::uint64_t rowBytes =
+        partsOf(width * bits * (planar ? 1 : std::min<std::uint64_t>(samples, 0xFFFF)), 8);
+    std::uint64_t bytes = 0;
+    if (__builtin_mul_overflow(rows, rowBytes, &bytes)) return UINT64_MAX;
+    return bytes;
 }
 
 // Strips and tiles are numbered from 1, as pages are, in the order of the file's arrays (plane
 // by plane, then row by row, left to right).
 std::optional<QString> PageExtents::checkExtents(std::int64_t page, const char* unit,
                                                  Field offsetsField, Field countsField,
-                                                 std::uint64_t needed) {
+                                                 std::uint64_t needed,
+                                                 std::optional<std::uint64_t> estimate) {
     Array offsets;
     Array counts;
     if (auto reason = checkArray(page, offsetsField, needed, offsets)) return reason;
-    if (auto reason = checkArray(page, countsField, needed, counts)) return reason;
-    return scanStriles(page, unit, offsets, counts, needed);
+    if (estimate) {
+        counts.estimated = true;
+    } else if (auto reason = checkArray(page, countsField, needed, counts)) {
+        return reason;
+    }
+    return scanStriles(page, unit, offsets, counts, needed, estimate);
 }
 
 std::optional<QString> PageExtents::checkArray(std::int64_t page, Field field, std::uint64_t needed,
@@ -257,12 +311,14 @@ std::optional<QString> PageExtents::checkArray(std::int64_t page, Field field, s
 
 std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* unit,
                                                 const Array& offsets, const Array& counts,
-                                                std::uint64_t needed) {
+                                                std::uint64_t needed,
+                                                std::optional<std::uint64_t> estimate) {
     // Made only for a failure: a page that passes costs no text.
     const auto where = [page] { return QStringLiteral("page %1: ").arg(page); };
     const std::uint64_t fileSize = file_.size();
     const Array* arrays[2] = {&offsets, &counts};
-    if (!buffer_ && !(offsets.inlined && counts.inlined)) {
+    const bool countsRead = !counts.inlined && !counts.estimated;
+    if (!buffer_ && (!offsets.inlined || countsRead)) {
         buffer_.reset(new unsigned char[kBufferSize]);
     }
     // Both arrays in one read where they lie close together, as most writers put them; else
@@ -271,7 +327,7 @@ std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* u
     const std::uint64_t countsEnd = counts.offset + needed * counts.size;
     std::uint64_t spanStart = 0;
     bool spanned = false;
-    if (!offsets.inlined && !counts.inlined) {
+    if (!offsets.inlined && countsRead) {
         spanStart = std::min(offsets.offset, counts.offset);
         const std::uint64_t spanEnd = std::max(offsetsEnd, countsEnd);
         if (spanEnd - spanStart <= kBufferSize) {
@@ -286,10 +342,11 @@ std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* u
     const std::uint64_t partLength = kBufferSize / 2 / 8;
     for (std::uint64_t first = 0; first < needed; first += partLength) {
         const std::uint64_t n = std::min(partLength, needed - first);
-        const unsigned char* values[2];
+        const unsigned char* values[2] = {};
         for (int i = 0; i < 2; ++i) {
             const Array& array = *arrays[i];
             const std::uint64_t at = array.offset + first * array.size;
+            if (array.estimated) continue;
             if (array.inlined) {
                 values[i] = array.entry->value + first * array.size;
             } else if (spanned) {
@@ -308,8 +365,14 @@ std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* u
             const std::uint64_t start =
                 arrayValue(values[0] + k * offsets.size, offsets.size, header_.bigEndian);
             const std::uint64_t bytes =
-                arrayValue(values[1] + k * counts.size, counts.size, header_.bigEndian);
+                estimate ? *estimate
+                         : arrayValue(values[1] + k * counts.size, counts.size, header_.bigEndian);
             if (bytes != 0 && start < fileSize && bytes <= fileSize - start) continue;
+            // GDAL writes the blocks of a sparse file that hold nothing so; libtiff reads zeros.
+            if (start == 0 && bytes == 0) {
+                ++emptyBlocks_;
+                continue;
+            }
             const QString which = QStringLiteral("page %1, %2 %3: ")
                                       .arg(page)
                                       .arg(QLatin1String(unit))
@@ -323,8 +386,11 @@ std::optional<QString> PageExtents::scanStriles(std::int64_t page, const char* u
             const QString end = bytes > UINT64_MAX - start
                                     ? QStringLiteral("more than %1").arg(withThousands(UINT64_MAX))
                                     : withThousands(start + bytes);
-            return which + QStringLiteral("ends at %1, beyond the file's %2 bytes")
-                               .arg(end, withThousands(fileSize));
+            return which +
+                   QStringLiteral("ends at %1, beyond the file's %2 bytes%3")
+                       .arg(end, withThousands(fileSize),
+                            estimate ? QStringLiteral(" (its byte count estimated from its rows)")
+                                     : QString());
         }
     }
     return std::nullopt;

@@ -37,7 +37,7 @@ void FolderRows::add(FolderRow row, int depth) {
         write_(row);
         return;
     }
-    open_.push_back({std::move(row), depth, {}});
+    open_.push_back({std::move(row), depth, {}, {}});
 }
 
 void FolderRows::finish() {
@@ -55,6 +55,12 @@ void FolderRows::closeDownTo(int depth) {
             addTo(tree, done.below);
             done.row.tree = tree;
             if (!open_.empty()) addTo(open_.back().below, tree);
+            if (!done.row.paper.lines().empty() || !done.paperBelow.lines().empty()) {
+                PaperTally paper = done.row.paper;
+                paper.add(done.paperBelow);
+                if (!open_.empty()) open_.back().paperBelow.add(paper);
+                done.row.treePaper = std::move(paper);
+            }
         }
         if (done.unreadBelow > 0 && done.row.read && done.row.error.isEmpty())
             done.row.error =
@@ -70,6 +76,7 @@ void FolderRows::fold(Open& into, const FolderRow& row) {
     into.row.errors += row.errors;
     into.row.otherImages += row.otherImages;
     into.row.rejected += row.rejected;
+    into.row.paper.add(row.paper);
     if (!row.read) ++into.unreadBelow;
 }
 

@@ -33,6 +33,7 @@ private:
         FolderRow row;
         int depth = 0;
         TreeCounts below;              // the trees of its sub-folders' rows written so far
+        PaperTally paperBelow;         // and their pages, for the bill
         std::int64_t unreadBelow = 0;  // folded sub-folders that could not be read
     };
 

@@ -1,146 +1,66 @@
 #include "reports/paper_report.h"
 
 #include "reports/name_forms.h"
+#include "reports/paper_tally.h"
 #include "reports/report_fields.h"
 
 namespace cli {
 namespace {
 
-using Line = PaperTally::Line;
-
-QByteArray a4Field(const Line& line) {
-    return fixedField(line.a4Equivalents(), 2);
-}
-
-QByteArray squareMetresField(const Line& line) {
-    return fixedField(line.squareMetres, 4);
-}
-
-// A tallied line in the texts of its fields.
-PaperLineTexts textsOf(const Line& line) {
-    return {line.paperName(), line.colourName(),       integerField(line.pages),
-            a4Field(line),    squareMetresField(line), integerField(line.rejectedFiles)};
-}
-
-// Text: the numbers right-aligned, the paper and colour in columns, the folder last.
-QByteArray textLine(const PaperLineTexts& line, const QByteArray& folder, bool rejected) {
-    return line.pages.rightJustified(10, ' ') + "  " +
-           (rejected ? line.rejected.rightJustified(8, ' ') + "  " : QByteArray()) +
-           line.a4Equivalents.rightJustified(14, ' ') + "  " +
-           line.squareMetres.rightJustified(13, ' ') + "  " + line.paper.leftJustified(8, ' ') +
-           "  " + line.colour.leftJustified(7, ' ') + "  " + folder + '\n';
-}
-
-class TextPaper : public PaperReportWriter {
+// The numbers right-aligned, the paper and colour in columns, the folder last.
+class TextPaper : public ReportWriter {
 public:
     explicit TextPaper(bool rejected) : rejected_(rejected) {}
 
     QByteArray header() const override {
-        return QByteArray("PAGES").rightJustified(10, ' ') + "  " +
-               (rejected_ ? QByteArray("REJECTED  ") : QByteArray()) +
-               QByteArray("A4_EQUIVALENTS").rightJustified(14, ' ') + "  " +
-               QByteArray("SQUARE_METRES").rightJustified(13, ' ') + "  " +
-               QByteArray("PAPER").leftJustified(8, ' ') + "  " +
-               QByteArray("COLOUR").leftJustified(7, ' ') + "  FOLDER\n";
+        QByteArray line = right("FILES", 10) + right("PAGES", 10);
+        if (rejected_) line += right("REJECTED", 10) + right("ACCEPTED", 10);
+        line += right("A4_EQUIVALENTS", 14);
+        if (rejected_) line += right("ACCEPTED_A4", 14);
+        return line + right("SQUARE_METRES", 13) + left("PAPER", 11) + left("COLOUR", 7) +
+               "FOLDER\n";
     }
     QByteArray folderRow(const FolderRow& row) const override {
         QByteArray lines;
         const QByteArray folder = readableName(row.folder);
-        for (const Line& line : row.paper.lines())
-            lines += textLine(textsOf(line), folder, rejected_);
+        for (const BillLine& line : billLinesOf(row)) lines += textLine(line, folder);
         return lines;
     }
-    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
-        return textLine(line, readableName(folder), rejected_);
+    QByteArray billRow(const QString& folder, const BillLine& line) const override {
+        return textLine(line, readableName(folder));
     }
     QByteArray fileRow(const FileRow&) const override { return {}; }
-    // A total for each paper size and colour, and one of all pages; a count cut short says so
-    // in each, so that its bill is never taken for a whole one.
+    // A total for each paper size and colour, and one of all, each the sum of the lines above as
+    // written; a count cut short says so in each, so that its bill is never taken for a whole one.
     QByteArray total(const Totals& totals) const override {
         const QByteArray label = totals.interrupted ? "total, interrupted" : "total";
+        if (totals.paper.lines().empty() && !totals.interrupted) return {};
         QByteArray lines;
-        Line all;
-        for (const Line& line : totals.paper.lines()) {
-            lines += textLine(textsOf(line), label, rejected_);
-            all.pages += line.pages;
-            all.squareMetres += line.squareMetres;
-        }
-        if (totals.paper.lines().empty() && !totals.interrupted) return lines;
-        return lines + integerField(all.pages).rightJustified(10, ' ') + "  " +
-               (rejected_ ? integerField(totals.rejected).rightJustified(8, ' ') + "  "
-                          : QByteArray()) +
-               a4Field(all).rightJustified(14, ' ') + "  " +
-               squareMetresField(all).rightJustified(13, ' ') + "  " +
-               QByteArray("all").leftJustified(8, ' ') + "  " +
-               QByteArray("all").leftJustified(7, ' ') + "  " + label + '\n';
+        for (const BillLine& line : totals.paper.lines()) lines += textLine(line, label);
+        BillLine all = totals.paper.all();
+        return lines + textLine(all, label, "all", "all");
     }
 
 private:
-    bool rejected_;
-};
-
-// CSV: RFC 4180, CR LF after every record.
-class CsvPaper : public PaperReportWriter {
-public:
-    explicit CsvPaper(bool rejected) : rejected_(rejected) {}
-
-    QByteArray header() const override {
-        QByteArray text;
-        for (const char* column : kPaperColumns)
-            text += (text.isEmpty() ? "" : ",") + QByteArray(column);
-        return text + (rejected_ ? ",rejected" : "") + "\r\n";
+    static QByteArray right(const QByteArray& text, int width) {
+        return text.rightJustified(width, ' ') + "  ";
     }
-    QByteArray folderRow(const FolderRow& row) const override {
-        QByteArray lines;
-        const QByteArray folder = csvField(nameBytes(row.folder));
-        for (const Line& line : row.paper.lines()) lines += csvLine(folder, textsOf(line));
-        return lines;
-    }
-    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
-        return csvLine(csvField(nameBytes(folder)), line);
-    }
-    QByteArray fileRow(const FileRow&) const override { return {}; }
-    QByteArray total(const Totals&) const override { return {}; }
-
-private:
-    QByteArray csvLine(const QByteArray& folder, const PaperLineTexts& line) const {
-        return folder + ',' + line.paper + ',' + line.colour + ',' + line.pages + ',' +
-               line.a4Equivalents + ',' + line.squareMetres +
-               (rejected_ ? ',' + line.rejected : QByteArray()) + "\r\n";
+    static QByteArray left(const QByteArray& text, int width) {
+        return text.leftJustified(width, ' ') + "  ";
     }
 
-    bool rejected_;
-};
-
-class JsonPaper : public PaperReportWriter {
-public:
-    explicit JsonPaper(bool rejected) : rejected_(rejected) {}
-
-    QByteArray header() const override { return {}; }
-    QByteArray folderRow(const FolderRow& row) const override {
-        const QByteArray folder = folderMember(row.folder);
-        QByteArray lines;
-        for (const Line& line : row.paper.lines()) lines += jsonLine(folder, textsOf(line));
-        return lines;
-    }
-    QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const override {
-        return jsonLine(folderMember(folder), line);
-    }
-    QByteArray fileRow(const FileRow&) const override { return {}; }
-    QByteArray total(const Totals&) const override { return {}; }
-
-private:
-    static QByteArray folderMember(const QString& folder) {
-        QByteArray member = "\"folder\": " + jsonString(folder);
-        if (hasUndecodableBytes(folder))
-            member += ", \"folder_bytes\": \"" + nameBytes(folder).toBase64() + '"';
-        return member;
-    }
-    QByteArray jsonLine(const QByteArray& folder, const PaperLineTexts& line) const {
-        return '{' + folder + ", \"paper\": \"" + line.paper + "\", \"colour\": \"" + line.colour +
-               "\", \"pages\": " + line.pages + ", \"a4_equivalents\": " + line.a4Equivalents +
-               ", \"square_metres\": " + line.squareMetres +
-               (rejected_ ? ", \"rejected\": " + line.rejected : QByteArray()) + "}\n";
+    QByteArray textLine(const BillLine& line, const QByteArray& folder, const char* paper = nullptr,
+                        const char* colour = nullptr) const {
+        QByteArray text = right(integerField(line.files), 10) + right(integerField(line.pages), 10);
+        if (rejected_)
+            text += right(integerField(line.rejectedPages), 10) +
+                    right(integerField(line.acceptedPages()), 10);
+        text += right(fixedDigits(line.a4Hundredths, 2), 14);
+        if (rejected_) text += right(fixedDigits(line.acceptedA4Hundredths, 2), 14);
+        const QByteArray colourText = colour ? colour : line.colourName();
+        return text + right(fixedDigits(line.squareMetreTenThousandths, 4), 13) +
+               left(paper ? paper : line.paperName(), 11) +
+               left(colourText.isEmpty() ? "-" : colourText, 7) + folder + '\n';
     }
 
     bool rejected_;
@@ -148,18 +68,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
-                                                         const ReportShape& shape) {
-    switch (format) {
-        case ReportFormat::Text:
-            return std::make_unique<ShapedHeader<TextPaper>>(format, shape, shape.rejected);
-        case ReportFormat::Csv:
-            return std::make_unique<ShapedHeader<CsvPaper>>(format, shape, shape.rejected);
-        case ReportFormat::Json:
-        case ReportFormat::Xlsx:  // refused with these reports
-            break;
-    }
-    return std::make_unique<JsonPaper>(shape.rejected);
+std::unique_ptr<ReportWriter> makeTextPaperWriter(const ReportShape& shape) {
+    return std::make_unique<ShapedHeader<TextPaper>>(ReportFormat::Text, shape, shape.rejected);
 }
 
 }  // namespace cli

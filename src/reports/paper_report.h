@@ -1,39 +1,18 @@
-// The report of paper, a bill: for each folder a row per paper size and colour that its pages
-// have, with the pages, their A4 equivalents and square metres; in text, the totals of each
-// paper size and colour over all folders after them.
+// The report of paper, a bill, in text for a person: for each folder a line per paper size and
+// colour that its pages have, with its files, pages, A4 equivalents and square metres, and a line
+// of its files that could not be counted; then the totals of each paper size and colour over all
+// folders, each the sum of the lines above it as they are written. (CSV, JSON Lines and xlsx come
+// from the report's columns.)
 #pragma once
 
-#include <array>
 #include <memory>
 
 #include "reports/report_writer.h"
 
 namespace cli {
 
-// The columns of the bill in CSV, before the rules' "rejected".
-inline constexpr std::array<const char*, 6> kPaperColumns{
-    "folder", "paper", "colour", "pages", "a4_equivalents", "square_metres"};
-
-// A row of the report as a report gave it: its numbers as the texts they were written in, so
-// that they are written again to the same digits.
-struct PaperLineTexts {
-    QByteArray paper;
-    QByteArray colour;
-    QByteArray pages;
-    QByteArray a4Equivalents;
-    QByteArray squareMetres;
-    QByteArray rejected;  // with the rules only
-};
-
-class PaperReportWriter : public ReportWriter {
-public:
-    // The row of one paper size and colour of folder, from the texts a report gave.
-    virtual QByteArray lineRow(const QString& folder, const PaperLineTexts& line) const = 0;
-};
-
-// With rules (shape.rejected), each row also counts the files of its pages that they rejected;
-// the header as shape has it.
-std::unique_ptr<PaperReportWriter> makePaperReportWriter(ReportFormat format,
-                                                         const ReportShape& shape);
+// With rules (shape.rejected), each line also says how many of its pages they rejected and
+// accepted, and the A4 equivalents accepted; the header as shape has it.
+std::unique_ptr<ReportWriter> makeTextPaperWriter(const ReportShape& shape);
 
 }  // namespace cli

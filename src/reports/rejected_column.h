@@ -1,5 +1,6 @@
-// The reports of folders and of files with what the acceptance rules rejected: a writer that
-// adds to each row of another the rejected files of a folder, or the reasons of a file.
+// The text reports of folders and of files with what the acceptance rules rejected: a writer
+// that adds to each row of another the rejected files of a folder, or the reasons of a file.
+// (The other formats have the rules' column among the report's columns.)
 #pragma once
 
 #include <memory>
@@ -8,9 +9,9 @@
 
 namespace cli {
 
-// writer's rows (of kind Folders or Files, in format) with a "rejected" field at their end.
+// writer's text rows (of kind Folders or Files) with what was rejected at their end.
 std::unique_ptr<ReportWriter> withRejectedColumn(std::unique_ptr<ReportWriter> writer,
-                                                 ReportKind kind, ReportFormat format);
+                                                 ReportKind kind);
 
 // The reasons of a file as its field gives them, joined with "; ".
 QString rejectedText(const FileRow& row);

@@ -3,6 +3,7 @@
 // every name.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "imaging/check.h"
 #include "imaging/image_facts.h"
+#include "imaging/page_count.h"
 #include "reports/paper_tally.h"
 #include "reports/report_kind.h"
 #include "rules/acceptance_rules.h"
@@ -39,7 +41,8 @@ struct FolderRow {
     std::int64_t errors = 0;
     bool read = true;  // false: the folder could not be read, and error says why
     QString error{};
-    std::optional<TreeCounts> tree{};  // --totals=tree
+    std::optional<TreeCounts> tree{};       // --totals=tree
+    std::optional<PaperTally> treePaper{};  // --totals=tree, in the bill: the sub-tree's pages
     std::int64_t otherImages = 0;
     PaperTally paper{};         // the pages by paper and colour, for the paper report
     std::int64_t rejected = 0;  // files counted but rejected by the rules
@@ -58,6 +61,9 @@ struct FileRow {
     const std::vector<imaging::ImageFacts>* images = nullptr;
     // Why the rules reject the file; null without rules.
     const Verdict* verdict = nullptr;
+    // What the check of image data found besides (empty blocks, a page not checked); null for
+    // none.
+    const imaging::CheckNotes* notes = nullptr;
 };
 
 // The sums of the rows written.
@@ -70,8 +76,18 @@ struct Totals {
     std::int64_t repeats = 0;  // files and folders left out, counted once already
     bool interrupted = false;  // the count ended before its end
     std::int64_t otherImages = 0;
-    PaperTally paper{};
+    BillTotal paper{};  // the bill's lines as written
     std::int64_t rejected = 0;
+};
+
+// The fields of an image's row after its path, from "image" to "compression".
+inline constexpr std::size_t kImageFieldCount = 15;
+
+// An image's row as a report gave it: the texts of its fields after the path in their order
+// (empty where the file does not say), and why the rules reject it (empty when they do not).
+struct ImageFieldTexts {
+    std::array<QByteArray, kImageFieldCount> fields;
+    QByteArray rejected;
 };
 
 // What a report holds beyond its kind and format.
@@ -84,6 +100,9 @@ struct ReportShape {
     imaging::Check check = imaging::Check::Count;
     // The acceptance rules were given: each row also says what they rejected.
     bool rejected = false;
+    // A bill's workbook lists the files not counted and those rejected, from the count's files;
+    // a merge has only the shards' lines.
+    bool listsFiles = true;
 };
 
 class ReportWriter {
@@ -95,6 +114,14 @@ public:
     // One row, with its line end.
     virtual QByteArray folderRow(const FolderRow& row) const = 0;
     virtual QByteArray fileRow(const FileRow& row) const = 0;
+    // The row of one image of the counted file of row, from the texts a report gave (a merge):
+    // the same bytes as the row of what the count read.
+    virtual QByteArray imageRow(const FileRow&, const ImageFieldTexts&) const { return {}; }
+    // The row of one line of folder's bill, as a report gave it (a merge).
+    virtual QByteArray billRow(const QString&, const BillLine&) const { return {}; }
+    // Whether the writer also takes the row of every file in a report of folders or paper (the
+    // workbook of a bill lists the files not counted and those rejected).
+    virtual bool wantsFiles() const { return false; }
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
     // Ends a report that is written to a file of its own rather than line by line; returns why
@@ -125,11 +152,11 @@ private:
     const ReportShape shape_;
 };
 
-// The writer of a kind of report in a text format (not xlsx).
+// The writer of a kind of report in a format of lines (not xlsx).
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape = {});
 
-// The names of a CSV or xlsx report's columns, in their order.
+// The names of a CSV or xlsx report's columns, in their order (those of reportColumns).
 std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
 
 // "1 error", "2 errors": count and the noun, plural unless count is 1.
@@ -137,6 +164,14 @@ QByteArray counted(std::int64_t count, const char* singular, const char* plural)
 
 // How a text row shows other images: nothing for none, else " (+N other image[s])".
 QByteArray otherImagesNote(std::int64_t otherImages);
+
+// The lines of a folder's row in the bill: its own pages and files not counted, or with
+// --totals=tree those of its whole sub-tree.
+std::vector<BillLine> billLinesOf(const FolderRow& row);
+
+// How a text row shows what the check found besides: nothing, or " (sparse: N empty blocks)"
+// and " (not checked: REASON)".
+QByteArray checkNote(const imaging::CheckNotes* notes);
 
 // The name of a check as the reports write it: "count", "extents" or "decode".
 const char* checkName(imaging::Check check);

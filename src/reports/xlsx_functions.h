@@ -22,6 +22,7 @@ struct XlsxFunctions {
     decltype(&::worksheet_freeze_panes) worksheetFreezePanes;
     decltype(&::worksheet_autofilter) worksheetAutofilter;
     decltype(&::lxw_strerror) strerror;
+    decltype(&::format_set_num_format) formatSetNumFormat;
 };
 
 // What the module exports: a function of this name, taking nothing, returning the table.

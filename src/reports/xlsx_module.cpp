@@ -8,6 +8,7 @@ orvinta_xlsx_functions() {
         &::workbook_new_opt,       &::workbook_add_format,    &::workbook_add_worksheet,
         &::workbook_close,         &::lxw_workbook_free,      &::format_set_bold,
         &::worksheet_write_string, &::worksheet_write_number, &::worksheet_set_column,
-        &::worksheet_freeze_panes, &::worksheet_autofilter,   &::lxw_strerror};
+        &::worksheet_freeze_panes, &::worksheet_autofilter,   &::lxw_strerror,
+        &::format_set_num_format};
     return &functions;
 }

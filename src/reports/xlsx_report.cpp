@@ -4,13 +4,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <QDir>
 #include <QFile>
 
 #include "reports/name_forms.h"
+#include "reports/rejected_column.h"
+#include "reports/report_cells.h"
 #include "reports/whole_write.h"
 #include "reports/xlsx_loader.h"
 #include "system/error.h"
@@ -65,10 +73,160 @@ bool needsItsBytes(const QString& name) {
     return false;
 }
 
+// The first call that the workbook failed (its memory ran out, say): a cell it could not take
+// would be a row lost, so the report then fails as a whole.
+struct WorkbookFailure {
+    lxw_error first = LXW_NO_ERROR;
+    void note(lxw_error error) {
+        if (error != LXW_NO_ERROR && first == LXW_NO_ERROR) first = error;
+    }
+};
+
+// The cells of one row of a sheet, from the first column on.
+class Cells {
+public:
+    Cells(const XlsxFunctions* xlsx, lxw_worksheet* sheet, lxw_row_t row, WorkbookFailure& failed)
+        : xlsx_(xlsx), sheet_(sheet), row_(row), failed_(failed) {}
+    void text(const QString& value, lxw_format* format = nullptr) {
+        // Always a string cell: a name that begins with "=" is the name, not a formula.
+        if (sheet_ && !value.isEmpty())
+            failed_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                                     cellText(value).constData(), format));
+        ++column_;
+    }
+    void word(std::string_view value) {
+        if (sheet_ && !value.empty())
+            failed_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                                     std::string(value).c_str(), nullptr));
+        ++column_;
+    }
+    void number(double value, lxw_format* format = nullptr) {
+        if (sheet_) failed_.note(xlsx_->worksheetWriteNumber(sheet_, row_, column_, value, format));
+        ++column_;
+    }
+    void bytesOf(const QString* name) {
+        if (sheet_ && name && needsItsBytes(*name))
+            failed_.note(xlsx_->worksheetWriteString(
+                sheet_, row_, column_, nameBytes(*name).toBase64().constData(), nullptr));
+        ++column_;
+    }
+    void skip(lxw_col_t columns = 1) { column_ += columns; }
+
+private:
+    const XlsxFunctions* xlsx_;
+    lxw_worksheet* sheet_;
+    lxw_row_t row_;
+    lxw_col_t column_ = 0;
+    WorkbookFailure& failed_;
+};
+
+// A number as its text writes it; none for a text that is not one (a merged report's field).
+std::optional<double> numberOf(std::string_view text) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// The decimals a column of numbers shows: those its text is written with.
+int decimalsOf(const char* column) {
+    const std::string_view name(column);
+    if (name == "square_metres") return 4;
+    if (name.ends_with("a4_equivalents")) return 2;
+    if (name.ends_with("_mm")) return 1;
+    return 0;
+}
+
+// A sheet of rows under a header, continued on further sheets ("Files 2") past a sheet's
+// million rows, its header frozen and an autofilter over it.
+class Sheet {
+public:
+    Sheet(const XlsxFunctions* xlsx, lxw_workbook* workbook, lxw_format* bold, QByteArray name,
+          std::vector<Column> columns, WorkbookFailure& failed)
+        : xlsx_(xlsx),
+          workbook_(workbook),
+          bold_(bold),
+          name_(std::move(name)),
+          columns_(std::move(columns)),
+          failed_(failed) {
+        start();
+    }
+
+    const std::vector<Column>& columns() const { return columns_; }
+
+    Cells next() {
+        if (nextRow_ == kRowsPerSheet) {
+            finish();
+            start();
+        }
+        return {xlsx_, sheet_, nextRow_++, failed_};
+    }
+
+    void finish() {
+        if (!sheet_) return;
+        xlsx_->worksheetAutofilter(sheet_, 0, 0, nextRow_ - 1,
+                                   static_cast<lxw_col_t>(columns_.size() - 1));
+    }
+
+private:
+    void start() {
+        ++sheets_;
+        QByteArray name = name_;
+        if (sheets_ > 1) name += ' ' + QByteArray::number(sheets_);
+        sheet_ = xlsx_->workbookAddWorksheet(workbook_, name.constData());
+        nextRow_ = 1;
+        if (!sheet_) {
+            failed_.note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return;
+        }
+        for (lxw_col_t column = 0; column < static_cast<lxw_col_t>(columns_.size()); ++column) {
+            const Column& of = columns_[column];
+            failed_.note(xlsx_->worksheetWriteString(sheet_, 0, column, of.name, bold_));
+            const bool named = of.type == ColumnType::Name || of.type == ColumnType::Bytes ||
+                               of.type == ColumnType::Text;
+            xlsx_->worksheetSetColumn(sheet_, column, column, named ? kNameWidth : kNumberWidth,
+                                      nullptr);
+        }
+        xlsx_->worksheetFreezePanes(sheet_, 1, 0);
+    }
+
+    const XlsxFunctions* xlsx_;
+    lxw_workbook* workbook_;
+    lxw_format* bold_;
+    const QByteArray name_;
+    const std::vector<Column> columns_;
+    WorkbookFailure& failed_;
+    lxw_worksheet* sheet_ = nullptr;
+    int sheets_ = 0;
+    lxw_row_t nextRow_ = 1;
+};
+
+// The sheets' names: the rows of the report, as its kind is called.
+const char* sheetName(ReportKind kind) {
+    switch (kind) {
+        case ReportKind::Folders:
+            break;
+        case ReportKind::Files:
+            return "Files";
+        case ReportKind::Pages:
+            return "Pages";
+        case ReportKind::Paper:
+            return "Bill";
+    }
+    return "Folders";
+}
+
+// The files of a bill that could not be counted, and those the rules rejected, each with why.
+std::vector<Column> fileListColumns(const char* reason) {
+    return {{"path", ColumnType::Name},
+            {reason, ColumnType::Text},
+            {"path_bytes", ColumnType::Bytes, 0}};
+}
+
 class XlsxReport : public ReportWriter {
 public:
     XlsxReport(ReportKind kind, const ReportShape& shape, int out)
-        : kind_(kind), columns_(columnNames(kind, shape)), tree_(shape.treeTotals), out_(out) {
+        : kind_(kind), shape_(shape), cells_(shape), out_(out) {
         xlsx_ = xlsxFunctions(failure_);
         if (!xlsx_) return;
         // libxlsxwriter writes a file by its name, and seeks in it: the workbook is made in a
@@ -90,15 +248,32 @@ public:
             return;
         }
         bold_ = xlsx_->workbookAddFormat(workbook_);
-        if (!bold_) {
-            failure_ =
-                QStringLiteral("cannot start the xlsx workbook: ") + platform::notEnoughMemory();
-            xlsx_->workbookFree(workbook_);
-            workbook_ = nullptr;
-            return;
+        if (bold_) xlsx_->formatSetBold(bold_);
+        for (const int places : {1, 2, 4}) {
+            lxw_format* format = xlsx_->workbookAddFormat(workbook_);
+            if (!format || !bold_) {
+                failure_ = QStringLiteral("cannot start the xlsx workbook: ") +
+                           platform::notEnoughMemory();
+                xlsx_->workbookFree(workbook_);
+                workbook_ = nullptr;
+                return;
+            }
+            xlsx_->formatSetNumFormat(format, places == 1   ? "0.0"
+                                              : places == 2 ? "0.00"
+                                                            : "0.0000");
+            decimals_[places] = format;
         }
-        xlsx_->formatSetBold(bold_);
-        startSheet();
+        rows_.emplace(xlsx_, workbook_, bold_, sheetName(kind), reportColumns(kind, shape),
+                      failed_);
+        // In constant memory each sheet is written row after row to a file of its own, so the
+        // lists of a bill fill beside its rows.
+        if (kind == ReportKind::Paper && shape.listsFiles) {
+            notCounted_.emplace(xlsx_, workbook_, bold_, "Not counted", fileListColumns("error"),
+                                failed_);
+            if (shape.rejected)
+                rejected_.emplace(xlsx_, workbook_, bold_, "Rejected", fileListColumns("rejected"),
+                                  failed_);
+        }
     }
 
     ~XlsxReport() override {
@@ -109,85 +284,97 @@ public:
     QByteArray header() const override { return {}; }
 
     QByteArray folderRow(const FolderRow& row) const override {
-        if (kind_ != ReportKind::Folders) return {};
-        Cells cells = nextRow();
-        cells.text(row.folder);
-        if (row.read) {
-            cells.number(row.files);
-            cells.number(row.pages);
-            cells.number(row.errors);
-        } else {
-            cells.skip(3);
+        if (!workbook_) return {};
+        if (kind_ == ReportKind::Folders) {
+            cells_.folder(row, clear());
+            write(*rows_);
+        } else if (kind_ == ReportKind::Paper) {
+            for (const BillLine& line : billLinesOf(row)) billRow(row.folder, line);
         }
-        if (tree_) {
-            if (row.read && row.tree) {
-                cells.number(row.tree->files);
-                cells.number(row.tree->pages);
-                cells.number(row.tree->errors);
-            } else {
-                cells.skip(3);
-            }
-        }
-        if (row.read) {
-            cells.number(row.otherImages);
-        } else {
-            cells.skip(1);
-        }
-        cells.text(row.error);
-        cells.bytesOf(row.folder);
         return {};
     }
 
     QByteArray fileRow(const FileRow& row) const override {
-        if (kind_ != ReportKind::Files) return {};
-        Cells cells = nextRow();
-        cells.text(row.path);
-        if (row.pages) {
-            cells.number(*row.pages);
-            cells.skip(1);
-            cells.text(QString::fromLatin1(checkName(row.verified)));
-            cells.number(row.otherImages);
-        } else {
-            cells.skip(1);
-            cells.text(row.error);
-            cells.skip(2);
+        if (!workbook_) return {};
+        switch (kind_) {
+            case ReportKind::Files: {
+                const QString reasons = rejectedText(row);
+                cells_.file(row, reasons, clear());
+                write(*rows_);
+                break;
+            }
+            case ReportKind::Pages:
+                if (!row.pages) {
+                    cells_.failedImage(row, clear());
+                    write(*rows_);
+                } else {
+                    images(row, CountedImages(row));
+                }
+                break;
+            case ReportKind::Paper:
+                listFile(row);
+                break;
+            case ReportKind::Folders:
+                break;
         }
-        cells.bytesOf(row.path);
         return {};
     }
+
+    QByteArray imageRow(const FileRow& row, const ImageFieldTexts& image) const override {
+        if (workbook_) images(row, GivenImage(image));
+        return {};
+    }
+
+    QByteArray billRow(const QString& folder, const BillLine& line) const override {
+        if (!workbook_) return {};
+        cells_.billLine(folder, line, clear());
+        write(*rows_);
+        return {};
+    }
+
+    bool wantsFiles() const override { return notCounted_.has_value(); }
 
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};
         lxw_worksheet* sheet = xlsx_->workbookAddWorksheet(workbook_, "Totals");
         if (!sheet) {
-            note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            failed_.note(LXW_ERROR_MEMORY_MALLOC_FAILED);
             return {};
         }
-        const char* names[] = {"files",   "pages", "errors", "unread_folders", "repeats_left_out",
-                               "complete"};
-        for (lxw_col_t column = 0; column < 6; ++column)
-            note(xlsx_->worksheetWriteString(sheet, 0, column, names[column], bold_));
-        const std::int64_t numbers[] = {totals.files, totals.pages, totals.errors,
-                                        totals.unreadFolders, totals.repeats};
-        for (lxw_col_t column = 0; column < 5; ++column)
-            note(xlsx_->worksheetWriteNumber(sheet, 1, column, static_cast<double>(numbers[column]),
-                                             nullptr));
-        note(xlsx_->worksheetWriteString(sheet, 1, 5,
-                                         totals.interrupted ? "no, interrupted" : "yes", nullptr));
-        xlsx_->worksheetSetColumn(sheet, 0, 5, 16, nullptr);
+        std::vector<std::pair<const char*, std::int64_t>> numbers{
+            {"files", totals.files},
+            {"pages", totals.pages},
+            {"errors", totals.errors},
+            {"unread_folders", totals.unreadFolders},
+            {"repeats_left_out", totals.repeats}};
+        if (shape_.rejected) numbers.emplace_back("rejected", totals.rejected);
+        // In constant memory a row is done once the next is begun: the names, then the numbers.
+        lxw_col_t column = 0;
+        for (const auto& [name, value] : numbers)
+            failed_.note(xlsx_->worksheetWriteString(sheet, 0, column++, name, bold_));
+        failed_.note(xlsx_->worksheetWriteString(sheet, 0, column, "complete", bold_));
+        column = 0;
+        for (const auto& [name, value] : numbers)
+            failed_.note(xlsx_->worksheetWriteNumber(sheet, 1, column++, static_cast<double>(value),
+                                                     nullptr));
+        failed_.note(xlsx_->worksheetWriteString(
+            sheet, 1, column, totals.interrupted ? "no, interrupted" : "yes", nullptr));
+        xlsx_->worksheetSetColumn(sheet, 0, column, 16, nullptr);
+        if (kind_ == ReportKind::Paper) billTotals(sheet, totals);
         return {};
     }
 
     QString close() override {
         if (!workbook_) return failure_;
-        if (failed_ != LXW_NO_ERROR) {
-            // A cell the workbook could not take (its memory ran out) would be a row lost.
+        if (failed_.first != LXW_NO_ERROR) {
             xlsx_->workbookFree(workbook_);
             workbook_ = nullptr;
             return QStringLiteral("cannot write the xlsx report: ") +
-                   QString::fromUtf8(xlsx_->strerror(failed_));
+                   QString::fromUtf8(xlsx_->strerror(failed_.first));
         }
-        finishSheet();
+        rows_->finish();
+        if (notCounted_) notCounted_->finish();
+        if (rejected_) rejected_->finish();
         const lxw_error written = xlsx_->workbookClose(workbook_);
         workbook_ = nullptr;
         if (written != LXW_NO_ERROR)
@@ -197,78 +384,94 @@ public:
     }
 
 private:
-    // The cells of one row, from the first column on.
-    class Cells {
-    public:
-        Cells(const XlsxReport& report, lxw_worksheet* sheet, lxw_row_t row)
-            : report_(report), xlsx_(report.xlsx_), sheet_(sheet), row_(row) {}
-        void text(const QString& value) {
-            // Always a string cell: a name that begins with "=" is the name, not a formula.
-            if (sheet_ && !value.isEmpty())
-                report_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
-                                                         cellText(value).constData(), nullptr));
-            ++column_;
+    template <typename Images>
+    void images(const FileRow& row, const Images& of) const {
+        for (std::size_t i = 0; i < of.size(); ++i) {
+            QString reasons;
+            cells_.image(row, of, i, reasons, clear());
+            write(*rows_);
         }
-        void number(std::int64_t value) {
-            if (sheet_)
-                report_.note(xlsx_->worksheetWriteNumber(sheet_, row_, column_,
-                                                         static_cast<double>(value), nullptr));
-            ++column_;
-        }
-        void bytesOf(const QString& name) {
-            if (sheet_ && needsItsBytes(name))
-                report_.note(xlsx_->worksheetWriteString(
-                    sheet_, row_, column_, nameBytes(name).toBase64().constData(), nullptr));
-            ++column_;
-        }
-        void skip(lxw_col_t columns) { column_ += columns; }
-
-    private:
-        const XlsxReport& report_;
-        const XlsxFunctions* xlsx_;
-        lxw_worksheet* sheet_;
-        lxw_row_t row_;
-        lxw_col_t column_ = 0;
-    };
-
-    Cells nextRow() const {
-        if (!workbook_) return {*this, nullptr, 0};
-        if (nextRow_ == kRowsPerSheet) {
-            finishSheet();
-            startSheet();
-        }
-        return {*this, sheet_, nextRow_++};
     }
 
-    void startSheet() const {
-        ++sheets_;
-        QByteArray name = kind_ == ReportKind::Folders ? "Folders" : "Files";
-        if (sheets_ > 1) name += ' ' + QByteArray::number(sheets_);
-        sheet_ = xlsx_->workbookAddWorksheet(workbook_, name.constData());
-        nextRow_ = 1;
-        if (!sheet_) {
-            note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    // A file of a bill that could not be counted, or that the rules rejected, in its list.
+    void listFile(const FileRow& row) const {
+        const QString reasons = rejectedText(row);
+        std::optional<Sheet>& list = row.pages ? rejected_ : notCounted_;
+        if (!list || (row.pages && reasons.isEmpty())) return;
+        clear();
+        current_.value(row.path);
+        current_.value(row.pages ? reasons : row.error);
+        current_.bytes();
+        write(*list);
+    }
+
+    // The bill's totals below the others: a line for each paper size and colour, then all.
+    void billTotals(lxw_worksheet* sheet, const Totals& totals) const {
+        std::vector<Column> columns = reportColumns(ReportKind::Paper, shape_);
+        columns.pop_back();  // the folder's bytes
+        columns.front() = {"total", ColumnType::Name};
+        const lxw_row_t head = 3;
+        for (lxw_col_t column = 0; column < columns.size(); ++column)
+            failed_.note(
+                xlsx_->worksheetWriteString(sheet, head, column, columns[column].name, bold_));
+        lxw_row_t row = head + 1;
+        const QString label =
+            totals.interrupted ? QStringLiteral("total, interrupted") : QStringLiteral("total");
+        const auto line = [&](const BillLine& bill, const char* paper, const char* colour) {
+            cells_.billLine(label, bill, clear());
+            Cells cells(xlsx_, sheet, row++, failed_);
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (i == 1 && paper) {
+                    cells.word(paper);
+                } else if (i == 2 && colour) {
+                    cells.word(colour);
+                } else {
+                    writeCell(cells, columns[i], i, *rows_);
+                }
+            }
+        };
+        for (const BillLine& bill : totals.paper.lines()) line(bill, nullptr, nullptr);
+        line(totals.paper.all(), "all", "all");
+    }
+
+    RowCells& clear() const {
+        current_.clear();
+        return current_;
+    }
+
+    void write(Sheet& sheet) const {
+        Cells cells = sheet.next();
+        const std::vector<Column>& columns = sheet.columns();
+        for (std::size_t i = 0; i < columns.size(); ++i) writeCell(cells, columns[i], i, sheet);
+    }
+
+    void writeCell(Cells& cells, const Column& column, std::size_t i, const Sheet& sheet) const {
+        const RowCells::Cell& cell = current_[i];
+        if (cell.state != RowCells::State::Given) {
+            cells.skip();
             return;
         }
-        for (lxw_col_t column = 0; column < static_cast<lxw_col_t>(columns_.size()); ++column) {
-            note(xlsx_->worksheetWriteString(sheet_, 0, column, columns_[column], bold_));
-            const bool named = column == 0 || column + 1u == columns_.size() ||
-                               QByteArray(columns_[column]) == "error";
-            xlsx_->worksheetSetColumn(sheet_, column, column, named ? kNameWidth : kNumberWidth,
-                                      nullptr);
+        switch (column.type) {
+            case ColumnType::Name:
+            case ColumnType::Text:
+                cells.text(*cell.value);
+                return;
+            case ColumnType::Bytes:
+                cells.bytesOf(current_[static_cast<std::size_t>(sheet.columns()[i].of)].value);
+                return;
+            case ColumnType::Word:
+                cells.word(cell.text);
+                return;
+            case ColumnType::Integer:
+            case ColumnType::Decimal:
+                break;
         }
-        xlsx_->worksheetFreezePanes(sheet_, 1, 0);
-    }
-
-    // The first failure of a call that fills the workbook, which close() then reports.
-    void note(lxw_error error) const {
-        if (error != LXW_NO_ERROR && failed_ == LXW_NO_ERROR) failed_ = error;
-    }
-
-    void finishSheet() const {
-        if (!sheet_) return;
-        xlsx_->worksheetAutofilter(sheet_, 0, 0, nextRow_ - 1,
-                                   static_cast<lxw_col_t>(columns_.size() - 1));
+        if (const std::optional<double> value = numberOf(cell.text)) {
+            const int places = decimalsOf(column.name);
+            cells.number(*value, places > 0 ? decimals_.at(places) : nullptr);
+        } else {
+            cells.word(cell.text);
+        }
     }
 
     QString copyOut() {
@@ -302,19 +505,21 @@ private:
     }
 
     const ReportKind kind_;
-    const std::vector<const char*> columns_;
-    const bool tree_;
+    const ReportShape shape_;
+    const ReportCells cells_;
     const int out_;
     const XlsxFunctions* xlsx_ = nullptr;
     QByteArray temporary_;
     QString failure_;
     lxw_workbook* workbook_ = nullptr;
     lxw_format* bold_ = nullptr;
+    std::map<int, lxw_format*> decimals_;
     // Rows are written into the workbook, not returned: the writer's const calls move these on.
-    mutable lxw_worksheet* sheet_ = nullptr;
-    mutable int sheets_ = 0;
-    mutable lxw_row_t nextRow_ = 1;
-    mutable lxw_error failed_ = LXW_NO_ERROR;
+    mutable std::optional<Sheet> rows_;
+    mutable std::optional<Sheet> notCounted_;
+    mutable std::optional<Sheet> rejected_;
+    mutable RowCells current_;
+    mutable WorkbookFailure failed_;
 };
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reports/pages_report.h"
-#include "reports/paper_report.h"
+#include "reports/paper_tally.h"
 #include "reports/report_records.h"
+#include "reports/report_schema.h"
 #include "reports/xlsx_report.h"
 #include "rules/acceptance_rules.h"
 #include "system/file_name.h"
@@ -88,9 +88,22 @@ struct ReadRow {
     QString rejected;       // files: the rules' reasons
     ImageFieldTexts image;  // pages: an image's row
     bool isImage = false;
-    PaperLineTexts paper;  // paper
-    double squareMetres = 0;
+    BillLine bill;              // paper: a line of a folder's bill
+    imaging::CheckNotes notes;  // files, pages: what the check of image data found besides
 };
+
+// The notes of the check of image data, where a report has them; false for a count that is no
+// count.
+bool readNotes(const RecordFields& fields, ReadRow& read) {
+    if (has(fields, "empty_blocks")) {
+        const auto blocks = countOf(fields, "empty_blocks");
+        if (!blocks || *blocks == 0) return false;
+        read.notes.emptyBlocks = *blocks;
+    }
+    if (has(fields, "not_checked")) read.notes.notChecked = textOf(fields, "not_checked");
+    if (read.notes.emptyBlocks > 0 || read.notes.notChecked) read.file.notes = &read.notes;
+    return true;
+}
 
 bool readFolder(const RecordFields& fields, ReadRow& read) {
     FolderRow& row = read.folder;
@@ -142,7 +155,16 @@ bool readFile(const RecordFields& fields, ReadRow& read) {
     row.otherImages = *others;
     row.verified = *verified;
     read.rejected = textOf(fields, "rejected");
-    return true;
+    return readNotes(fields, read);
+}
+
+// The names of an image's fields after its path.
+const std::vector<QByteArray>& imageFieldNames() {
+    static const std::vector<QByteArray> names = [] {
+        std::vector<QByteArray> all = columnNamesOf(reportColumns(ReportKind::Pages, {}));
+        return std::vector<QByteArray>(all.begin() + 1, all.begin() + 1 + kImageFieldCount);
+    }();
+    return names;
 }
 
 bool readImage(const RecordFields& fields, ReadRow& read) {
@@ -153,9 +175,9 @@ bool readImage(const RecordFields& fields, ReadRow& read) {
     read.isImage = true;
     read.file.path = *path;
     read.file.pages = 0;
-    const auto names = imageFieldNames();
+    const std::vector<QByteArray>& names = imageFieldNames();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        const QString text = textOf(fields, names[i]);
+        const QString text = textOf(fields, names[i].constData());
         if (!plainField(text)) return false;
         read.image.fields[i] = text.toLatin1();
     }
@@ -167,37 +189,44 @@ bool readImage(const RecordFields& fields, ReadRow& read) {
         read.file.verified = *verified;
     }
     read.image.rejected = textOf(fields, "rejected").toUtf8();
-    return true;
+    return readNotes(fields, read);
+}
+
+// An amount of a bill's line with its places of decimals, as a count writes it.
+std::optional<std::int64_t> amountOf(const RecordFields& fields, const char* key, int places) {
+    return parseFixedDigits(textOf(fields, key).toLatin1(), places);
 }
 
 bool readPaper(const RecordFields& fields, ReadRow& read) {
     const std::optional<QString> folder = nameOf(fields, "folder");
     const auto pages = countOf(fields, "pages");
-    if (!folder || !pages) return false;
+    const auto files = countOf(fields, "files");
+    const auto a4 = amountOf(fields, "a4_equivalents", 2);
+    const auto area = amountOf(fields, "square_metres", 4);
+    if (!folder || !pages || !files || !a4 || !area) return false;
+    BillLine& line = read.bill;
+    if (!billLineNamed(textOf(fields, "paper").toLatin1(), textOf(fields, "colour").toLatin1(),
+                       line))
+        return false;
     read.folder.folder = *folder;
-    read.folder.pages = *pages;
-    PaperLineTexts& line = read.paper;
-    line.pages = QByteArray::number(static_cast<qlonglong>(*pages));
-    const std::array<std::pair<QByteArray*, const char*>, 4> texts{
-        {{&line.paper, "paper"},
-         {&line.colour, "colour"},
-         {&line.a4Equivalents, "a4_equivalents"},
-         {&line.squareMetres, "square_metres"}}};
-    for (const auto& [text, key] : texts) {
-        const QString value = textOf(fields, key);
-        if (value.isEmpty() || !plainField(value)) return false;
-        *text = value.toLatin1();
-    }
-    bool number = false;
-    read.squareMetres = line.squareMetres.toDouble(&number);
-    if (!number || (line.a4Equivalents.toDouble(&number), !number)) return false;
+    line.files = *files;
+    line.pages = *pages;
+    line.a4Hundredths = *a4;
+    line.squareMetreTenThousandths = *area;
+    line.acceptedA4Hundredths = *a4;
     if (fields.count("rejected")) {
         const auto rejected = countOf(fields, "rejected");
-        if (!rejected) return false;
-        read.folder.rejected = *rejected;
-        line.rejected = QByteArray::number(static_cast<qlonglong>(*rejected));
+        const auto rejectedPages = countOf(fields, "rejected_pages");
+        const auto acceptedPages = countOf(fields, "accepted_pages");
+        const auto acceptedA4 = amountOf(fields, "accepted_a4_equivalents", 2);
+        if (!rejected || !rejectedPages || !acceptedPages || !acceptedA4 ||
+            *rejectedPages + *acceptedPages != *pages)
+            return false;
+        line.rejectedFiles = *rejected;
+        line.rejectedPages = *rejectedPages;
+        line.acceptedA4Hundredths = *acceptedA4;
     }
-    return PaperTally::names(line.paper.constData(), line.colour.constData());
+    return true;
 }
 
 bool readRow(ReportKind kind, const RecordFields& fields, ReadRow& read) {
@@ -236,30 +265,26 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
     return fields;
 }
 
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView lastField) {
-    std::vector<QByteArray> columns;
-    switch (kind) {
-        case ReportKind::Folders:
-        case ReportKind::Files:
-            for (const char* name : columnNames(kind, {})) columns.emplace_back(name);
-            break;
-        case ReportKind::Pages:
-            columns.emplace_back("path");
-            for (const char* name : imageFieldNames()) columns.emplace_back(name);
-            columns.emplace_back("error");
-            // The check's column comes before the rules'.
-            if (fieldCount == columns.size() + 2 ||
-                (fieldCount == columns.size() + 1 && checkOf(decoded(lastField))))
-                columns.emplace_back("verified");
-            break;
-        case ReportKind::Paper:
-            for (const char* name : kPaperColumns) columns.emplace_back(name);
-            break;
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
+    // The shapes that a report of kind can have, each with a number of columns of its own.
+    for (const bool tree : {false, true}) {
+        for (const bool rejected : {false, true}) {
+            for (const bool verified : {false, true}) {
+                if ((tree && kind != ReportKind::Folders) ||
+                    (verified && kind != ReportKind::Pages && kind != ReportKind::Files))
+                    continue;
+                ReportShape shape;
+                shape.treeTotals = tree;
+                shape.rejected = rejected;
+                shape.check = verified ? imaging::Check::Extents : imaging::Check::Count;
+                const std::vector<Column> columns = reportColumns(kind, shape);
+                if (columns.size() != fieldCount) continue;
+                return columnNamesOf(columns);
+            }
+        }
     }
-    // With the rules, one more at the end.
-    if (fieldCount == columns.size() + 1) columns.emplace_back("rejected");
-    return columns;
+    // Another number of fields: no row will be one of the kind's.
+    return columnNamesOf(reportColumns(kind, {}));
 }
 
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names) {
@@ -268,27 +293,26 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
         return std::find(names.begin(), names.end(), QByteArray(name)) != names.end();
     };
     shape.rejected = named("rejected");
-    // The pages report tells what each file passed only when more than the count was asked.
-    if (kind == ReportKind::Pages && named("verified")) shape.check = imaging::Check::Extents;
+    // The pages report tells what each file passed only when more than the count was asked,
+    // and both the notes of that check.
+    if ((kind == ReportKind::Pages && named("verified")) || named("not_checked"))
+        shape.check = imaging::Check::Extents;
     return shape;
 }
 
-MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
-    : kind_(kind) {
-    if (kind == ReportKind::Pages) {
-        auto pages = makePagesReportWriter(format, shape);
-        pages_ = pages.get();
-        writer_ = std::move(pages);
-    } else if (kind == ReportKind::Paper) {
-        auto paper = makePaperReportWriter(format, shape);
-        paper_ = paper.get();
-        writer_ = std::move(paper);
-    } else if (format == ReportFormat::Xlsx) {
-        writer_ = makeXlsxReport(kind, shape, out);
-    } else {
-        writer_ = makeReportWriter(kind, format, shape);
-    }
+namespace {
+
+ReportShape withoutFileLists(ReportShape shape) {
+    shape.listsFiles = false;
+    return shape;
 }
+
+}  // namespace
+
+MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
+    : kind_(kind),
+      writer_(format == ReportFormat::Xlsx ? makeXlsxReport(kind, withoutFileLists(shape), out)
+                                           : makeReportWriter(kind, format, shape)) {}
 
 MergedRows::~MergedRows() = default;
 
@@ -355,15 +379,13 @@ QByteArray MergedRows::row(const RecordFields& fields) {
             if (read.image.fields[0] == "1") addFile(0, 0);
             totals_.pages += page ? 1 : 0;
             totals_.otherImages += page ? 0 : 1;
-            return pages_->imageRow(read.file, read.image);
+            return writer_->imageRow(read.file, read.image);
         }
         case ReportKind::Paper: {
-            const PaperLineTexts& line = read.paper;
-            totals_.paper.add(line.paper.constData(), line.colour.constData(), read.folder.pages,
-                              read.squareMetres, read.folder.rejected);
-            totals_.pages += read.folder.pages;
-            totals_.rejected += read.folder.rejected;
-            return paper_->lineRow(read.folder.folder, line);
+            totals_.paper.add(read.bill);
+            totals_.pages += read.bill.pages;
+            totals_.rejected += read.bill.rejectedFiles;
+            return writer_->billRow(read.folder.folder, read.bill);
         }
     }
     return {};

@@ -19,9 +19,6 @@
 
 namespace cli {
 
-class PagesReportWriter;
-class PaperReportWriter;
-
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
 using RecordFields = std::map<QByteArray, QString, std::less<>>;
 
@@ -33,10 +30,8 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
 // The columns of a CSV report of kind that has no header (--no-header), by the number of fields
-// in its rows; lastField, the first last field of its rows that is not empty, tells which one
-// column a pages report has beyond its own: the check's (a check's name) or the rules'.
-std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount,
-                                   QByteArrayView lastField = {});
+// in its rows: each shape of a kind's report has a number of columns of its own.
+std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount);
 
 // What a report holds beyond its kind, as the names of its fields show it.
 ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names);
@@ -66,8 +61,6 @@ public:
 private:
     const ReportKind kind_;
     std::unique_ptr<ReportWriter> writer_;
-    const PagesReportWriter* pages_ = nullptr;
-    const PaperReportWriter* paper_ = nullptr;
     Totals totals_;
 };
 

@@ -135,8 +135,10 @@ def case_thumbnails_and_folders(work):
     with open(os.path.join(work, "log.txt"), "rb") as f:
         log = f.read()
     check(got == 1 and log == b"Could not open file named: box/b-scan.tif\r\n" and
-          out == b"folder,paper,colour,pages,a4_equivalents,square_metres,rejected\r\n"
-          b"box,A4,bilevel,1,1.00,0.0624,1\r\nbox,Letter,grey,1,0.97,0.0603,0\r\n",
+          out == b"folder,paper,colour,pages,a4_equivalents,square_metres,rejected,files,"
+          b"rejected_pages,accepted_pages,accepted_a4_equivalents,folder_bytes\r\n"
+          b"box,A4,bilevel,1,1.00,0.0624,1,1,1,0,0.00,\r\n"
+          b"box,Letter,grey,1,0.97,0.0603,0,1,0,1,0.97,\r\n",
           "--log-rejected, the paper report: %d %r %r" % (got, out, log))
 
 

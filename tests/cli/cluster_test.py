@@ -399,8 +399,8 @@ def case_formats(work):
                   "%s %s from %s to %s: %d %r\n%s\n%s" % (kind, extra, ins, out, status, err,
                                                          merged.decode(errors="replace"),
                                                          one.decode(errors="replace")))
-    # A workbook, for the reports that one run writes as one.
-    for kind in ("folders", "files"):
+    # A workbook, for every kind of report.
+    for kind in ("folders", "files", "pages", "paper"):
         reports = shard_reports(tree, 3, ["--report=" + kind] + paths[1:], folder,
                                 "x-%s-%%d.json" % kind, "json")
         book = os.path.join(folder, "merged-%s.xlsx" % kind)
@@ -412,12 +412,10 @@ def case_formats(work):
         check(status == 0 and rows[:1] == rows_one[:1] and sorted(rows) == sorted(rows_one),
               "%s as xlsx: %d %r" % (kind, status, err))
         totals = [re.findall(rb"<v>([0-9]+)</v>", row) for row in sheet_rows(merged, 2)]
-        totals_one = [re.findall(rb"<v>([0-9]+)</v>", row) for row in sheet_rows(one, 2)]
+        # One run's bill also lists the files not counted, a sheet that a merge has no files for.
+        totals_one = [re.findall(rb"<v>([0-9]+)</v>", row)
+                      for row in sheet_rows(one, 3 if kind == "paper" else 2)]
         check(totals == totals_one, "%s as xlsx: totals %r %r" % (kind, totals, totals_one))
-    status, out, err = run(["--merge", "--format=xlsx", "-o", os.path.join(folder, "p.xlsx")] +
-                           shard_reports(tree, 2, ["--report=pages"], folder, "p-%d.csv"))
-    check(status == 2 and b"--format=xlsx is for reports of folders and of files" in err,
-          "pages as xlsx: %d %r" % (status, err))
     # A CSV report without its header whose first row names a folder that begins with "{".
     os.makedirs(os.path.join(work, b"braced", b"{a}"))
     tiff(os.path.join(work, b"braced", b"{a}", b"p.tif"))

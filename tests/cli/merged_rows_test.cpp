@@ -56,7 +56,6 @@ void expectSameRow(ReportKind kind, const cli::ReportShape& shape, const Row& ro
         record.chop(record.endsWith("\r\n") ? 2 : 1);
         std::vector<QByteArray> columns;
         for (const char* column : cli::columnNames(kind, shape)) columns.emplace_back(column);
-        if (shape.rejected) columns.emplace_back("rejected");
         const std::optional<cli::RecordFields> fields = from == ReportFormat::Csv
                                                             ? cli::csvRecordFields(columns, record)
                                                             : cli::jsonRecordFields(record);

@@ -131,7 +131,7 @@ TEST(OptionsTest, UsageErrors) {
         {{"-s", "--totals=tree"}, "cannot both summarize and give tree totals"},
         {{"-s", "--max-depth=2"}, "cannot both summarize and give rows to a depth"},
         {{"-s", "--report=files"},
-         "--summarize, --totals and --max-depth are for --report=folders"},
+         "--summarize, --totals and --max-depth are for --report=folders and --report=paper"},
         {{"--csv-bom"}, "--csv-bom is for --format=csv"},
         // A folder's listed files may fall to several shards; each would check its own part.
         {{"--shard=1/2", "--files-from=list", "--require=same-size = folder"},

@@ -65,6 +65,28 @@ DAMAGED = b"II*\x00" + (1000).to_bytes(4, "little") + bytes(8)
 DAMAGED_REASON = b"the first directory offset 1000 is outside the file (16 bytes)"
 
 
+def raw_tiff(path, fields, data):
+    """A classic little-endian file of one page: fields (tag, type 3 or 4, values) sorted, values
+    of more than 4 bytes after data; a value of None is the offset of data."""
+    start = 8 + 2 + 12 * len(fields) + 4
+    entries, extra = b"", b""
+    for tag, kind, values in sorted(fields):
+        size = 2 if kind == 3 else 4
+        packed = b"".join((start if v is None else v).to_bytes(size, "little") for v in values)
+        if len(packed) > 4:
+            packed, extra = (start + len(data) + len(extra)).to_bytes(4, "little"), extra + packed
+        entries += (tag.to_bytes(2, "little") + kind.to_bytes(2, "little") +
+                    len(values).to_bytes(4, "little") + packed.ljust(4, b"\0"))
+    with open(path, "wb") as f:
+        f.write(b"II*\0" + (8).to_bytes(4, "little") + len(fields).to_bytes(2, "little") +
+                entries + bytes(4) + data + extra)
+
+
+def grey_page(width, length, bits=8, compression=1):
+    return [(256, 3, [width]), (257, 3, [length]), (258, 3, [bits]), (259, 3, [compression]),
+            (262, 3, [1]), (277, 3, [1])]
+
+
 def make_tree(root):
     """box/ with two files, a hidden folder, a link looping to its parent, an unreadable folder,
     and sub/ with a name that is not UTF-8, one with a newline, one with a comma and quotes, a
@@ -97,6 +119,17 @@ def case_options(work):
     with open(os.path.join(work, "bad", "x.tif"), "wb") as f:
         f.write(b"text")
     os.makedirs(os.path.join(work, "empty"))
+    # A sparse file as GDAL writes one (its one strip empty: offset and byte count 0), and a page
+    # of 12-bit JPEG data, which this build's libjpeg cannot decode.
+    os.makedirs(os.path.join(work, "other"))
+    raw_tiff(os.path.join(work, "other", "sparse.tif"),
+             grey_page(8, 8) + [(273, 4, [0]), (279, 4, [0])], b"")
+    jpeg = (b"\xff\xd8\xff\xc0\x00\x0b\x0c\x00\x08\x00\x08\x01\x01\x11\x00"
+            b"\xff\xda\x00\x08\x01\x01\x00\x00\x3f\x00" + bytes(16) + b"\xff\xd9")
+    raw_tiff(os.path.join(work, "other", "twelve.tif"),
+             grey_page(8, 8, 12, 7) + [(273, 4, [None]), (279, 4, [len(jpeg)])], jpeg)
+    not_checked = (rb"page 1, strip 1: JPEGLib: Unsupported JPEG data precision 12 \(this build "
+                   rb"decodes 8-bit JPEG data only\)")
     try_help = b"\nTry 'orvinta-count --help' for more information.\n"
     # (arguments, status, stdout pattern, stderr pattern): regular expressions over the bytes.
     table = [
@@ -131,7 +164,19 @@ def case_options(work):
         (["--format=csv", "good", "-j4", "--verify", "--rec", "--no-progress"], 0,
          rb"^" + HEAD + rb"good,1,2,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "--verify=decode", "--report=files", "--", "good"], 0,
-         rb"^path,pages,error,verified,other_images,path_bytes\r\ngood/a\.tif,2,,decode,0,\r\n$", rb"^$"),
+         rb"^path,pages,error,verified,other_images,path_bytes,empty_blocks,not_checked\r\n"
+         rb"good/a\.tif,2,,decode,0,,,\r\n$", rb"^$"),
+        # Neither is damage: the page not checked is said on standard error, and the status is 0.
+        (["--verify=decode", "--report=files", "other"], 0,
+         rb"^ +PAGES  VERIFIED  PATH\n +1  decode    other/sparse\.tif \(sparse: 1 empty block\)\n"
+         rb" +1  extents   other/twelve\.tif \(not checked: " + not_checked + rb"\)\n"
+         rb" +2 +total: 2 files, 0 errors\n$",
+         rb"^orvinta-count: other/twelve\.tif: not checked: " + not_checked + rb"\n$"),
+        (["--verify=decode", "--report=files", "--format=json", "-q", "other"], 0,
+         rb'^\{"path": "other/sparse\.tif", "pages": 1, "verified": "decode", "other_images": 0, '
+         rb'"empty_blocks": 1\}\n'
+         rb'\{"path": "other/twelve\.tif", "pages": 1, "verified": "extents", "other_images": 0, '
+         rb'"not_checked": "' + not_checked + rb'"\}\n$', rb"^$"),
         (["--format=csv", "empty"], 0, rb"^" + HEAD + rb"empty,0,0,0,0,,\r\n$", rb"^$"),
         (["--format=csv", "bad", "good"], 1, rb"^" + HEAD + rb"bad,1,0,1,0,,\r\ngood,1,2,0,0,,\r\n$",
          rb"^orvinta-count: bad/x\.tif: not a TIFF file\n$"),
@@ -556,7 +601,7 @@ def progressive_jpeg(work):
                        rb"Reading this image would require libjpeg to allocate at least "
                        rb"[0-9]+ bytes\. .*\n", done.stderr) is not None,
           "progressive JPEG: %r" % done.stderr[:300])
-    check(b"jpeg/b-small.tif,1,,decode,0,\r\n" in out, "progressive JPEG: the other %r" % out)
+    check(b"jpeg/b-small.tif,1,,decode,0,,,\r\n" in out, "progressive JPEG: the other %r" % out)
 
 
 def case_limits(work):

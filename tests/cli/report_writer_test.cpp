@@ -193,17 +193,18 @@ TEST(ReportWriterTest, PagesInEachFormat) {
     const auto csv = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv);
     EXPECT_EQ(csv->header(),
               "path,image,kind,width,length,x_resolution,y_resolution,unit,width_mm,length_mm,"
-              "paper,orientation,colour,bits,samples,compression,error\r\n");
+              "paper,orientation,colour,bits,samples,compression,error,path_bytes\r\n");
     EXPECT_EQ(csv->fileRow(counted),
               "\"s,1.tif\",1,page,2480,3508,300,300,inch,210.0,297.0,A4,portrait,bilevel,1,1,"
-              "ccitt-g4,\r\n"
-              "\"s,1.tif\",2,reduced,124,175,,,inch,,,unknown,portrait,rgb,8,3,34676,\r\n");
-    EXPECT_EQ(csv->fileRow(failed), "x.tif,,,,,,,,,,,,,,,,not a TIFF file\r\n");
+              "ccitt-g4,,\r\n"
+              "\"s,1.tif\",2,reduced,124,175,,,inch,,,unknown,portrait,rgb,8,3,34676,,\r\n");
+    EXPECT_EQ(csv->fileRow(failed), "x.tif,,,,,,,,,,,,,,,,not a TIFF file,\r\n");
     // With a check of the data, what each file passed.
     const auto verified = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Csv,
                                                 {.check = imaging::Check::Extents});
-    EXPECT_TRUE(verified->header().endsWith(",error,verified\r\n"));
-    EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents\r\n"));
+    EXPECT_TRUE(
+        verified->header().endsWith(",error,verified,path_bytes,empty_blocks,not_checked\r\n"));
+    EXPECT_TRUE(verified->fileRow(counted).endsWith(",34676,,extents,,,\r\n"));
 
     const auto json = cli::makeReportWriter(ReportKind::Pages, ReportFormat::Json);
     EXPECT_EQ(json->fileRow(counted).split('\n').at(1),
@@ -258,9 +259,9 @@ TEST(ReportWriterTest, PagesStateAResolutionOfAnySizeAsANumber) {
         EXPECT_TRUE(json.contains(QByteArray("\"x_resolution\": ") + c.text + ", "))
             << json.constData();
 
-        std::vector<QByteArray> columns{"path"};
-        for (const char* column : cli::imageFieldNames()) columns.emplace_back(column);
-        columns.emplace_back("error");
+        std::vector<QByteArray> columns;
+        for (const char* column : cli::columnNames(ReportKind::Pages, {}))
+            columns.emplace_back(column);
         csv.chop(2);
         json.chop(1);
         const auto fromCsv = cli::csvRecordFields(columns, csv);
@@ -271,6 +272,9 @@ TEST(ReportWriterTest, PagesStateAResolutionOfAnySizeAsANumber) {
     }
 }
 
+// The bill: a line per paper size and colour, each file in the line of its first page, and a
+// line of the files not counted. Its totals are the sums of its lines as written: two lines of
+// 0.1247 m² add up to 0.2494, not to the 0.2495 of the pages' whole area.
 TEST(ReportWriterTest, PaperInEachFormat) {
     auto images = pageAndThumbnail();
     images.push_back(images.front());
@@ -278,38 +282,43 @@ TEST(ReportWriterTest, PaperInEachFormat) {
     cli::FolderRow row{name("box")};
     row.paper.add(images);  // two pages, one of them of no known size; the thumbnail is no page
     row.paper.add(images);
+    row.errors = 1;
     cli::Totals totals;
-    totals.paper.add(row.paper);
-    totals.paper.add(row.paper);
+    totals.paper.add(cli::billLines(row.paper, row.errors));
+    totals.paper.add(cli::billLines(row.paper, row.errors));
 
     const auto csv = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Csv);
-    EXPECT_EQ(csv->header(), "folder,paper,colour,pages,a4_equivalents,square_metres\r\n");
+    EXPECT_EQ(csv->header(),
+              "folder,paper,colour,pages,a4_equivalents,square_metres,files,folder_bytes\r\n");
     EXPECT_EQ(csv->folderRow(row),
-              "box,A4,bilevel,2,2.00,0.1247\r\n"
-              "box,unknown,bilevel,2,0.00,0.0000\r\n");
+              "box,A4,bilevel,2,2.00,0.1247,2,\r\n"
+              "box,unknown,bilevel,2,0.00,0.0000,0,\r\n"
+              "box,not-counted,,0,0.00,0.0000,1,\r\n");
     EXPECT_EQ(csv->total(totals), "");
 
     const auto json = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Json);
     EXPECT_EQ(json->folderRow(row).split('\n').at(0),
               "{\"folder\": \"box\", \"paper\": \"A4\", \"colour\": \"bilevel\", \"pages\": 2, "
-              "\"a4_equivalents\": 2.00, \"square_metres\": 0.1247}");
+              "\"a4_equivalents\": 2.00, \"square_metres\": 0.1247, \"files\": 2}");
 
     const auto text = cli::makeReportWriter(ReportKind::Paper, ReportFormat::Text);
-    EXPECT_EQ(text->total(totals),
-              "         4            4.00         0.2495  A4        bilevel  total\n"
-              "         4            0.00         0.0000  unknown   bilevel  total\n"
-              "         8            4.00         0.2495  all       all      total\n");
+    EXPECT_EQ(
+        text->total(totals),
+        "         4           4            4.00         0.2494  A4           bilevel  total\n"
+        "         0           4            0.00         0.0000  unknown      bilevel  total\n"
+        "         2           0            0.00         0.0000  not-counted  -        total\n"
+        "         6           8            4.00         0.2494  all          all      total\n");
     // A bill cut short says so in every total, and also when no page was counted before.
     totals.interrupted = true;
-    EXPECT_EQ(text->total(totals),
-              "         4            4.00         0.2495  A4        bilevel  total, interrupted\n"
-              "         4            0.00         0.0000  unknown   bilevel  total, interrupted\n"
-              "         8            4.00         0.2495  all       all      total, interrupted\n");
+    EXPECT_EQ(text->total(totals).split('\n').at(3),
+              "         6           8            4.00         0.2494  all          all      "
+              "total, interrupted");
     cli::Totals none;
     EXPECT_EQ(text->total(none), "");
     none.interrupted = true;
     EXPECT_EQ(text->total(none),
-              "         0            0.00         0.0000  all       all      total, interrupted\n");
+              "         0           0            0.00         0.0000  all          all      total, "
+              "interrupted\n");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The window and orvinta-count on the same folder: the same Files, Pages and Errors, a page's
-// thumbnail counted by neither as a page.
+// thumbnail counted by neither as a page, a page of 0 x 0 pixels an error to both.
 #include <sys/stat.h>
 
 #include <QDir>
@@ -35,6 +35,10 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     testing_support::writeTiff(path("thumbnails.tif"), 2, {.thumbnails = true});
     testing_support::writeTiff(path("cut.tif"), 5);
     testing_support::truncateFile(path("cut.tif"), 200);
+    // A directory of no pixels is no page: an error to both.
+    testing_support::writeTiff(path("zero.tif"), 1);
+    testing_support::setFieldValue(path("zero.tif"), 0, 256, 0, 0);
+    testing_support::setFieldValue(path("zero.tif"), 0, 257, 0, 0);
     testing_support::writeBytes(path("text.tif"), "not a TIFF file\n");
     testing_support::writeBytes(path("empty.tif"), {});
     // Not counted by either: hidden, another extension, a folder, a FIFO.
@@ -51,7 +55,7 @@ TEST(SameAsWindowTest, TheWindowAndTheProgramCountAFolderAlike) {
     const QString shown = shownNumber(form.lblFiles()) + QLatin1Char(',') +
                           shownNumber(form.lblPages()) + QLatin1Char(',') +
                           shownNumber(form.lblErrors());
-    EXPECT_EQ(shown, QStringLiteral("8,12,3"));
+    EXPECT_EQ(shown, QStringLiteral("9,12,4"));
 
     QProcess program;
     program.start(QStringLiteral(ORVINTA_COUNT),

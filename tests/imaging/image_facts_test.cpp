@@ -26,7 +26,6 @@ using testing_support::TiffOptions;
 
 constexpr std::uint16_t kNewSubfileType = 254;
 constexpr std::uint16_t kSubfileType = 255;
-constexpr std::uint16_t kImageWidth = 256;
 constexpr std::uint16_t kPhotometric = 262;
 constexpr std::uint16_t kSamples = 277;
 constexpr std::uint16_t kXResolution = 282;
@@ -75,16 +74,17 @@ const KindCase kKindCases[] = {
     {"EveryImageMarked", 2, a4(),
      [](const QString& path) {
          testing_support::setFieldValue(path, 0, kNewSubfileType, 0, 1);
-         testing_support::setFieldValue(path, 1, kNewSubfileType, 0, 5);
+         testing_support::setFieldValue(path, 1, kNewSubfileType, 0, 4);
      },
      1, 1, "page A4 grey inch; mask A4 grey inch"},
+    // Reduced and a mask (GDAL's overview masks): a reduced copy first.
+    {"ReducedMask", 2, a4(),
+     [](const QString& path) { testing_support::setFieldValue(path, 1, kNewSubfileType, 0, 5); }, 1,
+     1, "page A4 grey inch; reduced A4 grey inch"},
     // A mark of more than one value is no mark, as libtiff reads it.
     {"MarkOfTwoValues", 1, a4(true),
      [](const QString& path) { testing_support::setFieldCount(path, 1, kNewSubfileType, 2); }, 2, 0,
      "page A4 grey inch; page A6 grey inch"},
-    {"WidthZero", 1, a4(),
-     [](const QString& path) { testing_support::setFieldValue(path, 0, kImageWidth, 0, 0); }, 1, 0,
-     "page other grey inch"},
     {"ResolutionZeroOverZero", 1, a4(),
      [](const QString& path) {
          testing_support::setFieldValue(path, 0, kXResolution, 0, 0);
