@@ -155,8 +155,8 @@ def case_links(work):
 
 
 def case_memory(work):
-    """prlimit --as from 60 to 140 MiB, every 2 MiB: a tree of 100 folders of 200 files counted,
-    and a page of one 4 MiB strip decoded. Each ends 0 or 3, 3 only with its reason named; never
+    """prlimit --as from 60 to 140 MiB, every 2 MiB: a tree of 100 folders of 200 files counted
+    (into CSV, and into a workbook that -o names), and a page of one 4 MiB strip decoded. Each ends 0 or 3, 3 only with its reason named; never
     an abort (134) or a crash (139), never a good file failed in words of damage."""
     if b"__asan_init" in read(PROGRAM) or b"__tsan_init" in read(PROGRAM):
         cannot_run("a limit of memory: a sanitizer's build reserves terabytes for itself")
@@ -173,12 +173,23 @@ def case_memory(work):
     Image.effect_noise((2048, 2048), 64).convert("L").save(
         os.path.join(work, "big", "page.tif"), format="TIFF", tiffinfo={278: 2048})
     reasons = (b": not enough memory\n", b"orvinta-count: cannot start a thread: ",
-               b"orvinta-count: not enough memory: the count ended before its end")
-    for what, args in (("tree", ["-r", "--format=csv", "tree"]),
-                       ("decode", ["--verify=decode", "--report=files", "big"])):
+               b"orvinta-count: not enough memory: the count ended before its end",
+               b"orvinta-count: cannot write the xlsx report: ")
+    book = os.path.join(work, "book.xlsx")
+    # The workbook, slower to write, every 4 MiB.
+    for what, step, args in (("tree", 2, ["-r", "--format=csv", "tree"]),
+                             ("workbook", 4, ["-r", "--format=xlsx", "-o", "book.xlsx", "tree"]),
+                             ("decode", 2, ["--verify=decode", "--report=files", "big"])):
         outcomes = set()
-        for mib in range(60, 141, 2):
+        for mib in range(60, 141, step):
+            with open(book, "wb") as f:
+                f.write(b"before\n")
             got, out, err = run(args, work, ["prlimit", "--as=%d" % (mib << 20)])
+            # libxlsxwriter names its own failures on standard error first.
+            err = b"".join(line for line in err.splitlines(keepends=True)
+                           if not line.startswith(b"[ERROR]"))
+            if what == "workbook" and got != 0:
+                check(read(book) == b"before\n", "workbook under %d MiB: -o replaced" % mib)
             if got == 127:
                 continue  # too little for the program's libraries to be loaded at all
             outcomes.add(got)
@@ -207,7 +218,8 @@ def case_stalled(work):
             time.sleep(0.05)
             with open("/proc/%d/task/%d/children" % (keeper.pid, keeper.pid)) as f:
                 children = [int(pid) for pid in f.read().split()]
-        check(len(children) == 1, "the count's own process: %r" % children)
+        check(len(children) == 1, "the count's own process: %r (the program: %r)"
+              % (children, keeper.poll()))
         if not children:
             return
         os.kill(children[0], signal.SIGSTOP)
