@@ -73,11 +73,17 @@ constexpr bool kUnderThreadSanitizer = false;
 // How long the keeper waits, after SIGINT or SIGTERM, for a count that does not end.
 constexpr auto kKeeperGrace = std::chrono::seconds(3);
 
-}  // namespace
+// Under a low limit of memory (ulimit -v): a message and a status, never an abort. The rows
+// written are whole; -o's file stays as it was.
+[[noreturn]] void endForWantOfMemory() {
+    constexpr char kLine[] =
+        "orvinta-count: not enough memory: the count ended before its end, the rest was not "
+        "counted\n";
+    cli::writeWhole(STDERR_FILENO, kLine, sizeof kLine - 1);
+    std::_Exit(cli::kExitReportIncomplete);
+}
 
-int main(int argc, char* argv[]) {
-    // Before any thread.
-    platform::fitThreadsToAddressLimit();
+int runCommand(int argc, char* argv[]) {
     std::vector<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const cli::ParsedCommandLine parsed = cli::parseCommandLine(arguments);
@@ -128,16 +134,23 @@ int main(int argc, char* argv[]) {
         cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
     } catch (const std::bad_alloc&) {
-        // Under a low limit of memory (ulimit -v): a message and a status, never an abort. The
-        // rows written are whole; -o's file stays as it was.
-        constexpr char kLine[] =
-            "orvinta-count: not enough memory: the count ended before its end, the rest was not "
-            "counted\n";
-        cli::writeWhole(STDERR_FILENO, kLine, sizeof kLine - 1);
-        std::_Exit(cli::kExitReportIncomplete);
+        // Here, with the command still there: its threads may be reading it.
+        endForWantOfMemory();
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.
     if (command.endedEarly()) std::_Exit(status);
     return closingStandardOutput(status, options.quiet);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Before any thread.
+    platform::fitThreadsToAddressLimit();
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        endForWantOfMemory();
+    }
 }
