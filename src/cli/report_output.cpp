@@ -73,8 +73,12 @@ ReportOutput::ReportOutput(const std::optional<QString>& file) {
     struct stat existing {};
     const bool exists = ::stat(path.constData(), &existing) == 0;
     // A FIFO, a device or a terminal is written straight; so is a file whose folder takes no new
-    // file (the file then is emptied first, as before).
-    if (!exists || S_ISREG(existing.st_mode)) {
+    // file, and one of another owner's, which a rename would replace with one of ours (either is
+    // emptied first, as before, when it may be written at all).
+    const bool ours = exists && S_ISREG(existing.st_mode) &&
+                      (existing.st_uid == ::geteuid() || ::geteuid() == 0) &&
+                      ::access(path.constData(), W_OK) == 0;
+    if (!exists || ours) {
         const QByteArray target = followed(path);
         if (!target.isEmpty()) {
             descriptor_ = openBeside(target, exists ? &existing : nullptr, beside_);
