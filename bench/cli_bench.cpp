@@ -8,9 +8,10 @@
 // ("cli shards/one"); the 20,000 files' report of files as an xlsx workbook against the
 // same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
 // parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
-// and with an xlsx report of every file. Makes the last one in the temporary folder and removes
-// it again. BENCH_CPUS (scripts/bench) pins the cores; CLI_BENCH_WARM_ONLY=1 ends it after the warm
-// lines, for a quicker look.
+// and with an xlsx report of every file; the delivery report in HTML of the 20,000 files against
+// their bill as CSV ("html/count"), and of the million files, with its peak memory. Makes the last
+// one in the temporary folder and removes it again. BENCH_CPUS (scripts/bench) pins the cores;
+// CLI_BENCH_WARM_ONLY=1 ends it after the warm lines, for a quicker look.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -230,6 +231,25 @@ int main() {
         QFile::remove(root + QStringLiteral("-report.xlsx"));
         std::printf("xlsx/csv = %.2f\n", bench::median(xlsxRatios));
 
+        // The delivery report in HTML against the same count's bill as CSV, both into a file:
+        // what the page costs beyond the count (every file's row, the lists, the page at the end).
+        const std::vector<std::string> paperCsv = {
+            program, "-r", "--report=paper", "--format=csv", "-o", sheet + ".csv", tree};
+        const std::vector<std::string> paperHtml = {
+            program, "-r", "--report=paper", "--format=html", "-o", sheet + ".html", tree};
+        std::vector<double> htmlRatios;
+        for (int round = 0; round < kRounds; ++round) {
+            const bool htmlFirst = round % 2 == 1;
+            const Finished page = htmlFirst ? runProgram(paperHtml) : Finished{};
+            const Finished csv = runProgram(paperCsv);
+            const Finished html = htmlFirst ? page : runProgram(paperHtml);
+            if (csv.status != 0 || html.status != 0) return 1;
+            htmlRatios.push_back(html.seconds / csv.seconds);
+        }
+        QFile::remove(root + QStringLiteral("-report.csv"));
+        QFile::remove(root + QStringLiteral("-report.html"));
+        printFigure("html/count", bench::median(htmlRatios), "<= 1.15");
+
         if (onPath("exiftool")) {
             const std::string part = tree + "/a";
             const std::vector<std::string> exiftool = {"exiftool", "-r", "-csv", "-PageCount",
@@ -291,13 +311,18 @@ int main() {
                                             "-o", millionRoot + "/report.csv", millionRoot});
         const Finished bigXlsx = runProgram({program, "-r", "-q", "--report=files", "--format=xlsx",
                                              "-o", millionRoot + "/report.xlsx", millionRoot});
-        if (bigCsv.status != 1 || bigXlsx.status != 1) {
+        // The million files in a delivery report: each one a file not counted, of which the page
+        // keeps the first 200.
+        const Finished bigHtml = runProgram({program, "-r", "-q", "--report=paper", "--format=html",
+                                             "-o", millionRoot + "/report.html", millionRoot});
+        if (bigCsv.status != 1 || bigXlsx.status != 1 || bigHtml.status != 1) {
             std::fprintf(stderr, "cli_bench: the million files' reports were not written\n");
             return 1;
         }
         std::printf("cli 1000000 files report csv peak MiB = %.0f\n", bigCsv.peakMebibytes);
         std::printf("cli 1000000 files report xlsx peak MiB = %.0f\n", bigXlsx.peakMebibytes);
         std::printf("cli 1000000 files report xlsx seconds = %.1f\n", bigXlsx.seconds);
+        std::printf("cli 1000000 files report html peak MiB = %.0f\n", bigHtml.peakMebibytes);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "cli_bench: %s\n", error.what());
         return 1;

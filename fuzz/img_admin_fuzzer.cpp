@@ -5,7 +5,7 @@
 // run on the same file: each passes only what the one below it passes, with the same count, and
 // a decode fails with the extents' reason where they fail. What each image is, read from the same
 // directories, never changes the count: one image for each directory, the pages among them as
-// many as counted, each field within its type.
+// many as counted, the others among the other images, each field within its type.
 #include <unistd.h>
 
 #include <cmath>
@@ -102,11 +102,16 @@ void checkImages(const platform::Folder& folder, const QByteArray& name, bool lo
             size && (!std::isfinite(size->width) || !std::isfinite(size->length)))
             std::abort();
     }
+    // The chain's images that are no pages are among the other images, beside those in SubIFDs,
+    // which the chain does not list; the count that reads no images finds as many.
+    const imaging::PageCount plain = imaging::countPagesIn(folder, name);
     if (pagesAmongImages != pages ||
-        static_cast<std::int64_t>(count.images().size()) != pages + count.otherImages()) {
-        std::fprintf(stderr, "%lld images, %lld of them pages, for %d pages and %d others\n",
+        static_cast<std::int64_t>(count.images().size()) - pages > count.otherImages() ||
+        plain.otherImages() != count.otherImages()) {
+        std::fprintf(stderr, "%lld images, %lld of them pages, for %d pages and %d others (%d)\n",
                      static_cast<long long>(count.images().size()),
-                     static_cast<long long>(pagesAmongImages), pages, count.otherImages());
+                     static_cast<long long>(pagesAmongImages), pages, count.otherImages(),
+                     plain.otherImages());
         std::abort();
     }
 }

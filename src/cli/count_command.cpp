@@ -17,6 +17,7 @@
 #include "cli/path_list.h"
 #include "cli/report_output.h"
 #include "cli/report_sink.h"
+#include "cli/run_key.h"
 #include "cli/terminal.h"
 #include "engine/ordered_counter.h"
 #include "engine/trace.h"
@@ -177,7 +178,7 @@ private:
         // A count cut short stops its workers at once; one run to its end leaves them idle until
         // the report is out.
         if (stopped()) counter_.stop();
-        if (!stopped() && pendingNamed_) rows_.add(*pendingNamed_, 0);
+        if (!stopped() && pendingNamed_) addNamedRow();
         // Rows held for their sub-trees are written only when those were counted to the end.
         if (!stopped()) rows_.finish();
         const auto repeats =
@@ -215,10 +216,8 @@ private:
                 counter_.start(std::make_unique<RunWalkFiles>(walk_));
                 started_ = true;
             }
-            if (entry->kind != Listing::Kind::File && pendingNamed_) {
-                rows_.add(*pendingNamed_, 0);
-                pendingNamed_.reset();
-            }
+            if (entry->kind != Listing::Kind::File && pendingNamed_) addNamedRow();
+            report_->atGiven(entry->given);
             switch (entry->kind) {
                 case Listing::Kind::Failure:
                     failures_->failed(entry->path, entry->reason);
@@ -267,22 +266,31 @@ private:
     void countNamedFile(const Listing& entry, std::size_t index) {
         if (!repeats_.firstNamed(entry)) return;
         if (pendingNamed_ && pendingNamed_->folder != entry.parentPath) {
-            rows_.add(*pendingNamed_, 0);
-            pendingNamed_.reset();
+            addNamedRow();
+            report_->atGiven(entry.given);
         }
-        if (!pendingNamed_) pendingNamed_ = FolderRow{entry.parentPath};
+        if (!pendingNamed_) {
+            pendingNamed_ = FolderRow{entry.parentPath};
+            pendingGiven_ = entry.given;
+        }
         setCurrentFolder(entry.parentPath);
         countFile(
             *pendingNamed_, entry.identity, [&] { return entry.path; }, counter_.count(index));
     }
 
-    // The size of the first page of folder (by its identity) that a same-size = folder rule
+    // The row of the files named directly before, in the place of the first of them.
+    void addNamedRow() {
+        report_->atGiven(pendingGiven_);
+        rows_.add(*pendingNamed_, 0);
+        pendingNamed_.reset();
+    }
+
+    // The first page of folder (by its identity) that a same-size or same-paper = folder rule
     // compares the folder's pages with. A folder's files may come in more than one row: a list
     // that find writes names a folder's files around those of its sub-folders.
-    std::optional<PixelSize>& folderFirstSize(FolderRow& row,
-                                              const platform::FolderIdentity& folder) {
-        if (!comparesFolders_ || !folder.known()) return row.firstPageSize;
-        return folderFirstSizes_[folder];
+    FirstPage& folderFirstPage(FolderRow& row, const platform::FolderIdentity& folder) {
+        if (!comparesFolders_ || !folder.known()) return row.firstPage;
+        return folderFirstPages_[folder];
     }
 
     // path gives the file's path, which a folder report of good files never needs: not making
@@ -301,7 +309,7 @@ private:
             row.otherImages += count.otherImages();
             std::optional<Verdict> verdict;
             if (!options_.rules.empty()) {
-                verdict = checkFile(options_.rules, count, folderFirstSize(row, folder));
+                verdict = checkFile(options_.rules, count, folderFirstPage(row, folder));
                 if (verdict->rejected()) rejected(row, path(), *verdict);
             }
             const bool rejectedFile = verdict && verdict->rejected();
@@ -309,7 +317,7 @@ private:
             pages_ += count.pages();
             const imaging::CheckNotes& notes = count.notes();
             if (notes.notChecked) failures_->notChecked(path(), *notes.notChecked);
-            if (fileRows || (listed && rejectedFile)) {
+            if (fileRows || (listed && (rejectedFile || report_->wantsAcceptedFiles()))) {
                 report_->fileRow({path(), count.pages(), QString(), count.checked(),
                                   count.otherImages(), &count.images(),
                                   verdict ? &*verdict : nullptr, &notes});
@@ -381,8 +389,9 @@ private:
     bool endedEarly_ = false;
     bool started_ = false;
     std::optional<FolderRow> pendingNamed_;
+    std::int64_t pendingGiven_ = 0;  // the place of its first file among the paths given
     const bool comparesFolders_ = comparesFolders(options_.rules);
-    std::map<platform::FolderIdentity, std::optional<PixelSize>> folderFirstSizes_;
+    std::map<platform::FolderIdentity, FirstPage> folderFirstPages_;
     std::atomic<std::int64_t> filesDone_{0};
     std::atomic<std::int64_t> pages_{0};
     std::mutex progressMutex_;
@@ -404,6 +413,7 @@ int CountCommand::run() {
             return kExitReportIncomplete;
         }
     }
+    options_.runKey = runKey(options_, excluded);
     // A workbook that cannot be written leaves the file that -o names as it was.
     if (options_.format == ReportFormat::Xlsx && !options_.list) {
         if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())

@@ -57,7 +57,7 @@ private:
     // Names why nothing can be counted on standard error; returns the exit status.
     int cannotCount(const QString& reason) const;
 
-    const Options options_;
+    Options options_;  // its run key set by run()
     const Streams streams_;
     std::mutex mutex_;
     std::atomic<int> signal_{0};

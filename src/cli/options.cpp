@@ -93,11 +93,6 @@ constexpr std::array kOptions{
     OptionDefinition{Id::Merge, "merge", 0, Argument::None},
 };
 
-// The options that change how a count runs or is watched, not its rows: the shards of one split
-// count may differ in them.
-constexpr std::array kOptionsOutsideTheRunKey{Id::Jobs,  Id::Log,   Id::Progress, Id::NoProgress,
-                                              Id::Quiet, Id::Shard, Id::Output,   Id::Trace};
-
 // The largest -j accepted: far beyond what any disk or share serves at once.
 constexpr std::size_t kMaxJobs = 1024;
 // The largest --max-depth accepted: deeper than any tree a path can reach.
@@ -137,7 +132,6 @@ public:
                                         static_cast<std::size_t>(argument.size()));
             if (operandsOnly || view == "-" || !view.starts_with('-')) {
                 options_.paths.push_back(text(view));
-                runKey_ += argument + '\0';
             } else if (view == "--") {
                 operandsOnly = true;
             } else if (view.starts_with("--")) {
@@ -150,8 +144,6 @@ public:
         if (error_.isEmpty()) checkMerge();
         if (!error_.isEmpty()) return UsageError{error_};
         if (request_) return *request_;
-        options_.runKey = QByteArray::number(static_cast<qulonglong>(shardHash(runKey_)), 16)
-                              .rightJustified(16, '0');
         return options_;
     }
 
@@ -169,6 +161,14 @@ private:
             error_ = QStringLiteral(
                 "--summarize, --totals and --max-depth are for "
                 "--report=folders and --report=paper");
+        } else if (options_.format == ReportFormat::Html && options_.report != ReportKind::Paper &&
+                   (options_.reportGiven || !options_.merge)) {
+            error_ = QStringLiteral("--format=html is for --report=paper");
+        } else if (options_.format == ReportFormat::Html && options_.shard) {
+            // A page is for a person: the shards' reports are read back by a merge.
+            error_ = QStringLiteral(
+                "--format=html makes no shard's report: write the shards in csv or json and "
+                "--merge them with --format=html");
         } else if (options_.csvBom && options_.format != ReportFormat::Csv) {
             error_ = QStringLiteral("--csv-bom is for --format=csv");
         } else if (options_.listNullEnded && !options_.list) {
@@ -264,29 +264,80 @@ private:
     }
 
     void apply(const OptionDefinition& definition, const std::optional<QString>& value) {
-        if (std::find(kOptionsOutsideTheRunKey.begin(), kOptionsOutsideTheRunKey.end(),
-                      definition.id) == kOptionsOutsideTheRunKey.end()) {
-            runKey_ += definition.name ? QByteArray("--") + definition.name
-                                       : QByteArray("-") + definition.shortName;
-            if (value) runKey_ += '=' + platform::encodeFileName(*value);
-            runKey_ += '\0';
-        }
+        if (applyFlag(definition.id) || applyKeyword(definition.id, value) ||
+            applyFileName(definition, value))
+            return;
         switch (definition.id) {
-            case Id::Recursive:
-                options_.recursive = true;
-                break;
-            case Id::OneFileSystem:
-                options_.oneFileSystem = true;
-                break;
-            case Id::FilesFrom:
-                if (nonEmpty(definition, *value)) options_.filesFrom = *value;
-                break;
-            case Id::Null:
-                options_.nullSeparated = true;
-                break;
             case Id::Jobs:
                 applyJobs(*value);
                 break;
+            case Id::MaxPixels:
+                applyMaxPixels(*value);
+                break;
+            case Id::Require:
+                if (auto error = addRules(*value, options_.rules)) error_ = *error;
+                break;
+            case Id::RequireFile:
+                applyRuleFile(*value);
+                break;
+            case Id::Help:
+                if (!request_) request_ = Request::Help;
+                break;
+            case Id::Version:
+            case Id::VersionLetter:
+                if (!request_) request_ = Request::Version;
+                break;
+            case Id::MaxDepth:
+                applyMaxDepth(*value);
+                break;
+            case Id::Exclude:
+                options_.excluded.push_back(platform::encodeFileName(*value));
+                break;
+            case Id::Shard:
+                options_.shard = parseShard(*value);
+                if (!options_.shard)
+                    error_ =
+                        QStringLiteral("invalid shard '%1' (K/N, with 1 <= K <= N)").arg(*value);
+                break;
+            default:  // a flag, keyword or file name, applied above
+                break;
+        }
+    }
+
+    // An option without a value that sets a member: whether id is one.
+    bool applyFlag(Id id) {
+        struct Flag {
+            Id id;
+            bool Options::*member;
+            bool value;
+        };
+        static constexpr Flag kFlags[] = {
+            {Id::Recursive, &Options::recursive, true},
+            {Id::OneFileSystem, &Options::oneFileSystem, true},
+            {Id::Null, &Options::nullSeparated, true},
+            {Id::LogRejected, &Options::logRejected, true},
+            {Id::Quiet, &Options::quiet, true},
+            {Id::Trace, &Options::trace, true},
+            {Id::CsvBom, &Options::csvBom, true},
+            {Id::NoHeader, &Options::header, false},
+            {Id::Summarize, &Options::summarize, true},
+            {Id::List, &Options::list, true},
+            {Id::Print0, &Options::listNullEnded, true},
+            {Id::Merge, &Options::merge, true},
+        };
+        for (const Flag& flag : kFlags) {
+            if (flag.id != id) continue;
+            options_.*flag.member = flag.value;
+            return true;
+        }
+        if (id != Id::Progress && id != Id::NoProgress) return false;
+        options_.progress = id == Id::Progress ? ProgressChoice::Always : ProgressChoice::Never;
+        return true;
+    }
+
+    // An option whose value is one of a few words: whether id is one.
+    bool applyKeyword(Id id, const std::optional<QString>& value) {
+        switch (id) {
             case Id::Report:
                 if (auto kind = keyword(*value, "report",
                                         std::array{std::pair{"folders", ReportKind::Folders},
@@ -296,17 +347,26 @@ private:
                                         error_))
                     options_.report = *kind;
                 options_.reportGiven = true;
-                break;
+                return true;
             case Id::Format:
                 if (auto format = keyword(*value, "format",
                                           std::array{std::pair{"text", ReportFormat::Text},
                                                      std::pair{"csv", ReportFormat::Csv},
                                                      std::pair{"json", ReportFormat::Json},
-                                                     std::pair{"xlsx", ReportFormat::Xlsx}},
+                                                     std::pair{"xlsx", ReportFormat::Xlsx},
+                                                     std::pair{"html", ReportFormat::Html}},
                                           error_))
                     options_.format = *format;
-                break;
+                return true;
+            case Id::Totals:
+                if (auto totals = keyword(*value, "totals",
+                                          std::array{std::pair{"own", TotalsKind::Own},
+                                                     std::pair{"tree", TotalsKind::Tree}},
+                                          error_))
+                    options_.totals = *totals;
+                return true;
             case Id::Verify:
+                // Bare, it is the check of extents; with a value, the check it names.
                 options_.verifyWithoutCheck = !value;
                 if (!value) {
                     options_.check = imaging::Check::Extents;
@@ -317,85 +377,33 @@ private:
                                        error_)) {
                     options_.check = *check;
                 }
-                break;
-            case Id::MaxPixels:
-                applyMaxPixels(*value);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    // An option whose value names a file: whether definition is one.
+    bool applyFileName(const OptionDefinition& definition, const std::optional<QString>& value) {
+        std::optional<QString>* member = nullptr;
+        switch (definition.id) {
+            case Id::FilesFrom:
+                member = &options_.filesFrom;
                 break;
             case Id::Log:
-                if (nonEmpty(definition, *value)) options_.logFile = *value;
-                break;
-            case Id::Require:
-                if (auto error = addRules(*value, options_.rules)) error_ = *error;
-                break;
-            case Id::RequireFile:
-                applyRuleFile(*value);
-                break;
-            case Id::LogRejected:
-                options_.logRejected = true;
-                break;
-            case Id::Progress:
-                options_.progress = ProgressChoice::Always;
-                break;
-            case Id::NoProgress:
-                options_.progress = ProgressChoice::Never;
-                break;
-            case Id::Quiet:
-                options_.quiet = true;
-                break;
-            case Id::Trace:
-                options_.trace = true;
-                break;
-            case Id::Help:
-                if (!request_) request_ = Request::Help;
-                break;
-            case Id::Version:
-            case Id::VersionLetter:
-                if (!request_) request_ = Request::Version;
+                member = &options_.logFile;
                 break;
             case Id::Output:
-                if (nonEmpty(definition, *value)) options_.output = *value;
-                break;
-            case Id::CsvBom:
-                options_.csvBom = true;
-                break;
-            case Id::NoHeader:
-                options_.header = false;
-                break;
-            case Id::Summarize:
-                options_.summarize = true;
-                break;
-            case Id::Totals:
-                if (auto totals = keyword(*value, "totals",
-                                          std::array{std::pair{"own", TotalsKind::Own},
-                                                     std::pair{"tree", TotalsKind::Tree}},
-                                          error_))
-                    options_.totals = *totals;
-                break;
-            case Id::MaxDepth:
-                applyMaxDepth(*value);
-                break;
-            case Id::Exclude:
-                options_.excluded.push_back(platform::encodeFileName(*value));
+                member = &options_.output;
                 break;
             case Id::ExcludeFrom:
                 if (nonEmpty(definition, *value)) options_.excludeFrom.push_back(*value);
-                break;
-            case Id::List:
-                options_.list = true;
-                break;
-            case Id::Print0:
-                options_.listNullEnded = true;
-                break;
-            case Id::Shard:
-                options_.shard = parseShard(*value);
-                if (!options_.shard)
-                    error_ =
-                        QStringLiteral("invalid shard '%1' (K/N, with 1 <= K <= N)").arg(*value);
-                break;
-            case Id::Merge:
-                options_.merge = true;
-                break;
+                return true;
+            default:
+                return false;
         }
+        if (nonEmpty(definition, *value)) *member = *value;
+        return true;
     }
 
     // --merge reads reports: what would choose what to count has no place beside it.
@@ -412,8 +420,16 @@ private:
         // spread over several: each would take its own part's first page for the folder's.
         if (options_.shard && options_.filesFrom && comparesFolders(options_.rules)) {
             error_ = QStringLiteral(
-                "--shard splits a --files-from list path by path: same-size = folder would "
-                "compare each shard's part of a folder on its own");
+                "--shard splits a --files-from list path by path: same-size or same-paper = "
+                "folder would compare each shard's part of a folder on its own");
+            return;
+        }
+        // Only the CSV and JSON Lines reports end with the shard line that a merge reads.
+        if (options_.shard && !options_.merge && !options_.list &&
+            (options_.format == ReportFormat::Text || options_.format == ReportFormat::Xlsx)) {
+            error_ = QStringLiteral(
+                "--shard writes a report for --merge: give --format=csv or --format=json (the "
+                "merge writes the text or the workbook)");
             return;
         }
         if (!options_.merge) return;
@@ -529,7 +545,6 @@ private:
     Options options_;
     std::optional<Request> request_;
     QString error_;
-    QByteArray runKey_;
 };
 
 }  // namespace
@@ -571,13 +586,16 @@ QString helpText() {
         "                           files; 'files': a row per file; 'pages': a row per\n"
         "                           image, with its size, resolution, paper, colour and\n"
         "                           compression; 'paper': a bill, a row per folder, paper\n"
-        "                           size and colour with its pages and area\n"
-        "  -s, --summarize        a row per FOLDER, with its whole tree under -r\n"
+        "                           size and colour with its files, pages and area, and a\n"
+        "                           row of the files not counted\n"
+        "  -s, --summarize        a row per FOLDER, with its whole tree under -r (folders,\n"
+        "                           paper: a bill per batch, as -d and --totals too)\n"
         "  -d, --max-depth=N      rows for the folders N or fewer levels below a FOLDER,\n"
         "                           each row at N with its whole tree (implies -r)\n"
         "      --totals=tree      each folder's row also has its sub-tree's totals\n"
         "      --format=FORMAT    'text' (the default), 'csv' (RFC 4180, UTF-8), 'json'\n"
-        "                           (JSON Lines) or 'xlsx' (a workbook; folders and files)\n"
+        "                           (JSON Lines), 'xlsx' (a workbook)\n"
+        "                           or 'html' (a delivery report to read and print; paper)\n"
         "  -o, --output=FILE      write the report to FILE (an xlsx report needs one, or\n"
         "                           standard output that is not a terminal)\n"
         "      --csv-bom          begin a CSV report with a byte order mark\n"
@@ -589,8 +607,9 @@ QString helpText() {
         "                         reject each counted file that breaks a RULE, such\n"
         "                           as 'resolution >= 300', 'colour = bilevel, grey',\n"
         "                           'bits = 1, 8', 'compression = none, lzw', 'paper = A4',\n"
-        "                           'pages <= 500', 'other-images = 0' or\n"
-        "                           'same-size = file' (or folder)\n"
+        "                           'compression != jpeg', 'pages <= 500',\n"
+        "                           'other-images = 0', 'same-size = file' (or folder)\n"
+        "                           or 'same-paper = folder' (or file)\n"
         "      --require-file=FILE\n"
         "                         the rules of FILE, one a line ('#' comments)\n"
         "      --log-rejected     with --log, also append the line of each rejected file\n"
@@ -605,11 +624,12 @@ QString helpText() {
         "                           place, deep or spread over the cores) and why\n"
         "\n"
         "A count split over jobs:\n"
-        "      --shard=K/N        count only the folders (and listed paths) of shard K of N;\n"
-        "                           the N reports together hold every row once\n"
+        "      --shard=K/N        count only the folders (and listed paths) of shard K of N,\n"
+        "                           as CSV or JSON for --merge; the N reports together hold\n"
+        "                           every row once\n"
         "      --merge REPORT...  check the CSV or JSON reports of shards 1 to N of one\n"
-        "                           split count ('-': standard input) and write them as one,\n"
-        "                           in the --format given\n"
+        "                           split count ('-': standard input) and write them as one\n"
+        "                           run writes its report, in the --format given\n"
         "  -h, --help             display this help and exit\n"
         "  -V, -v, --version      output version information and exit\n"
         "\n"

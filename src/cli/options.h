@@ -50,8 +50,8 @@ struct Options {
     bool trace = false;                // what the engine chooses, and why, on standard error
     std::optional<Shard> shard;        // count only this shard's folders and paths
     bool merge = false;                // the paths are shards' reports, to check and merge
-    // What tells the reports of one split count from another's: a hash of the arguments that
-    // decide the rows (all but --shard and those of progress, jobs and the log), as hex digits.
+    // What tells the reports of one split count from another's: set by the count from runKey(),
+    // once the globs of --exclude-from are read.
     QByteArray runKey;
 };
 

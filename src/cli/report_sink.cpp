@@ -4,6 +4,8 @@
 #include <cstddef>
 
 #include "cli/console.h"
+#include "cli/html_context.h"
+#include "reports/html_report.h"
 #include "reports/name_forms.h"
 #include "reports/report_records.h"
 #include "reports/whole_write.h"
@@ -24,6 +26,8 @@ ReportShape shapeOf(const Options& options) {
 std::unique_ptr<ReportWriter> writerFor(const Options& options, int out) {
     if (options.format == ReportFormat::Xlsx)
         return makeXlsxReport(options.report, shapeOf(options), out);
+    if (options.format == ReportFormat::Html)
+        return makeHtmlReport(htmlContextOf(options), shapeOf(options), out);
     return makeReportWriter(options.report, options.format, shapeOf(options));
 }
 
@@ -73,8 +77,9 @@ void ReportSink::total(bool interrupted, std::int64_t repeats) {
 
 void ReportSink::shardLine(const Shard& shard, const QByteArray& runKey) {
     // With the shard's totals, which a merge adds up instead of guessing them from the rows.
-    emit(cli::shardLine(options_.format,
-                        {shard, options_.report, rowsWritten_, runKey, ShardTotals::of(totals_)}));
+    emit(cli::shardLine(
+        options_.format,
+        {shard, options_.report, rowsWritten_, runKey, ShardTotals::of(totals_), {}, 0}, digest_));
 }
 
 void ReportSink::close() {
@@ -97,11 +102,17 @@ void ReportSink::emitRow(const QByteArray& line) {
     // A shard's line counts the records that a merge reads: a file's images in the report of
     // pages, a folder's paper sizes in the bill.
     rowsWritten_ += options_.shard ? recordCount(options_.format, line) : 1;
+    if (options_.shard && given_ != givenWritten_) {
+        emit(givenLine(options_.format, given_));
+        givenWritten_ = given_;
+    }
     emit(line);
 }
 
 void ReportSink::emit(const QByteArray& lines) {
     if (lines.isEmpty() || outputFailed_) return;
+    // The shard line's digest binds it to every byte before it.
+    if (options_.shard) digest_ = shardHash(lines, digest_);
     // On the terminal that shows the progress line, the line is cleared before the rows.
     const int failure = besideProgress_ ? console_.writeBeside(out_, lines)
                                         : cli::writeRows(out_, lines.constData(),

@@ -30,6 +30,7 @@ public:
     void fileRow(const FileRow& row);
     // Whether the report also takes the rows of files in a report of folders or paper.
     bool wantsFiles() const { return writer_->wantsFiles(); }
+    bool wantsAcceptedFiles() const { return writer_->wantsAcceptedFiles(); }
     // The total line, unless the output failed; interrupted: the count ended before its end;
     // repeats: the files and folders left out, counted once already.
     void total(bool interrupted, std::int64_t repeats);
@@ -38,6 +39,10 @@ public:
     // The output was closed, failing for the errno value failure (0: it did not): a failure
     // leaves the report as short as a failed write does.
     void outputClosed(int failure);
+    // The rows that follow are of the path given at this place (SourcedPath::given): a shard's
+    // report says so before them, when it is another than that of the rows before (the first
+    // path's needs no word), so that a merge writes them where one count would.
+    void atGiven(std::int64_t given) { given_ = given; }
     // The line that ends the report of a shard, with the count of the rows written.
     void shardLine(const Shard& shard, const QByteArray& runKey);
 
@@ -59,6 +64,9 @@ private:
     const std::unique_ptr<ReportWriter> writer_;
     Totals totals_;
     std::int64_t rowsWritten_ = 0;
+    std::uint64_t digest_ = kShardHashStart;  // of the bytes written, for a shard's line
+    std::int64_t given_ = 0;
+    std::int64_t givenWritten_ = 0;  // the place said last
     bool outputFailed_ = false;
 };
 

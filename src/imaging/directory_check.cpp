@@ -1,5 +1,7 @@
 #include "imaging/directory_check.h"
 
+#include <algorithm>
+
 #include "imaging/file_source.h"
 #include "imaging/page_extents.h"
 
@@ -11,9 +13,13 @@ constexpr std::uint64_t kNewSubfileType = 254;
 constexpr std::uint64_t kSubfileType = 255;
 constexpr std::uint64_t kImageWidth = 256;
 constexpr std::uint64_t kImageLength = 257;
+constexpr std::uint64_t kSubIfds = 330;
 
 // libtiff refuses a BigTIFF directory of more entries as damaged; classic TIFF cannot hold more.
 constexpr std::uint64_t kMaxEntries = 0xFFFF;
+
+// Where the images in SubIFDs stop being counted: what a file's other images can be reported as.
+constexpr std::uint64_t kMaxSubImages = 0x7FFFFFFF;
 
 }  // namespace
 
@@ -33,6 +39,24 @@ std::int64_t DirectoryCheck::pages() {
         return 1;
     }
     return checked_ - marked_;
+}
+
+std::uint64_t DirectoryCheck::subImages(const unsigned char* field) const {
+    const std::uint64_t type = readNumber(field + 2, 2, header_.bigEndian);
+    const std::uint64_t count = readNumber(field + 4, header_.bigTiff ? 8 : 4, header_.bigEndian);
+    std::uint64_t size = 0;
+    if (type == 4 || type == 13) size = 4;   // LONG, IFD
+    if (type == 16 || type == 18) size = 8;  // LONG8, IFD8
+    if (size == 0 || count == 0) return 0;
+    const auto offsetSize = static_cast<std::uint64_t>(header_.offsetSize());
+    if (count <= offsetSize / size) return count;  // the offsets are held in the entry
+    // The offsets must lie in the file, which bounds a damaged count by the file's size; the
+    // images themselves are not read.
+    const std::uint64_t offset =
+        readNumber(field + (header_.bigTiff ? 12 : 8), header_.offsetSize(), header_.bigEndian);
+    const std::uint64_t fileSize = file_.size();
+    if (offset > fileSize || count > (fileSize - offset) / size) return 0;
+    return count;
 }
 
 std::optional<std::uint64_t> DirectoryCheck::oneNumber(const unsigned char* field) const {
@@ -83,6 +107,8 @@ void DirectoryCheck::check(std::uint64_t offset) {
     SubfileMarks marks;
     bool seenNewSubfileType = false;
     bool seenSubfileType = false;
+    bool seenSubIfds = false;
+    std::uint64_t subImages = 0;
     // Once a page's extents have failed, the pages after it are only counted.
     PageExtents* extents = extents_ && !extents_->damage() ? extents_ : nullptr;
     if (extents) extents->startPage();
@@ -100,6 +126,12 @@ void DirectoryCheck::check(std::uint64_t offset) {
             tag = readNumber(field, 2, header_.bigEndian);
         } else if (!number(at, 2, tag)) {
             return;
+        }
+        if (tag == kSubIfds && !seenSubIfds) {
+            seenSubIfds = true;
+            if (!whole && file_.read(at, field, entrySize) != entrySize) return;
+            subImages = this->subImages(field);
+            continue;
         }
         // The first of a field given twice counts, as libtiff reads it.
         std::optional<std::optional<std::uint64_t>>* size = nullptr;
@@ -142,6 +174,7 @@ void DirectoryCheck::check(std::uint64_t offset) {
     if (extents) extents->checkPage(checked_ + 1);
     const ImageKind kind = kindOf(marks);
     if (kind != ImageKind::Page) ++marked_;
+    subImages_ = std::min(subImages_ + subImages, kMaxSubImages);
     if (facts_) {
         images_->push_back(facts_->finishImage());
         images_->back().kind = kind;

@@ -3,9 +3,10 @@
 // libtiff's walk of the chain reads only each directory's entry count and its link; the check runs
 // as the walk reaches a directory and reads the entries from the window that this walk has just
 // filled, so it costs no extra read for the usual directory. It also tells the pages from the other
-// images (reduced-resolution copies and masks) by their NewSubfileType and SubfileType. When the
-// pages' strips or tiles are checked, or what each image is asked for, each entry is shown to them
-// whole.
+// images (reduced-resolution copies and masks) by their NewSubfileType and SubfileType, and counts
+// the images that its directories hold in SubIFDs (tag 330: the thumbnails or pyramid levels of a
+// page, which the chain does not reach). When the pages' strips or tiles are checked, or what each
+// image is asked for, each entry is shown to them whole.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,10 @@ public:
     // of that first image in images is then Page.
     std::int64_t pages();
 
+    // The images that the checked directories' SubIFDs entries hold, by the number of offsets
+    // each gives (those are not followed); an entry whose offsets lie outside the file holds none.
+    std::int64_t subImages() const { return static_cast<std::int64_t>(subImages_); }
+
     // Which directory is not a page and why, for the first such directory.
     const std::optional<QString>& damage() const { return damage_; }
 
@@ -53,6 +58,8 @@ private:
     // The value of an entry that holds one unsigned integer (a mark, an image size); none for
     // another type or count.
     std::optional<std::uint64_t> oneNumber(const unsigned char* field) const;
+    // The number of images a SubIFDs entry gives offsets of.
+    std::uint64_t subImages(const unsigned char* field) const;
 
     FileSource& file_;
     TiffHeader header_;
@@ -61,7 +68,8 @@ private:
     std::optional<ImageFactsReader> facts_;
     std::uint64_t next_;
     std::int64_t marked_ = 0;  // images marked as reduced copies or masks
-    bool stopped_ = false;     // damage found, or a directory that could not be read whole
+    std::uint64_t subImages_ = 0;
+    bool stopped_ = false;  // damage found, or a directory that could not be read whole
     std::int64_t checked_ = 0;
     std::optional<QString> damage_;
 };

@@ -1,5 +1,6 @@
 #include "imaging/page_count.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -176,8 +177,14 @@ PageCount countPagesIn(const platform::Folder& folder, const QByteArray& bytes, 
         }
     }
     const auto pages = static_cast<std::int32_t>(directoryCheck.pages());
+    // The chain's images that are no pages and those its SubIFDs hold, as many as the figure
+    // can give.
+    const std::int64_t otherImages =
+        std::min<std::int64_t>(std::int64_t{counted} - pages + directoryCheck.subImages(),
+                               std::numeric_limits<std::int32_t>::max());
     return PageCount::counted(pages, identity, notes.notChecked ? Check::Extents : check,
-                              counted - pages, std::move(images), std::move(notes));
+                              static_cast<std::int32_t>(otherImages), std::move(images),
+                              std::move(notes));
 }
 
 }  // namespace imaging

@@ -60,7 +60,8 @@ public:
     bool ok() const { return !failure_; }
     // The real pages: more than 0 when ok(), 0 otherwise.
     std::int32_t pages() const { return pages_; }
-    // The images of the chain that are no pages (reduced-resolution copies, masks); 0 unless ok().
+    // The images of the chain that are no pages (reduced-resolution copies, masks) and the images
+    // its directories hold in SubIFDs; 0 unless ok().
     std::int32_t otherImages() const { return otherImages_; }
     // What each image of the chain is, in its order, when the count was asked for it and ok().
     const std::vector<ImageFacts>& images() const { return images_; }
@@ -96,8 +97,9 @@ private:
 
 // Returns the number of pages of the TIFF file `name` (a bare name in the file system's bytes, no
 // separator) in folder and of its other images (reduced-resolution copies and masks, by
-// NewSubfileType bit 0 or 2 or SubfileType 2; a file whose every image is marked so has its first
-// as its page), or why they cannot be known for certain, with the identity of the file it opened:
+// NewSubfileType bit 0 or 2 or SubfileType 2, a file whose every image is marked so having its
+// first as its page; and the images that its directories' SubIFDs give offsets of, which are
+// not read), or why they cannot be known for certain, with the identity of the file it opened:
 // device, inode, size, modification and change time. Every page must be an image: a directory
 // without entries, or without ImageWidth and ImageLength that are each one number other than 0,
 // is damage, as is a chain that breaks off or loops. Looks the name up before opening it and opens

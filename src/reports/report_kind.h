@@ -4,6 +4,6 @@
 namespace cli {
 
 enum class ReportKind { Folders, Files, Pages, Paper };
-enum class ReportFormat { Text, Csv, Json, Xlsx };
+enum class ReportFormat { Text, Csv, Json, Xlsx, Html };
 
 }  // namespace cli

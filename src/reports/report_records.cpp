@@ -10,6 +10,9 @@ std::optional<QByteArray> ReportRecords::line(int& error) {
         return std::nullopt;
     }
     ended_ = !record->unended;
+    digestBefore_ = digest_;
+    digest_ = shardHash(record->bytes, digest_);
+    if (ended_) digest_ = shardHash("\n", digest_);
     return std::move(record->bytes);
 }
 

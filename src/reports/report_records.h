@@ -13,6 +13,7 @@
 
 #include "reports/report_kind.h"
 #include "walk/record_reader.h"
+#include "walk/shard.h"
 
 namespace cli {
 
@@ -33,6 +34,10 @@ public:
     // Whether the last line read ended with its line end: a report cut short may end inside it.
     bool ended() const { return ended_; }
 
+    // The shardHash of every byte read before the last line read, line ends included: what the
+    // digest of a shard's line, its last line, covers.
+    std::uint64_t digestBeforeLastLine() const { return digestBefore_; }
+
     // Whether the reading ended at a line longer than any row orvinta-count writes.
     bool tooLong() const { return tooLong_; }
 
@@ -47,6 +52,8 @@ private:
     RecordReader reader_{kLongestLine};
     bool tooLong_ = false;
     bool ended_ = true;
+    std::uint64_t digest_ = kShardHashStart;
+    std::uint64_t digestBefore_ = kShardHashStart;
 };
 
 // The records in lines that a report's writer wrote whole, as a merge reads them: a CSV line

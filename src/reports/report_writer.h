@@ -46,7 +46,7 @@ struct FolderRow {
     std::int64_t otherImages = 0;
     PaperTally paper{};         // the pages by paper and colour, for the paper report
     std::int64_t rejected = 0;  // files counted but rejected by the rules
-    std::optional<PixelSize> firstPageSize{};  // of the folder's first page, for same-size
+    FirstPage firstPage{};      // of the folder, for same-size and same-paper
 };
 
 // A file's count, or why there is none. For a folder that could not be read, the folder's path
@@ -122,6 +122,9 @@ public:
     // Whether the writer also takes the row of every file in a report of folders or paper (the
     // workbook of a bill lists the files not counted and those rejected).
     virtual bool wantsFiles() const { return false; }
+    // Whether, of those, it also takes the files counted and accepted, for what their pages are
+    // (the resolutions of an HTML report).
+    virtual bool wantsAcceptedFiles() const { return false; }
     // The line after the last row; empty for a format without one, or when it is not needed.
     virtual QByteArray total(const Totals& totals) const = 0;
     // Ends a report that is written to a file of its own rather than line by line; returns why

@@ -13,16 +13,13 @@ namespace cli {
 
 namespace {
 
-// Where the module may lie: in the library folder of the tree the program is installed in, and in
-// a build tree beside the program.
+// Where the module may lie: in the library folder of the tree the program is installed in, and
+// beside the program, as a build tree has it and as the two are copied to a host of a cluster
+// without installing them.
 std::vector<QByteArray> modulePaths() {
     const QString program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     const QByteArray folder = QFile::encodeName(QFileInfo(program).absolutePath());
-    std::vector<QByteArray> paths{folder + "/" ORVINTA_XLSX_FROM_BIN};
-#ifndef ORVINTA_INSTALLED
-    paths.push_back(folder + "/orvinta-xlsx.so");
-#endif
-    return paths;
+    return {folder + "/" ORVINTA_XLSX_FROM_BIN, folder + "/orvinta-xlsx.so"};
 }
 
 struct Loaded {
@@ -36,7 +33,9 @@ Loaded load() {
         // Kept loaded to the end: the workbook's functions are called until then.
         void* module = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!module) {
-            if (failure.isEmpty()) failure = QString::fromLocal8Bit(::dlerror());
+            // Each place tried, so that the message says where the module belongs.
+            if (!failure.isEmpty()) failure += QStringLiteral("; nor ");
+            failure += QString::fromLocal8Bit(::dlerror());
             continue;
         }
         const auto getter =

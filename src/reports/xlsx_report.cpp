@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -184,8 +186,11 @@ private:
             failed_.note(xlsx_->worksheetWriteString(sheet_, 0, column, of.name, bold_));
             const bool named = of.type == ColumnType::Name || of.type == ColumnType::Bytes ||
                                of.type == ColumnType::Text;
-            xlsx_->worksheetSetColumn(sheet_, column, column, named ? kNameWidth : kNumberWidth,
-                                      nullptr);
+            // A column of numbers as wide as its name, which a reader must see whole.
+            const double width =
+                named ? kNameWidth
+                      : std::max(kNumberWidth, static_cast<double>(std::strlen(of.name)) + 2);
+            xlsx_->worksheetSetColumn(sheet_, column, column, width, nullptr);
         }
         xlsx_->worksheetFreezePanes(sheet_, 1, 0);
     }
@@ -359,7 +364,19 @@ public:
                                                      nullptr));
         failed_.note(xlsx_->worksheetWriteString(
             sheet, 1, column, totals.interrupted ? "no, interrupted" : "yes", nullptr));
-        xlsx_->worksheetSetColumn(sheet, 0, column, 16, nullptr);
+        // Each column as wide as the longest name above it, here and in the bill's totals.
+        std::vector<std::size_t> names{std::strlen("complete")};
+        names.insert(names.begin(), numbers.size(), 0);
+        for (std::size_t i = 0; i < numbers.size(); ++i) names[i] = std::strlen(numbers[i].first);
+        if (kind_ == ReportKind::Paper) {
+            const std::vector<Column> bill = billTotalColumns();
+            names.resize(std::max(names.size(), bill.size()), 0);
+            for (std::size_t i = 0; i < bill.size(); ++i)
+                names[i] = std::max(names[i], std::strlen(bill[i].name));
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            xlsx_->worksheetSetColumn(sheet, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
+                                      std::max(16.0, static_cast<double>(names[i]) + 2), nullptr);
         if (kind_ == ReportKind::Paper) billTotals(sheet, totals);
         return {};
     }
@@ -406,10 +423,16 @@ private:
     }
 
     // The bill's totals below the others: a line for each paper size and colour, then all.
-    void billTotals(lxw_worksheet* sheet, const Totals& totals) const {
+    // The columns of the bill's totals: the bill's, the first naming the total, less the bytes.
+    std::vector<Column> billTotalColumns() const {
         std::vector<Column> columns = reportColumns(ReportKind::Paper, shape_);
-        columns.pop_back();  // the folder's bytes
+        columns.pop_back();
         columns.front() = {"total", ColumnType::Name};
+        return columns;
+    }
+
+    void billTotals(lxw_worksheet* sheet, const Totals& totals) const {
+        const std::vector<Column> columns = billTotalColumns();
         const lxw_row_t head = 3;
         for (lxw_col_t column = 0; column < columns.size(); ++column)
             failed_.note(

@@ -29,6 +29,7 @@ constexpr std::array kNames{
     NameWord{"pages", Name::Pages},
     NameWord{"other-images", Name::OtherImages},
     NameWord{"same-size", Name::SameSize},
+    NameWord{"same-paper", Name::SamePaper},
 };
 
 constexpr std::array<const char*, 14> kCompressionNames{
@@ -58,7 +59,8 @@ std::optional<std::pair<Name, qsizetype>> nameAt(const QString& text) {
 
 QString nameList() {
     return QStringLiteral(
-        "resolution, colour, bits, compression, paper, pages, other-images, same-size");
+        "resolution, colour, bits, compression, paper, pages, other-images, same-size, "
+        "same-paper");
 }
 
 // The names a rule of words may list, as the reports write them.
@@ -105,15 +107,46 @@ bool compare(double value, const Rule& rule) {
         case Op::Range:
             return value >= rule.low && value <= rule.high;
         case Op::OneOf:
+        case Op::NoneOf:
             break;
     }
     return false;
 }
 
+bool isList(Op op) {
+    return op == Op::OneOf || op == Op::NoneOf;
+}
+
+// Whose first page a same-size or same-paper rule holds the pages to.
+QString scopeText(const Rule& rule) {
+    return rule.perFolder ? QStringLiteral("folder") : QStringLiteral("file");
+}
+
+// The characters an operator begins with.
+const QString& operatorStarts() {
+    static const QString starts = QStringLiteral("<>=!");
+    return starts;
+}
+
 }  // namespace
 
 bool Rule::allows(std::string_view word) const {
-    return std::find(allowed.begin(), allowed.end(), word) != allowed.end();
+    const bool listed = std::find(allowed.begin(), allowed.end(), word) != allowed.end();
+    return op == Op::NoneOf ? !listed : listed;
+}
+
+QString Rule::text() const {
+    QString word;
+    for (const NameWord& named : kNames) {
+        if (named.name == name) {
+            word = QLatin1String(named.word);
+            break;
+        }
+    }
+    if (name == Name::SameSize || name == Name::SamePaper)
+        return word + (perFolder ? QStringLiteral(" = folder") : QStringLiteral(" = file"));
+    const bool bare = op == Op::Range || op == Op::OneOf;
+    return word + (bare ? QStringLiteral(" = ") : QStringLiteral(" ")) + required();
 }
 
 QString Rule::required() const {
@@ -131,11 +164,13 @@ QString Rule::required() const {
         case Op::Range:
             return numberText(low) + QStringLiteral("..") + numberText(high);
         case Op::OneOf:
+        case Op::NoneOf:
             break;
     }
     QStringList words;
     for (const std::string& word : allowed) words << QString::fromLatin1(word);
-    return words.join(QStringLiteral(", "));
+    return (op == Op::NoneOf ? QStringLiteral("!= ") : QString()) +
+           words.join(QStringLiteral(", "));
 }
 
 std::variant<Rule, QString> parseRule(const QString& written) {
@@ -146,8 +181,7 @@ std::variant<Rule, QString> parseRule(const QString& written) {
     const auto name = nameAt(text);
     if (!name) {
         qsizetype end = 0;
-        while (end < text.size() && !text[end].isSpace() &&
-               !QStringLiteral("<>=").contains(text[end]))
+        while (end < text.size() && !text[end].isSpace() && !operatorStarts().contains(text[end]))
             ++end;
         return invalid(
             QStringLiteral("unknown name '%1' (the names: %2)").arg(text.left(end), nameList()));
@@ -160,10 +194,12 @@ std::variant<Rule, QString> parseRule(const QString& written) {
         const char* word;
         Op op;
     };
-    // The longer operators first, so that ">=" is not read as ">".
+    // The longer operators first, so that ">=" is not read as ">". NoneOf stands for "!=" until
+    // the value is read: only a list takes it.
     constexpr std::array kOps{OpWord{">=", Op::AtLeast}, OpWord{"<=", Op::AtMost},
-                              OpWord{"==", Op::Equal},   OpWord{">", Op::Greater},
-                              OpWord{"<", Op::Less},     OpWord{"=", Op::Equal}};
+                              OpWord{"==", Op::Equal},   OpWord{"!=", Op::NoneOf},
+                              OpWord{">", Op::Greater},  OpWord{"<", Op::Less},
+                              OpWord{"=", Op::Equal}};
     bool found = false;
     for (const OpWord& op : kOps) {
         if (rest.startsWith(QLatin1String(op.word))) {
@@ -176,12 +212,13 @@ std::variant<Rule, QString> parseRule(const QString& written) {
     }
     if (!found) {
         return invalid(
-            QStringLiteral("expected an operator (>=, <=, =, >, <) after '%1'").arg(ruleName));
+            QStringLiteral("expected an operator (>=, <=, =, !=, >, <) after '%1'").arg(ruleName));
     }
     if (rest.isEmpty()) return invalid(QStringLiteral("expected a value after the operator"));
 
     switch (rule.name) {
-        case Name::SameSize: {
+        case Name::SameSize:
+        case Name::SamePaper: {
             const QString scope = rest.toLower();
             if (rule.op != Op::Equal ||
                 (scope != QStringLiteral("file") && scope != QStringLiteral("folder")))
@@ -194,9 +231,9 @@ std::variant<Rule, QString> parseRule(const QString& written) {
         case Name::Colour:
         case Name::Paper:
         case Name::Compression: {
-            if (rule.op != Op::Equal)
-                return invalid(
-                    QStringLiteral("expected '=' and a list of names after '%1'").arg(ruleName));
+            if (rule.op != Op::Equal && rule.op != Op::NoneOf)
+                return invalid(QStringLiteral("expected '=' or '!=' and a list of names after '%1'")
+                                   .arg(ruleName));
             const QStringList allowed = allowedWords(rule.name);
             for (const QString& piece : rest.split(QLatin1Char(','))) {
                 const QString word = piece.trimmed();
@@ -204,11 +241,13 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                     allowed.begin(), allowed.end(),
                     [&](const QString& w) { return w.compare(word, Qt::CaseInsensitive) == 0; });
                 bool isNumber = false;
-                word.toUInt(&isNumber);
+                const std::uint32_t code = word.toUInt(&isNumber);
                 if (known != allowed.end()) {
                     rule.allowed.push_back(known->toStdString());
                 } else if (rule.name == Name::Compression && isNumber) {
-                    rule.allowed.push_back(std::to_string(word.toUInt()));
+                    // By the name the check compares, where the number has one: 5 is lzw.
+                    const char* named = imaging::compressionShortName(code);
+                    rule.allowed.push_back(named ? std::string(named) : std::to_string(code));
                 } else {
                     const char* what = rule.name == Name::Colour  ? "colour"
                                        : rule.name == Name::Paper ? "paper"
@@ -218,11 +257,12 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                             .arg(QLatin1String(what), word, allowed.join(QStringLiteral(", "))));
                 }
             }
-            rule.op = Op::OneOf;
+            if (rule.op == Op::Equal) rule.op = Op::OneOf;
             return rule;
         }
         case Name::Bits:
-            if (rule.op == Op::Equal && rest.contains(QLatin1Char(','))) {
+            if (rule.op == Op::NoneOf ||
+                (rule.op == Op::Equal && rest.contains(QLatin1Char(',')))) {
                 for (const QString& piece : rest.split(QLatin1Char(','))) {
                     const auto value = number(piece);
                     if (!value || *value != std::trunc(*value))
@@ -230,12 +270,17 @@ std::variant<Rule, QString> parseRule(const QString& written) {
                             QStringLiteral("'%1' is not a number of bits").arg(piece.trimmed()));
                     rule.allowed.push_back(numberText(*value).toStdString());
                 }
-                rule.op = Op::OneOf;
+                if (rule.op == Op::Equal) rule.op = Op::OneOf;
                 return rule;
             }
             break;
         default:
             break;
+    }
+    if (rule.op == Op::NoneOf) {
+        return invalid(QStringLiteral("'!=' takes a list (colour, compression, paper, bits), "
+                                      "not '%1'")
+                           .arg(ruleName));
     }
     // A number, or a range of two.
     if (const qsizetype dots = rest.indexOf(QStringLiteral("..")); dots >= 0) {
@@ -261,7 +306,7 @@ std::optional<QString> addRules(const QString& value, std::vector<Rule>& rules) 
         const QString trimmed = piece.trimmed();
         const auto name = nameAt(trimmed);
         const bool starts =
-            name && QStringLiteral("<>=").contains(trimmed.mid(name->second).trimmed().left(1)) &&
+            name && operatorStarts().contains(trimmed.mid(name->second).trimmed().left(1)) &&
             !trimmed.mid(name->second).trimmed().isEmpty();
         if (starts || texts.isEmpty()) {
             texts << trimmed;
@@ -298,10 +343,10 @@ bool comparesFolders(const std::vector<Rule>& rules) {
 }
 
 Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& count,
-                  std::optional<PixelSize>& folderFirstSize) {
+                  FirstPage& folderFirst) {
     Verdict verdict;
     const std::vector<imaging::ImageFacts>& images = count.images();
-    std::optional<PixelSize> fileFirstSize;
+    FirstPage fileFirst;
     const auto sizeOf = [](const imaging::ImageFacts& image) {
         return PixelSize{image.width.value_or(0), image.length.value_or(0)};
     };
@@ -352,8 +397,8 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                 case Name::Bits:
                     if (!image.bits) {
                         broken = QStringLiteral("bits unknown");
-                    } else if (rule.op == Op::OneOf ? !rule.allows(std::to_string(*image.bits))
-                                                    : !compare(*image.bits, rule)) {
+                    } else if (isList(rule.op) ? !rule.allows(std::to_string(*image.bits))
+                                               : !compare(*image.bits, rule)) {
                         broken = QStringLiteral("bits %1").arg(*image.bits);
                     }
                     break;
@@ -386,15 +431,36 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                 case Name::SameSize: {
                     const PixelSize size = sizeOf(image);
                     std::optional<PixelSize>& reference =
-                        rule.perFolder ? folderFirstSize : fileFirstSize;
+                        (rule.perFolder ? folderFirst : fileFirst).size;
                     if (!reference) {
                         reference = size;
                     } else if (!(*reference == size)) {
                         broken = QStringLiteral("%1 pixels, the %2's first page is %3")
-                                     .arg(sizeText(size),
-                                          rule.perFolder ? QStringLiteral("folder")
-                                                         : QStringLiteral("file"),
-                                          sizeText(*reference));
+                                     .arg(sizeText(size), scopeText(rule), sizeText(*reference));
+                    }
+                    break;
+                }
+                case Name::SamePaper: {
+                    // The paper class and orientation, not the pixels: writers round A4 at 300
+                    // per inch to 2479 or 2480 pixels across.
+                    const auto mm = imaging::sizeInMm(image);
+                    const char* paper = imaging::paperOf(mm);
+                    const char* orientation = imaging::orientationOf(image, mm);
+                    FirstPage& reference = rule.perFolder ? folderFirst : fileFirst;
+                    if (std::string_view(paper) == imaging::kUnknown) {
+                        broken = QStringLiteral("paper unknown");
+                    } else if (!reference.paper) {
+                        reference.paper = paper;
+                        reference.orientation = orientation;
+                    } else if (std::string_view(paper) != reference.paper ||
+                               std::string_view(orientation) != reference.orientation) {
+                        broken = QStringLiteral("%1 %2").arg(QLatin1String(paper),
+                                                             QLatin1String(orientation));
+                    }
+                    if (!broken.isEmpty() && reference.paper) {
+                        broken += QStringLiteral(", the %1's first page is %2 %3")
+                                      .arg(scopeText(rule), QLatin1String(reference.paper),
+                                           QLatin1String(reference.orientation));
                     }
                     break;
                 }
@@ -403,7 +469,7 @@ Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& coun
                     break;
             }
             if (broken.isEmpty()) continue;
-            if (rule.name != Name::SameSize)
+            if (rule.name != Name::SameSize && rule.name != Name::SamePaper)
                 broken += QStringLiteral(", required ") + rule.required();
             // Made only for a file that breaks a rule: one that passes costs no allocation.
             if (verdict.imageReasons.empty()) verdict.imageReasons.resize(images.size());

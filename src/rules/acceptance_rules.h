@@ -1,5 +1,6 @@
 // The rules a delivery must meet to be accepted, as --require and --require-file give them
-// ("resolution >= 300", "colour = bilevel, grey", "same-size = file", ...), and the check of a
+// ("resolution >= 300", "colour = bilevel, grey", "compression != jpeg", "same-paper = folder",
+// ...), and the check of a
 // counted file against them: a comparison per page, from what the count read of each image.
 #pragma once
 
@@ -18,19 +19,36 @@
 namespace cli {
 
 struct Rule {
-    enum class Name { Resolution, Colour, Bits, Compression, Paper, Pages, OtherImages, SameSize };
-    enum class Op { Less, AtMost, Equal, AtLeast, Greater, Range, OneOf };
+    enum class Name {
+        Resolution,
+        Colour,
+        Bits,
+        Compression,
+        Paper,
+        Pages,
+        OtherImages,
+        SameSize,
+        SamePaper,
+    };
+    // OneOf and NoneOf: the rules of a list ("colour = bilevel, grey", "compression != jpeg").
+    enum class Op { Less, AtMost, Equal, AtLeast, Greater, Range, OneOf, NoneOf };
 
     Name name = Name::Pages;
     Op op = Op::Equal;
-    double low = 0;                    // the number compared with, or a range's low end
-    double high = 0;                   // a range's high end
-    std::vector<std::string> allowed;  // OneOf: the names allowed, as the reports write them
-    bool perFolder = false;            // same-size: across a folder, not a file
+    double low = 0;   // the number compared with, or a range's low end
+    double high = 0;  // a range's high end
+    // OneOf: the names allowed, NoneOf those refused, as the reports write them (a compression's
+    // number as the name of the compression it is, where it has one).
+    std::vector<std::string> allowed;
+    bool perFolder = false;  // same-size and same-paper: across a folder, not a file
 
-    // What the rule requires, as its reasons say it: ">= 300", "300..600", "bilevel, grey".
+    // What the rule requires, as its reasons say it: ">= 300", "300..600", "bilevel, grey",
+    // "!= jpeg".
     QString required() const;
-    // Whether a OneOf rule allows word.
+    // The rule as it is written: "resolution >= 300", "colour = bilevel, grey", "same-size =
+    // folder".
+    QString text() const;
+    // Whether a rule of a list allows word.
     bool allows(std::string_view word) const;
 };
 
@@ -54,6 +72,14 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+// What the pages of a file or a folder are held to by same-size and same-paper: its first page's
+// size in pixels, and the paper class and orientation of its first page whose paper is known.
+struct FirstPage {
+    std::optional<PixelSize> size;
+    const char* paper = nullptr;  // as imaging::paperOf gives it; none until a page has one
+    const char* orientation = nullptr;
+};
+
 // Why a counted file is rejected: the reasons for the file, one per broken rule, naming the first
 // page that breaks a page's rule; and for each image, the reasons of its own (empty for one that
 // passes, and none at all for a file that passes), for the report of pages.
@@ -64,12 +90,13 @@ struct Verdict {
     bool rejected() const { return !reasons.isEmpty(); }
 };
 
-// Whether any of rules compares the pages of a folder with one another (same-size = folder).
+// Whether any of rules compares the pages of a folder with one another (same-size = folder,
+// same-paper = folder).
 bool comparesFolders(const std::vector<Rule>& rules);
 
-// Checks the counted file (whose images were read) against rules; folderFirstSize is the size of
-// the first page of the file's folder, set here by its first page when none is known yet.
+// Checks the counted file (whose images were read) against rules; folderFirst is what the pages
+// of the file's folder are held to, set here by the file's pages where nothing is known yet.
 Verdict checkFile(const std::vector<Rule>& rules, const imaging::PageCount& count,
-                  std::optional<PixelSize>& folderFirstSize);
+                  FirstPage& folderFirst);
 
 }  // namespace cli

@@ -39,20 +39,26 @@ std::optional<QString> nameOf(const RecordFields& fields, const char* key) {
     if (!bytes.isEmpty()) {
         const auto exact = QByteArray::fromBase64Encoding(bytes.toLatin1(),
                                                           QByteArray::AbortOnBase64DecodingErrors);
-        if (!exact) return std::nullopt;
+        if (!exact || exact.decoded.contains('\0')) return std::nullopt;
         return decoded(*exact);
     }
     const auto found = fields.find(key);
     if (found == fields.end()) return std::nullopt;
+    if (fields.json && !fields.strings.contains(key)) return std::nullopt;
     return found->second;
 }
 
-// A count: digits only.
+// A count as a count writes it: digits without a leading zero, that fit in 64 bits (a JSON
+// number, not a string).
 std::optional<std::int64_t> countOf(const RecordFields& fields, const char* key) {
-    bool ok = false;
+    if (fields.json && fields.strings.contains(key)) return std::nullopt;
     const QString text = textOf(fields, key);
+    if (text.isEmpty() || (text.size() > 1 && text.front() == u'0') ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    bool ok = false;
     const qlonglong value = text.toLongLong(&ok);
-    if (!ok || value < 0 || text.front() == u'+') return std::nullopt;
+    if (!ok) return std::nullopt;
     return value;
 }
 
@@ -219,8 +225,9 @@ bool readPaper(const RecordFields& fields, ReadRow& read) {
         const auto rejectedPages = countOf(fields, "rejected_pages");
         const auto acceptedPages = countOf(fields, "accepted_pages");
         const auto acceptedA4 = amountOf(fields, "accepted_a4_equivalents", 2);
+        std::int64_t sum = 0;
         if (!rejected || !rejectedPages || !acceptedPages || !acceptedA4 ||
-            *rejectedPages + *acceptedPages != *pages)
+            __builtin_add_overflow(*rejectedPages, *acceptedPages, &sum) || sum != *pages)
             return false;
         line.rejectedFiles = *rejected;
         line.rejectedPages = *rejectedPages;
@@ -250,7 +257,10 @@ std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& colum
     const std::vector<QByteArray> values = csvFields(record);
     if (values.size() != columns.size()) return std::nullopt;
     RecordFields fields;
-    for (std::size_t i = 0; i < columns.size(); ++i) fields[columns[i]] = decoded(values[i]);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (values[i].contains('\0')) return std::nullopt;
+        fields[columns[i]] = decoded(values[i]);
+    }
     return fields;
 }
 
@@ -258,8 +268,14 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
     std::optional<std::vector<JsonMember>> members = jsonObject(record);
     if (!members) return std::nullopt;
     RecordFields fields;
+    fields.json = true;
+    std::set<QByteArray, std::less<>> keys;
     for (JsonMember& member : *members) {
+        if (!keys.insert(member.key).second || member.key.contains('\0') ||
+            member.text.contains(QChar(0)))
+            return std::nullopt;
         if (!member.isString && member.text == QLatin1String("null")) continue;
+        if (member.isString) fields.strings.insert(member.key);
         fields[member.key] = std::move(member.text);
     }
     return fields;
@@ -309,10 +325,12 @@ ReportShape withoutFileLists(ReportShape shape) {
 
 }  // namespace
 
-MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out)
+MergedRows::MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out,
+                       std::unique_ptr<ReportWriter> page)
     : kind_(kind),
-      writer_(format == ReportFormat::Xlsx ? makeXlsxReport(kind, withoutFileLists(shape), out)
-                                           : makeReportWriter(kind, format, shape)) {}
+      writer_(page                           ? std::move(page)
+              : format == ReportFormat::Xlsx ? makeXlsxReport(kind, withoutFileLists(shape), out)
+                                             : makeReportWriter(kind, format, shape)) {}
 
 MergedRows::~MergedRows() = default;
 
@@ -325,68 +343,125 @@ bool MergedRows::isRow(ReportKind kind, const RecordFields& fields) {
     return readRow(kind, fields, read);
 }
 
-QByteArray MergedRows::row(const RecordFields& fields) {
-    ReadRow read;
-    if (!readRow(kind_, fields, read)) return {};
+namespace {
+
+// sum += value, unless that would not fit.
+bool addTo(std::int64_t& sum, std::int64_t value) {
+    return !__builtin_add_overflow(sum, value, &sum);
+}
+
+// Adds read to totals as a count of kind adds it up; false, when a sum would not fit, with the
+// sums that fit added.
+// billSums: the sums of every line's amounts so far.
+bool sumRow(ReportKind kind, const ReadRow& read, Totals& totals, BillLine& billSums) {
     // The totals as a count adds them up: a folder's row in the reports of folders and paper, a
     // file's in those of files and pages (a path that could not be read at all in none).
-    const auto addFile = [&](std::int64_t pages, std::int64_t errors) {
-        ++totals_.rows;
-        ++totals_.files;
-        totals_.pages += pages;
-        totals_.errors += errors;
+    bool fits = true;
+    const auto add = [&](std::int64_t& total, std::int64_t value) {
+        fits = addTo(total, value) && fits;
     };
-    switch (kind_) {
+    const auto addFile = [&](std::int64_t pages, std::int64_t errors) {
+        add(totals.rows, 1);
+        add(totals.files, 1);
+        add(totals.pages, pages);
+        add(totals.errors, errors);
+    };
+    switch (kind) {
         case ReportKind::Folders: {
             const FolderRow& row = read.folder;
-            ++totals_.rows;
-            totals_.files += row.files;
-            totals_.pages += row.pages;
-            totals_.errors += row.errors;
-            totals_.otherImages += row.otherImages;
-            totals_.rejected += row.rejected;
-            if (!row.read) ++totals_.unreadFolders;
-            return writer_->folderRow(row);
+            add(totals.rows, 1);
+            add(totals.files, row.files);
+            add(totals.pages, row.pages);
+            add(totals.errors, row.errors);
+            add(totals.otherImages, row.otherImages);
+            add(totals.rejected, row.rejected);
+            if (!row.read) add(totals.unreadFolders, 1);
+            break;
         }
         case ReportKind::Files: {
-            FileRow& row = read.file;
-            Verdict verdict;
-            if (!read.rejected.isEmpty()) {
-                verdict.reasons << read.rejected;
-                row.verdict = &verdict;
-                ++totals_.rejected;
-            }
+            const FileRow& row = read.file;
+            if (!read.rejected.isEmpty()) add(totals.rejected, 1);
             if (row.pages) {
                 addFile(*row.pages, 0);
-                totals_.otherImages += row.otherImages;
+                add(totals.otherImages, row.otherImages);
             } else if (namesAFile(row.path)) {
                 addFile(0, 1);
             } else {
-                ++totals_.unreadFolders;
+                add(totals.unreadFolders, 1);
             }
-            return writer_->fileRow(row);
+            break;
         }
         case ReportKind::Pages: {
             if (!read.isImage) {
                 if (namesAFile(read.file.path))
                     addFile(0, 1);
                 else
-                    ++totals_.unreadFolders;
-                return writer_->fileRow(read.file);
+                    add(totals.unreadFolders, 1);
+                break;
             }
             const bool page = read.image.fields[1] == "page";
             // A file's first image starts its row of the totals.
             if (read.image.fields[0] == "1") addFile(0, 0);
-            totals_.pages += page ? 1 : 0;
-            totals_.otherImages += page ? 0 : 1;
-            return writer_->imageRow(read.file, read.image);
+            add(page ? totals.pages : totals.otherImages, 1);
+            break;
         }
         case ReportKind::Paper: {
-            totals_.paper.add(read.bill);
-            totals_.pages += read.bill.pages;
-            totals_.rejected += read.bill.rejectedFiles;
-            return writer_->billRow(read.folder.folder, read.bill);
+            const BillLine& line = read.bill;
+            add(totals.pages, line.pages);
+            add(totals.rejected, line.rejectedFiles);
+            // Every amount of the bill summed over all its lines: each line of its totals holds
+            // a part of that, so it fits when the whole does.
+            for (std::int64_t BillLine::*amount :
+                 {&BillLine::files, &BillLine::pages, &BillLine::a4Hundredths,
+                  &BillLine::squareMetreTenThousandths, &BillLine::rejectedFiles,
+                  &BillLine::rejectedPages, &BillLine::acceptedA4Hundredths})
+                add(billSums.*amount, line.*amount);
+            if (fits) totals.paper.add(line);
+            break;
         }
+    }
+    return fits;
+}
+
+}  // namespace
+
+std::optional<WalkPlace> MergedRows::placeOf(ReportKind kind, const RecordFields& fields,
+                                             std::int64_t given) {
+    const bool ofFolders = kind == ReportKind::Folders || kind == ReportKind::Paper;
+    const std::optional<QString> path = nameOf(fields, ofFolders ? "folder" : "path");
+    if (!path) return std::nullopt;
+    // A path that could not be counted is a folder's, unless it names a file.
+    const bool counted = has(fields, kind == ReportKind::Pages ? "image" : "pages");
+    return walkPlace(given, *path, !ofFolders && (counted || namesAFile(*path)));
+}
+
+bool MergedRows::add(const RecordFields& fields) {
+    ReadRow read;
+    if (!readRow(kind_, fields, read)) return false;
+    overflowed_ = !sumRow(kind_, read, totals_, billSums_) || overflowed_;
+    return !overflowed_;
+}
+
+QByteArray MergedRows::row(const RecordFields& fields) {
+    ReadRow read;
+    if (!readRow(kind_, fields, read)) return {};
+    overflowed_ = !sumRow(kind_, read, totals_, billSums_) || overflowed_;
+    switch (kind_) {
+        case ReportKind::Folders:
+            return writer_->folderRow(read.folder);
+        case ReportKind::Files: {
+            Verdict verdict;
+            if (!read.rejected.isEmpty()) {
+                verdict.reasons << read.rejected;
+                read.file.verdict = &verdict;
+            }
+            return writer_->fileRow(read.file);
+        }
+        case ReportKind::Pages:
+            if (!read.isImage) return writer_->fileRow(read.file);
+            return writer_->imageRow(read.file, read.image);
+        case ReportKind::Paper:
+            return writer_->billRow(read.folder.folder, read.bill);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QByteArray>
@@ -16,17 +17,25 @@
 #include "reports/report_kind.h"
 #include "reports/report_writer.h"
 #include "shards/shard_line.h"
+#include "shards/walk_order.h"
 
 namespace cli {
 
 // A record's fields by their names, a name as its exact text; a JSON null is no field.
-using RecordFields = std::map<QByteArray, QString, std::less<>>;
+struct RecordFields : std::map<QByteArray, QString, std::less<>> {
+    using map::map;
+    // Of a JSON record: its members that are strings, which a count never writes for a number
+    // nor a number for a name.
+    bool json = false;
+    std::set<QByteArray, std::less<>> strings;
+};
 
-// The fields of a CSV record under columns; none when it has another number of fields.
+// The fields of a CSV record under columns; none when it has another number of fields or a NUL.
 std::optional<RecordFields> csvRecordFields(const std::vector<QByteArray>& columns,
                                             QByteArrayView record);
 
-// The members of a JSON Lines record; none when it is no flat object.
+// The members of a JSON Lines record; none when it is no flat object, names a member twice or
+// holds a NUL.
 std::optional<RecordFields> jsonRecordFields(QByteArrayView record);
 
 // The columns of a CSV report of kind that has no header (--no-header), by the number of fields
@@ -38,14 +47,25 @@ ReportShape shapeOfFields(ReportKind kind, const std::vector<QByteArray>& names)
 
 class MergedRows {
 public:
-    // Rows of kind in format with shape; out is where a workbook is written.
-    MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out);
+    // Rows of kind in format with shape; out is where a workbook is written. page: the writer of
+    // a format of its own (an HTML page) instead of format's.
+    MergedRows(ReportKind kind, ReportFormat format, const ReportShape& shape, int out,
+               std::unique_ptr<ReportWriter> page = nullptr);
     ~MergedRows();
     MergedRows(const MergedRows&) = delete;
     MergedRows& operator=(const MergedRows&) = delete;
 
     // Whether fields are a row of a report of kind, as orvinta-count writes them.
     static bool isRow(ReportKind kind, const RecordFields& fields);
+    // Where one count writes the row of fields of a report of kind, below the path given at
+    // given; none when fields name no folder or path.
+    static std::optional<WalkPlace> placeOf(ReportKind kind, const RecordFields& fields,
+                                            std::int64_t given);
+    // Adds the row of fields to the totals, without writing it: false when fields are no row of
+    // the kind as orvinta-count writes them, or a total would not fit in 64 bits.
+    bool add(const RecordFields& fields);
+    // Whether a total would not have fitted.
+    bool overflowed() const { return overflowed_; }
 
     QByteArray header() const { return writer_->header(); }
     // The row of fields, added to the totals; empty when fields are no row of the kind.
@@ -62,6 +82,8 @@ private:
     const ReportKind kind_;
     std::unique_ptr<ReportWriter> writer_;
     Totals totals_;
+    BillLine billSums_;  // of the bill's lines, checked to fit
+    bool overflowed_ = false;
 };
 
 }  // namespace cli

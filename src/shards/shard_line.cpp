@@ -1,11 +1,13 @@
 #include "shards/shard_line.h"
 
+#include <algorithm>
 #include <array>
 
 #include <QList>
 #include <QRegularExpression>
 
 #include "reports/report_writer.h"
+#include "walk/shard.h"
 
 namespace cli {
 
@@ -61,15 +63,19 @@ QByteArray totalsText(ReportFormat format, const ShardTotals& totals) {
     return text;
 }
 
+// A count as a count writes it: no sign, no space, no leading zero.
+#define ORVINTA_COUNT_PATTERN "(0|[1-9][0-9]*)"
+
 // The pattern of the totals in a line of format, each value a group of its own.
 QString totalsPattern(ReportFormat format) {
     QString pattern;
     for (const auto& [name, member, ofReport] : kTotalNames) {
-        pattern += format == ReportFormat::Csv
-                       ? QStringLiteral(",%1=([0-9]+)").arg(QLatin1String(name))
-                       : QStringLiteral(", \"%1\": ([0-9]+)").arg(QLatin1String(name));
+        pattern +=
+            format == ReportFormat::Csv
+                ? QStringLiteral(",%1=" ORVINTA_COUNT_PATTERN).arg(QLatin1String(name))
+                : QStringLiteral(", \"%1\": " ORVINTA_COUNT_PATTERN).arg(QLatin1String(name));
     }
-    return QStringLiteral("(?:") + pattern + QStringLiteral(")?");
+    return pattern;
 }
 
 }  // namespace
@@ -84,61 +90,86 @@ void ShardTotals::setIn(Totals& totals) const {
     for (const auto& [name, member, ofReport] : kTotalNames) totals.*ofReport = this->*member;
 }
 
-ShardTotals& ShardTotals::operator+=(const ShardTotals& other) {
-    for (const auto& [name, member, ofReport] : kTotalNames) this->*member += other.*member;
-    return *this;
+bool ShardTotals::add(const ShardTotals& other) {
+    ShardTotals sum = *this;
+    for (const auto& [name, member, ofReport] : kTotalNames)
+        if (__builtin_add_overflow(sum.*member, other.*member, &(sum.*member))) return false;
+    *this = sum;
+    return true;
 }
 
-QByteArray shardLine(ReportFormat format, const ShardLine& line) {
+QByteArray shardLine(ReportFormat format, const ShardLine& line, std::uint64_t reportDigest) {
     const QByteArray shard = line.shard.text();
     const QByteArray kind = reportKindName(line.kind);
     const QByteArray rows = QByteArray::number(static_cast<qlonglong>(line.rows));
-    const QByteArray totals = line.totals ? totalsText(format, *line.totals) : QByteArray();
-    switch (format) {
-        case ReportFormat::Csv:
-            return "#shard," + shard + ',' + kind + ',' + rows + ',' + line.runKey + totals +
-                   "\r\n";
-        case ReportFormat::Json:
-            return "{\"shard\": \"" + shard + "\", \"report\": \"" + kind +
-                   "\", \"rows\": " + rows + ", \"run\": \"" + line.runKey + '"' + totals + "}\n";
-        case ReportFormat::Xlsx:
-            return {};  // a workbook of its own, which no merge reads
-        case ReportFormat::Text:
-            break;
+    const QByteArray totals = totalsText(format, line.totals);
+    const bool csv = format == ReportFormat::Csv;
+    const QByteArray digested =
+        csv ? "#shard," + shard + ',' + kind + ',' + rows + ',' + line.runKey + totals
+            : "{\"shard\": \"" + shard + "\", \"report\": \"" + kind + "\", \"rows\": " + rows +
+                  ", \"run\": \"" + line.runKey + '"' + totals;
+    const QByteArray digest =
+        QByteArray::number(static_cast<qulonglong>(shardHash(digested, reportDigest)), 16)
+            .rightJustified(16, '0');
+    return csv ? digested + ",digest=" + digest + "\r\n"
+               : digested + ", \"digest\": \"" + digest + "\"}\n";
+}
+
+QByteArray givenLine(ReportFormat format, std::int64_t given) {
+    const QByteArray place = QByteArray::number(static_cast<qlonglong>(given));
+    return format == ReportFormat::Csv ? "#given," + place + "\r\n"
+                                       : "{\"given\": " + place + "}\n";
+}
+
+std::optional<std::int64_t> parseGivenLine(ReportFormat format, QByteArrayView record) {
+    const bool csv = format == ReportFormat::Csv;
+    const QByteArrayView start = csv ? QByteArrayView("#given,") : QByteArrayView("{\"given\": ");
+    if (!record.startsWith(start)) return std::nullopt;
+    QByteArrayView digits = record.sliced(start.size());
+    if (!csv) {
+        if (!digits.endsWith('}')) return std::nullopt;
+        digits.chop(1);
     }
-    return "# shard " + shard + " of a " + kind + " report: " + rows + " rows, run " + line.runKey +
-           '\n';
+    // Plain decimal, as givenLine writes it.
+    if (digits.isEmpty() || (digits.size() > 1 && digits.front() == '0') ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    bool read = false;
+    const qlonglong given = QByteArray(digits.data(), digits.size()).toLongLong(&read);
+    if (!read) return std::nullopt;
+    return given;
 }
 
 std::optional<ShardLine> parseShardLine(ReportFormat format, QByteArrayView record) {
     static const QRegularExpression csv(
-        QStringLiteral("^#shard,([0-9]+/[0-9]+),([a-z]+),([0-9]+),([0-9a-f]{16})") +
-        totalsPattern(ReportFormat::Csv) + QStringLiteral("\r?$"));
+        QStringLiteral("^(#shard,([0-9]+/[0-9]+),([a-z]+)," ORVINTA_COUNT_PATTERN
+                       ",([0-9a-f]{16})") +
+        totalsPattern(ReportFormat::Csv) + QStringLiteral("),digest=([0-9a-f]{16})$"));
     static const QRegularExpression json(
-        QStringLiteral("^\\{\"shard\": \"([0-9]+/[0-9]+)\", \"report\": \"([a-z]+)\", "
-                       "\"rows\": ([0-9]+), \"run\": \"([0-9a-f]{16})\"") +
-        totalsPattern(ReportFormat::Json) + QStringLiteral("\\}$"));
+        QStringLiteral("^(\\{\"shard\": \"([0-9]+/[0-9]+)\", \"report\": \"([a-z]+)\", "
+                       "\"rows\": " ORVINTA_COUNT_PATTERN ", \"run\": \"([0-9a-f]{16})\"") +
+        totalsPattern(ReportFormat::Json) +
+        QStringLiteral("), \"digest\": \"([0-9a-f]{16})\"\\}$"));
     if (record.isEmpty() || record.front() != (format == ReportFormat::Csv ? '#' : '{'))
         return std::nullopt;
     const auto match = (format == ReportFormat::Csv ? csv : json)
                            .match(QString::fromLatin1(record.data(), record.size()));
     if (!match.hasMatch()) return std::nullopt;
-    const std::optional<Shard> shard = parseShard(match.captured(1));
-    const std::optional<ReportKind> kind = reportKind(match.captured(2).toLatin1());
+    const std::optional<Shard> shard = parseShard(match.captured(2));
+    const std::optional<ReportKind> kind = reportKind(match.captured(3).toLatin1());
     bool rowsRead = false;
-    const qlonglong rows = match.captured(3).toLongLong(&rowsRead);
+    // A number too large for 64 bits is read as none.
+    const qlonglong rows = match.captured(4).toLongLong(&rowsRead);
     if (!shard || !kind || !rowsRead) return std::nullopt;
-    ShardLine line{*shard, *kind, rows, match.captured(4).toLatin1()};
-    if (match.hasCaptured(5)) {
-        ShardTotals totals;
-        int group = 5;
-        for (const auto& [name, member, ofReport] : kTotalNames) {
-            bool read = false;
-            totals.*member = match.captured(group++).toLongLong(&read);
-            if (!read) return std::nullopt;
-        }
-        line.totals = totals;
+    ShardLine line{*shard, *kind, rows, match.captured(5).toLatin1(), {}, {}, 0};
+    int group = 6;
+    for (const auto& [name, member, ofReport] : kTotalNames) {
+        bool read = false;
+        line.totals.*member = match.captured(group++).toLongLong(&read);
+        if (!read) return std::nullopt;
     }
+    line.digest = match.captured(group).toLatin1();
+    line.digestedSize = match.capturedLength(1);
     return line;
 }
 

@@ -22,9 +22,11 @@ int compareUpperUnits(const QString& a, const QString& b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-// The order of sort(). ASCII letters are compared in place; only names that reach a byte above
-// 0x7F while they still agree are decoded, from that byte on (the ASCII part before it decodes to
-// itself, so the order is the same as decoding them whole).
+}  // namespace
+
+// ASCII letters are compared in place; only names that reach a byte above 0x7F while they still
+// agree are decoded, from that byte on (the ASCII part before it decodes to itself, so the order
+// is the same as decoding them whole).
 bool namesBefore(const char* a, const char* b) {
     for (std::size_t i = 0;; ++i) {
         const auto ca = static_cast<unsigned char>(a[i]);
@@ -41,6 +43,8 @@ bool namesBefore(const char* a, const char* b) {
     }
     return std::strcmp(a, b) < 0;
 }
+
+namespace {
 
 // A name's first bytes, upper-cased, stored beside it while sorting as two big-endian numbers:
 // comparing two keys reads memory in order and costs two integer comparisons, where following

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The order of NameList::sort(): whether the name a (NUL-ended bytes) comes before b.
+bool namesBefore(const char* a, const char* b);
+
 class NameList {
 public:
     // Appends a name given in the file system's bytes; a NUL ends it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct Listing {
     QString parentPath;
     // How many levels below the path given it lies (0: the path given).
     int depth = 0;
+    // The place of that path given among them (SourcedPath::given).
+    std::int64_t given = 0;
     // Folder: which folder it is; File: which its folder is (zero when that is not known).
     platform::FolderIdentity identity;
     // Of a shard's count, whose other shards count files that one run would leave out as

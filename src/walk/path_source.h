@@ -2,6 +2,7 @@
 // read as they are needed.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,10 @@ struct SourcedPath {
     QString path;
     std::optional<QString> failure;
     bool listed = false;  // named in the list of paths, not on the command line
+    // Its place among the paths given, from 0: the operands, then every record of the list, the
+    // same for every shard (a path of another shard's has its place too). Rows of a merge are
+    // in this order first.
+    std::int64_t given = 0;
 };
 
 class PathSource {

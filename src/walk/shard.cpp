@@ -5,8 +5,8 @@
 
 namespace cli {
 
-std::uint64_t shardHash(QByteArrayView bytes) {
-    std::uint64_t hash = 14695981039346656037ULL;
+std::uint64_t shardHash(QByteArrayView bytes, std::uint64_t from) {
+    std::uint64_t hash = from;
     for (const char byte : bytes) {
         hash ^= static_cast<unsigned char>(byte);
         hash *= 1099511628211ULL;
@@ -30,7 +30,7 @@ namespace {
 
 std::optional<std::uint32_t> decimal(QByteArrayView digits) {
     std::uint32_t value = 0;
-    if (digits.isEmpty() || digits.front() < '0' || digits.front() > '9') return std::nullopt;
+    if (digits.isEmpty() || digits.front() < '1' || digits.front() > '9') return std::nullopt;
     const auto [end, failure] = std::from_chars(digits.begin(), digits.end(), value);
     if (failure != std::errc() || end != digits.end()) return std::nullopt;
     return value;
@@ -44,7 +44,8 @@ std::optional<Shard> parseShard(const QString& text) {
     if (slash < 0) return std::nullopt;
     const auto index = decimal(QByteArrayView(bytes).first(slash));
     const auto count = decimal(QByteArrayView(bytes).sliced(slash + 1));
-    if (!index || !count || *index < 1 || *index > *count) return std::nullopt;
+    if (!index || !count || *index < 1 || *index > *count || *count > kMostShards)
+        return std::nullopt;
     return Shard{*index, *count};
 }
 

@@ -23,14 +23,20 @@ struct Shard {
     QByteArray text() const;
 };
 
+// The most shards a count is split into: far more jobs than any cluster runs at once, and few
+// enough that a merge names every shard missing.
+constexpr std::uint32_t kMostShards = 65536;
+
 // FNV-1a, 64 bits, of the bytes: the hash that places a key; documented in orvinta-count(1), so
-// that a user can reproduce it.
-std::uint64_t shardHash(QByteArrayView bytes);
+// that a user can reproduce it. From the hash of the bytes before them, it goes on over them.
+constexpr std::uint64_t kShardHashStart = 14695981039346656037ULL;
+std::uint64_t shardHash(QByteArrayView bytes, std::uint64_t from = kShardHashStart);
 
 // The shard (1 to count) that key falls to: shardHash(key) mod count, plus 1.
 std::uint32_t shardOf(QByteArrayView key, std::uint32_t count);
 
-// "K/N" with 1 <= K <= N, both plain decimal; none for anything else.
+// "K/N" with 1 <= K <= N <= kMostShards, both plain decimal without a leading zero; none for
+// anything else.
 std::optional<Shard> parseShard(const QString& text);
 
 }  // namespace cli

@@ -77,8 +77,9 @@ struct Node {
     std::shared_ptr<const FolderPlace> parent;
     QByteArray name;
     std::uint64_t rootDevice = 0;  // the file system of the path given that it lies below
-    QByteArray below;              // the path below the path given, for the shard it falls to
+    QByteArray shardKey;           // with a shard: its path as the report names it, which places it
     bool wholeShard = false;       // below a listed path, whose shard holds all of it
+    std::int64_t given = 0;        // the place of its path given among them (SourcedPath)
     NodeList::iterator position;
 
     // Once listed:
@@ -104,7 +105,7 @@ struct Outcome {
 };
 
 bool ofThisShard(const Node& node, const TreeOptions& options) {
-    return !options.shard || node.wholeShard || options.shard->holds(node.below);
+    return !options.shard || node.wholeShard || options.shard->holds(node.shardKey);
 }
 
 // Whether the sub-folders of a folder, open as folder and on the device of identity, tell by
@@ -230,8 +231,9 @@ Outcome list(const Node& node, const TreeOptions& options) {
             child->parent = place;
             child->name = nameBytes;
             child->rootDevice = rootDevice;
-            child->below = node.below.isEmpty() ? child->name : node.below + '/' + child->name;
+            if (options.shard) child->shardKey = platform::encodeFileName(child->path);
             child->wholeShard = node.wholeShard;
+            child->given = node.given;
             // A leaf settled here needs no place to be opened in.
             if (place->linksCountSubFolders && !ofThisShard(*child, options) &&
                 settledAsLeaf(*child, *folder, outcome.identity.device))
@@ -370,6 +372,9 @@ struct TreeLister::Shared {
                     auto given = std::make_shared<Node>();
                     given->path = path->path;
                     given->wholeShard = path->listed;
+                    given->given = path->given;
+                    // A FOLDER falls to a shard by its path as given, as its sub-folders do.
+                    if (options.shard) given->shardKey = platform::encodeFileName(path->path);
                     if (path->failure) {
                         given->listing = failure(path->path, *path->failure);
                         given->state = Node::State::Done;
@@ -468,6 +473,7 @@ struct TreeLister::Shared {
             }
             nodes.pop_front();
             noteElsewhere(node->listing);
+            node->listing.given = node->given;
             return std::move(node->listing);
         }
     }

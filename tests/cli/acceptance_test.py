@@ -1,10 +1,13 @@
-"""orvinta-count's acceptance rules on files that Pillow and libtiff's tools write: each rule with
-a file that passes and one that fails, with the reason's exact text on standard error and in the
-report, rules from a file with comments, rules that are no rules as usage errors, the rejected
-files in every report and in --log with --log-rejected, and the exit statuses.
+"""orvinta-count's acceptance rules on files that Pillow, libtiff's tools, tifffile and vips write:
+each rule with a file that passes and one that fails, with the reason's exact text on standard
+error and in the report, rules from a file with comments, rules that are no rules as usage errors,
+the rejected files in every report and in --log with --log-rejected, the images in SubIFDs as
+other images, and the exit statuses.
 
 Usage: acceptance_test.py PROGRAM"""
 
+import csv
+import io
 import os
 import shutil
 import subprocess
@@ -32,15 +35,28 @@ def run(args, cwd, input=None):
 
 
 def page(mode, size, dpi, **options):
+    """A page of one shade; dpi a number, a pair (across, down), or None for no resolution."""
     image = Image.new(mode, size, 255 if mode != "I;16" else 1000)
-    return image, dict(dpi=(dpi, dpi), **options)
+    if dpi is not None:
+        options["dpi"] = dpi if isinstance(dpi, tuple) else (dpi, dpi)
+    return image, options
 
 
 def save(path, pages):
     """Writes the (image, options) pages to path as one TIFF file."""
     first, options = pages[0]
-    first.save(path, format="TIFF", save_all=True, append_images=[p for p, _ in pages[1:]],
-               **options)
+    if all(o == options for _, o in pages):
+        first.save(path, format="TIFF", save_all=True, append_images=[p for p, _ in pages[1:]],
+                   **options)
+        return
+    # Pillow writes every page with the first page's options: pages of their own, joined.
+    parts = []
+    for number, (image, options) in enumerate(pages):
+        parts.append("%s.%d" % (path, number))
+        image.save(parts[-1], format="TIFF", **options)
+    subprocess.run(["tiffcp"] + parts + [path], check=True)
+    for part in parts:
+        os.remove(part)
 
 
 A4_BW = page("1", (2480, 3508), 300, compression="group4")
@@ -48,6 +64,14 @@ A4_GREY = page("L", (2480, 3508), 300, compression="tiff_lzw")
 A3_RGB_JPEG = page("RGB", (3508, 4961), 300, compression="jpeg")
 LETTER_200 = page("L", (1700, 2200), 200, compression="tiff_lzw")
 GREY_16 = page("I;16", (2480, 3508), 300)
+A4_GHOSTSCRIPT = page("L", (2479, 3508), 300)  # its A4 at 300 per inch, a pixel narrower
+A4_LANDSCAPE = page("L", (3508, 2480), 300)
+NO_RESOLUTION = page("L", (2480, 3508), None)
+SMALL_150 = page("L", (300, 400), 150)
+SMALL_300X200 = page("L", (300, 400), (300, 200))
+# 118.11 per centimetre: 299.9994 per inch, which the reasons show as 300.
+SMALL_PER_CM = page("L", (300, 400), None, resolution_unit="cm", x_resolution=118.11,
+                    y_resolution=118.11)
 
 # Each rule, the file that passes it, the file that fails it, and the reason it gives.
 RULES = [
@@ -64,6 +88,27 @@ RULES = [
     ("pages <= 1", [A4_GREY], [A4_GREY, A4_GREY], "pages 2, required <= 1"),
     ("same-size = file", [A4_GREY, A4_BW], [A4_GREY, LETTER_200],
      "page 2: 1700x2200 pixels, the file's first page is 2480x3508"),
+    # Both ends of a range are in it, both resolutions are compared, to a hundredth.
+    ("resolution = 200..300", [A4_GREY, LETTER_200], [SMALL_150],
+     "page 1: resolution 150x150 per inch, required 200..300"),
+    ("resolution >= 300", [SMALL_PER_CM], [SMALL_300X200],
+     "page 1: resolution 300x200 per inch, required >= 300"),
+    # The reason names the first page that breaks the rule.
+    ("resolution >= 300", [A4_GREY], [A4_GREY, LETTER_200, SMALL_150],
+     "page 2: resolution 200x200 per inch, required >= 300"),
+    # A compression by its number is the compression it names.
+    ("compression = 5", [A4_GREY], [A4_BW], "page 1: compression ccitt-g4, required lzw"),
+    ("compression != jpeg, ojpeg", [A4_BW], [A3_RGB_JPEG],
+     "page 1: compression jpeg, required != jpeg, ojpeg"),
+    ("colour != rgb", [A4_GREY], [A3_RGB_JPEG], "page 1: colour rgb, required != rgb"),
+    ("bits != 16", [A4_GREY], [GREY_16], "page 1: bits 16, required != 16"),
+    ("paper != Letter", [A3_RGB_JPEG], [LETTER_200], "page 1: paper Letter, required != Letter"),
+    # The paper and its orientation, not the pixels.
+    ("same-paper = file", [A4_GREY, A4_GHOSTSCRIPT], [A4_GREY, A4_LANDSCAPE],
+     "page 2: A4 landscape, the file's first page is A4 portrait"),
+    ("same-paper = file", [A4_GREY], [NO_RESOLUTION], "page 1: paper unknown"),
+    ("same-paper = folder", [A4_GHOSTSCRIPT], [A4_GREY, LETTER_200],
+     "page 2: Letter portrait, the folder's first page is A4 portrait"),
 ]
 
 
@@ -140,21 +185,69 @@ def case_thumbnails_and_folders(work):
           b"box,A4,bilevel,1,1.00,0.0624,1,1,1,0,0.00,\r\n"
           b"box,Letter,grey,1,0.97,0.0603,0,1,0,1,0.97,\r\n",
           "--log-rejected, the paper report: %d %r %r" % (got, out, log))
+    # A rejected file of two pages is one rejected file in the bill.
+    save(os.path.join(work, "two.tif"), [A4_GREY, A4_GREY])
+    got, out, err = run(["--require=pages <= 1", "-q", "--report=paper", "--format=csv",
+                         "two.tif"], work)
+    lines = list(csv.DictReader(io.StringIO(out.decode())))
+    check(got == 1 and
+          [(l["paper"], l["pages"], l["rejected"]) for l in lines] == [("A4", "2", "1")],
+          "a rejected file of two pages, the paper report: %d %r" % (got, out))
+
+
+# A page with two reduced copies in SubIFDs, as tifffile writes it.
+TIFFFILE_SUBIFDS = """
+import sys, numpy, tifffile
+with tifffile.TiffWriter(sys.argv[1]) as tiff:
+    tiff.write(numpy.zeros((400, 300), "uint8"), subifds=2, tile=(64, 64))
+    tiff.write(numpy.zeros((200, 150), "uint8"), subfiletype=1, tile=(64, 64))
+    tiff.write(numpy.zeros((100, 75), "uint8"), subfiletype=1, tile=(64, 64))
+"""
+
+
+def case_subifds(work):
+    vips = shutil.which("vips")
+    if not vips or subprocess.run(["/usr/bin/python3", "-c", "import numpy, tifffile"]).returncode:
+        print("skipped: vips (libvips-tools) or tifffile (python3-tifffile) is not installed")
+        return
+    os.mkdir(os.path.join(work, "box"))
+    subprocess.run(["/usr/bin/python3", "-c", TIFFFILE_SUBIFDS, "box/a-tifffile.tif"], cwd=work,
+                   check=True)
+    # A pyramid of 256, 128 and 64 pixels: the levels below the page in the page's SubIFDs.
+    save(os.path.join(work, "page.tif"), [page("L", (256, 256), 300)])
+    subprocess.run([vips, "tiffsave", "page.tif", "box/b-vips.tif", "--pyramid", "--tile",
+                    "--tile-width", "64", "--tile-height", "64", "--subifd"], cwd=work, check=True)
+    got, out, err = run(["--require=other-images = 0", "--format=csv", "box"], work)
+    check(got == 1 and out == b"folder,files,pages,errors,other_images,error,folder_bytes,"
+          b"rejected\r\nbox,2,2,0,4,,,2\r\n" and
+          err == b"orvinta-count: box/a-tifffile.tif: rejected: other images 2, required = 0\n"
+          b"orvinta-count: box/b-vips.tif: rejected: other images 2, required = 0\n",
+          "images in SubIFDs: %d %r %r" % (got, out, err))
 
 
 def case_usage(work):
     for rule, message in [
         ("dpi >= 300", "invalid rule 'dpi >= 300': unknown name 'dpi' (the names: resolution, "
-                       "colour, bits, compression, paper, pages, other-images, same-size)"),
+                       "colour, bits, compression, paper, pages, other-images, same-size, "
+                       "same-paper)"),
         ("resolution ~ 300", "invalid rule 'resolution ~ 300': expected an operator (>=, <=, "
-                             "=, >, <) after 'resolution'"),
+                             "=, !=, >, <) after 'resolution'"),
         ("pages <= many", "invalid rule 'pages <= many': 'many' is not a number"),
+        ("pages >= -1", "invalid rule 'pages >= -1': '-1' is not a number"),
+        ("pages != 0", "invalid rule 'pages != 0': '!=' takes a list (colour, compression, "
+                       "paper, bits), not 'pages'"),
+        ("compression > 5", "invalid rule 'compression > 5': expected '=' or '!=' and a list "
+                            "of names after 'compression'"),
         ("colour = blue", "invalid rule 'colour = blue': unknown colour 'blue' (the names: "
                           "bilevel, grey, palette, rgb, cmyk, other)"),
         ("paper = A9", "invalid rule 'paper = A9': unknown paper 'A9' (the names: A0, A1, A2, "
                        "A3, A4, A5, A6, B4, B5, Letter, Legal, Tabloid, ANSI-C, ANSI-D, ANSI-E, "
                        "oversize, other, unknown)"),
         ("same-size = page", "invalid rule 'same-size = page': expected '= file' or '= folder'"),
+        ("same-size >= file", "invalid rule 'same-size >= file': expected '= file' or "
+                              "'= folder'"),
+        ("same-paper != folder", "invalid rule 'same-paper != folder': expected '= file' or "
+                                 "'= folder'"),
     ]:
         got, out, err = run(["--require=" + rule, "."], work)
         check(got == 2 and out == b"" and err.startswith(
@@ -179,7 +272,7 @@ def case_usage(work):
 
 
 if __name__ == "__main__":
-    for case in (case_rules, case_thumbnails_and_folders, case_usage):
+    for case in (case_rules, case_thumbnails_and_folders, case_subifds, case_usage):
         with tempfile.TemporaryDirectory() as work:
             case(work)
     if failures:

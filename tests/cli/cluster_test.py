@@ -9,6 +9,7 @@ import csv
 import io
 import os
 import re
+import resource
 import shutil
 import signal
 import socket
@@ -90,10 +91,25 @@ def fnv1a(data):
     return value
 
 
+def resealed(report):
+    """The report with its shard line's digest made again for what it now holds: a report
+    changed on purpose, to reach the checks behind the digest."""
+    head, sep, line = report[:-1].rpartition(b"\n")
+    end = b"\r\n" if line.endswith(b"\r") else b"\n"
+    line = line.rstrip(b"\r")
+    csv_line = line.startswith(b"#")
+    line = line[:line.rindex(b",digest=" if csv_line else b', "digest": "')]
+    digest = b"%016x" % fnv1a(head + sep + line)
+    return head + sep + line + (b",digest=" + digest if csv_line else
+                                b', "digest": "' + digest + b'"}') + end
+
+
 def rows(report):
-    """The rows of a CSV report: its lines but the header and a shard line."""
+    """The rows of a CSV report: its lines but the header, a shard line and those that place
+    the rows after them among the paths given."""
     lines = report.split(b"\r\n")
-    return sorted(line for line in lines[1:] if line and not line.startswith(b"#shard,"))
+    return sorted(line for line in lines[1:]
+                  if line and not line.startswith(b"#shard,") and not line.startswith(b"#given,"))
 
 
 def shard_reports(tree, n, extra, folder, name="shard-%d.csv", form="csv"):
@@ -125,16 +141,24 @@ def case_shards(work):
             merged += rows(out)
         check(sorted(merged) == rows(one), "7 shards %s: the rows of one run\n%r\n%r"
               % (extra, sorted(merged), rows(one)))
-    # Each folder falls to the shard of the FNV-1a hash of its path below the FOLDER, as the
-    # manual page tells it, so that a user can reproduce the split.
+    # Each folder falls to the shard of the FNV-1a hash of its path as the report names it, as
+    # the manual page tells it, so that a user can reproduce the split.
     for k in range(1, 6):
         _, out, _ = run(["-q", "-r", "--format=csv", "--shard=%d/5" % k, tree])
         for row in rows(out):
             fields = next(csv.reader([row.decode()]))
             folder = base64.b64decode(fields[-1]) if fields[-1] else fields[0].encode()
-            below = os.path.relpath(folder, tree) if folder != tree else b""
-            below = b"" if below == b"." else below
-            check(fnv1a(below) % 5 + 1 == k, "%r below the tree fell to shard %d" % (below, k))
+            check(fnv1a(folder) % 5 + 1 == k, "%r fell to shard %d" % (folder, k))
+    # FOLDER operands are split too, each by its path as given: four volumes over three shards.
+    volumes = [os.path.join(tree, b"vol%d" % a) for a in range(4)]
+    held = {}
+    for k in range(1, 4):
+        _, out, _ = run(["-q", "--format=csv", "--shard=%d/3" % k] + volumes)
+        for row in rows(out):
+            held[next(csv.reader([row.decode()]))[0].encode()] = k
+    check(sorted(held) == sorted(volumes) and
+          all(held[v] == fnv1a(v) % 3 + 1 for v in volumes) and len(set(held.values())) > 1,
+          "four FOLDER operands over three shards: %r" % held)
     # A list of paths: each path as listed falls whole to one shard.
     listed = b"".join(os.path.join(tree, b"vol%d" % a, b"box 1") + b"\0" for a in range(4))
     union = []
@@ -177,7 +201,7 @@ def case_shards(work):
                                  for k in range(1, 6)).splitlines())
         check(listed == sorted(run(["-r", "--list"] + given)[1].splitlines()),
               "%r named beside its folder: --list" % given)
-    for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", ""):
+    for bad in ("0/3", "4/3", "3", "1/0", "a/b", "-1/3", "1/3/5", "", "01/3", "1/65537"):
         status, out, err = run(["--shard=" + bad, tree])
         check(status == 2 and out == b"" and b"invalid shard" in err, "--shard=%s: %d %r"
               % (bad, status, err))
@@ -185,12 +209,27 @@ def case_shards(work):
     for summing in (["-s"], ["--totals=tree"], ["--max-depth=1"]):
         status, out, err = run(["-r", "--shard=1/2"] + summing + [tree])
         check(status == 2 and out == b"" and b"--shard" in err, "%s with --shard: %d" % (summing, status))
-    # Without --shard, no shard line; an interrupted or failed count writes none either.
+    # Without --shard, no shard line (nor for a shard cut short: the interrupt case of
+    # orvinta_count_test.py).
     _, out, _ = run(["-q", "-r", "--format=csv", tree])
     check(b"#shard" not in out, "no shard line without --shard")
     _, out, _ = run(["-q", "-r", "--format=json", "--shard=2/2", tree])
     check(out.splitlines()[-1].startswith(b'{"shard": "2/2", "report": "folders", "rows": '),
           "JSON shard line: %r" % out.splitlines()[-1])
+    # Each total under its own name: two damaged files, a folder that cannot be read, a
+    # rejected file of two pages (the run, a hash of the command line, and the digest left out).
+    small = os.path.join(work, b"small")
+    os.makedirs(small)
+    tiff(os.path.join(small, b"two.tif"), 2)
+    for name in (b"bad1.tif", b"bad2.tif"):
+        with open(os.path.join(small, name), "wb") as f:
+            f.write(b"II*\x00" + (1000).to_bytes(4, "little"))
+    _, out, _ = run(["-q", "--format=csv", "--shard=1/1", "--require=pages <= 1", small,
+                     os.path.join(work, b"gone")])
+    line = re.sub(rb",[0-9a-f]{16},", b",RUN,", out.split(b"\r\n")[-2])
+    line = re.sub(rb",digest=[0-9a-f]{16}$", b"", line)
+    check(line == b"#shard,1/1,folders,2,RUN,total_rows=2,files=3,pages=2,errors=2,unread=1,"
+          b"repeats=0,other_images=0,rejected=1", "the shard line's totals: %r" % line)
 
 
 def case_merge(work):
@@ -204,12 +243,39 @@ def case_merge(work):
     check(status == 0 and err == b"", "merge: %d %r" % (status, err))
     check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
           "merged CSV: the rows of one run")
-    # Text: the rows and the total of one run, in the shards' order.
+    check(merged == one, "merged CSV: one run's, byte for byte")
+    # Text: the report of one run.
     _, text_one, _ = run(["-q", "-r", tree])
     status, text, _ = run(["--merge"] + reports)
-    check(status == 0 and text.splitlines()[-1] == text_one.splitlines()[-1] and
-          sorted(text.splitlines()) == sorted(text_one.splitlines()),
-          "merged text: the total of one run\n%r\n%r" % (text, text_one))
+    check(status == 0 and text == text_one, "merged text: one run's\n%r\n%r" % (text, text_one))
+    # Several FOLDER operands, and a list of paths (folders and files, some named twice), in
+    # the order given: the merge writes the rows where one run does.
+    volumes = [os.path.join(tree, b"vol%d" % a) for a in (2, 0, 3, 1)]
+    listed = [os.path.join(tree, b"vol1", b"box 2"), os.path.join(tree, b"vol0", b"top.tif"),
+              os.path.join(tree, b"vol3"), os.path.join(tree, b"vol0", b"box 1", b"f'2", b"p0.tif"),
+              os.path.join(tree, b"vol1", b"caf\xe9.tif"), os.path.join(tree, b"vol0", b"box 0")]
+    for kind in ("folders", "files", "pages", "paper"):
+        for given, stdin in ((volumes, None), (["--files-from=-", "-0"] + volumes[:1],
+                                               b"\0".join(listed) + b"\0")):
+            if kind in ("folders", "paper") and stdin:
+                # A folder's files named one by one fall to shards one by one: one run has one
+                # row for those next to each other, the merge one a shard.
+                stdin = b"\0".join(p for p in listed if not p.endswith(b".tif")) + b"\0"
+            parts = []
+            for k in range(1, 6):
+                _, out, _ = run(["-q", "-r", "--format=json", "--report=" + kind,
+                                 "--shard=%d/5" % k] + given, stdin=stdin)
+                parts.append(os.path.join(folder, "%s-%d-%d.json" % (kind, len(given), k)))
+                with open(parts[-1], "wb") as f:
+                    f.write(out)
+            for form in ("csv", "text"):
+                _, one_run, _ = run(["-q", "-r", "--format=" + form, "--report=" + kind] + given,
+                                    stdin=stdin)
+                status, merged_run, err = run(["--merge", "--format=" + form] + parts)
+                check(status == 0 and merged_run == one_run,
+                      "%s of %r as %s: one run's\n%s\n%s" % (kind, given, form,
+                                                             merged_run.decode(errors="replace"),
+                                                             one_run.decode(errors="replace")))
     # Standard input as one of them, in any order.
     with open(reports[2], "rb") as f:
         third = f.read()
@@ -231,21 +297,28 @@ def case_merge(work):
     status, files_text, _ = run(["--merge"] + json_reports)
     check(status == 0 and files_text.splitlines()[-1] == files_text_one.splitlines()[-1],
           "merged files text: its total %r" % files_text.splitlines()[-1:])
-    # Shard lines without their totals (as the first builds with --shard wrote them): the
-    # totals come from the rows.
-    older, stripped = [], 0
-    for k, report in enumerate(reports):
-        with open(report, "rb") as f:
-            text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
-                              rb"\1", f.read())
-        stripped += n
-        older.append(os.path.join(folder, "older-%d.csv" % k))
-        with open(older[-1], "wb") as f:
-            f.write(text)
-    status, text, _ = run(["--merge"] + older)
-    check(status == 0 and stripped == len(reports) and
-          text.splitlines()[-1] == text_one.splitlines()[-1],
-          "merged text from older shard lines: %d %r" % (status, text.splitlines()[-1:]))
+    # Shard lines without their totals and digest (as the first builds with --shard wrote them)
+    # bind no rows: refused, of every kind.
+    def without_totals(reports, name):
+        older = []
+        for k, report in enumerate(reports):
+            with open(report, "rb") as f:
+                text, n = re.subn(rb"(#shard,[^,]+,[^,]+,[0-9]+,[0-9a-f]{16}),total_rows=[^\r]*",
+                                  rb"\1", f.read())
+            check(n == 1, "%s: no totals to take out" % report)
+            older.append(os.path.join(folder, name % k))
+            with open(older[-1], "wb") as f:
+                f.write(text)
+        return older
+
+    pages = shard_reports(tree, 3, ["--report=pages"], folder, "pages-%d.csv")
+    for given in (without_totals(reports, "older-%d.csv"),
+                  without_totals(pages, "older-pages-%d.csv")):
+        status, out, err = run(["--merge"] + given)
+        check(status == 1 and out == b"" and
+              b"older-0.csv: its shard line is none that this orvinta-count writes" in
+              err.replace(b"older-pages-", b"older-"),
+              "older shard lines: %d %r" % (status, err))
     # Shards of both formats are no one count's.
     status, out, err = run(["--merge", "--format=csv", reports[0], json_reports[1]])
     check(status == 1 and out == b"" and b"a files report in JSON, unlike" in err,
@@ -291,9 +364,117 @@ def case_merge(work):
         ("unreadable", [reports[0], os.path.join(folder, "none.csv")] + reports[2:],
          b"none.csv: No such file or directory"),
     ]
+    # What no count writes: refused by the digest, or (resealed) by the checks behind it.
+    with open(reports[2], "rb") as f:
+        third = f.read()
+    json_files = [open(r, "rb").read() for r in json_reports]
+    big = b"9223372036854775807"
+
+    def edited(name, text):
+        path = os.path.join(folder, name)
+        with open(path, "wb") as f:
+            f.write(text)
+        return path
+
+    def row_field(report, column, value):
+        """The CSV report with one field of its first row set to value."""
+        lines = report.split(b"\r\n")
+        fields = lines[1].split(b",")
+        fields[column] = value
+        return b"\r\n".join(lines[:1] + [b",".join(fields)] + lines[2:])
+
+    relabelled = edited("relabelled.csv", whole.replace(b"#shard,2/4,", b"#shard,3/4,"))
+    lines = whole.split(b"\r\n")
+    shorter = re.sub(rb"(#shard,2/4,folders,)([0-9]+)",
+                     lambda m: m.group(1) + str(int(m.group(2)) - 1).encode(),
+                     b"\r\n".join(lines[:1] + lines[2:]))
+    tampered = [
+        ("relabelled", [reports[0], reports[1], relabelled, reports[3]], relabelled),
+        ("a row less and its count edited", [reports[0], edited("shorter.csv", shorter)] +
+         reports[2:], os.path.join(folder, "shorter.csv")),
+        ("a count edited", [reports[0], reports[1], edited("edited.csv", row_field(third, 2, b"9"))]
+         + reports[3:], os.path.join(folder, "edited.csv")),
+    ]
+    for name, given, which in tampered:
+        refused.append((name, given, (which + ": changed since its count wrote it").encode()))
+    overflowing = []
+    for k, report in enumerate(reports[:3]):
+        with open(report, "rb") as f:
+            text = re.sub(rb"#shard,%d/4,(.*),pages=[0-9]+," % (k + 1),
+                          rb"#shard,%d/3,\1,pages=%s," % (k + 1, big), f.read())
+        overflowing.append(edited("overflow-%d.csv" % k, resealed(text)))
+    behind = [
+        ("totals that overflow", overflowing, b"do not fit in a count"),
+        ("rows that overflow", [reports[0], reports[1],
+                                edited("big-rows.csv", resealed(row_field(third, 2, big))),
+                                edited("big-rows-2.csv", resealed(row_field(open(reports[3], "rb").read(), 2, big)))],
+         b"makes a total too large for a count"),
+        ("a NUL", reports[:2] + [edited("nul.csv", resealed(row_field(third, 0, b"a\0b")))] +
+         reports[3:], b"nul.csv: not a report of orvinta-count: row 1"),
+        ("a leading zero", reports[:2] + [edited("zero.csv", resealed(row_field(third, 2, b"007")))]
+         + reports[3:], b"zero.csv: not a report of orvinta-count: row 1"),
+        ("a space", reports[:2] + [edited("space.csv", resealed(row_field(third, 2, b" 3")))] +
+         reports[3:], b"space.csv: not a report of orvinta-count: row 1"),
+        ("a string for a number", [json_reports[0], edited("string.json", resealed(
+            re.sub(rb'"pages": ([0-9]+)', rb'"pages": "\1"', json_files[1], count=1)))],
+         b"string.json: not a report of orvinta-count: row 1"),
+        ("a number for a name", [json_reports[0], edited("number.json", resealed(
+            re.sub(rb'"path": "[^"]*"', rb'"path": 7', json_files[1], count=1)))],
+         b"number.json: not a report of orvinta-count: row 1"),
+        ("a key twice", [json_reports[0], edited("twice.json", resealed(
+            json_files[1].replace(b'"pages": ', b'"pages": 1, "pages": ', 1)))],
+         b"twice.json: not a report of orvinta-count: row 1"),
+        ("a NUL in JSON", [json_reports[0], edited("nul.json", resealed(
+            json_files[1].replace(b'"path": "', b'"path": "\\u0000', 1)))],
+         b"nul.json: not a report of orvinta-count: row 1"),
+        ("N too large", [edited("huge.csv", resealed(whole.replace(b"#shard,2/4,",
+                                                                   b"#shard,2/2147483647,")))],
+         b"huge.csv: its shard line is none that this orvinta-count writes"),
+    ]
+    refused += behind
+    # The shards of another tree, alike in every folder but the one named, are another count.
+    other = os.path.join(work, b"other")
+    shutil.copytree(tree, other, symlinks=True)
+    other_shard = shard_reports(other, 4, [], folder, "other-%d.csv")[1]
+    refused.append(("another tree", [reports[0], other_shard] + reports[2:],
+                    (other_shard + ": the report of another count").encode()))
     for name, given, said in refused:
         status, out, err = run(["--merge", "--format=csv"] + given)
         check(status == 1 and out == b"" and said in err, "merge %s: %d %r" % (name, status, err))
+    # How many files a job reads at once is no part of what it counts.
+    jobs = [shard_reports(tree, 2, ["-j%d" % j], folder, "j%d-%%d.csv" % j)[j - 1] for j in (1, 2)]
+    status, out, err = run(["--merge", "--format=csv"] + jobs)
+    check(status == 0 and rows(out) == rows(one), "shards of -j1 and -j2: %d %r" % (status, err))
+    # The reports are read side by side: a limit of open files too low for them is named before
+    # anything is written.
+    limited = subprocess.run([PROGRAM, "--merge", "--format=csv"] + reports, capture_output=True,
+                             timeout=60, env=environment(),
+                             preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (9, 9)))
+    check(limited.returncode == 3 and limited.stdout == b"" and
+          b"the 4 reports are merged side by side" in limited.stderr,
+          "merge under ulimit -n 9: %d %r" % (limited.returncode, limited.stderr))
+    # The run key is the count's, not its command line's: options in any order are one count;
+    # a rules file of the same name with other rules is another.
+    rules = os.path.join(folder, "rules.txt")
+    keyed = []
+    for k, (args, rule) in enumerate(((["-r", "--format=csv", "-x"], "pages >= 1\n"),
+                                      (["--format=csv", "-x", "--recursive"], "# same\npages>=1"),
+                                      (["--format=csv", "-rx"], "pages >= 2\n"))):
+        with open(rules, "w") as f:
+            f.write(rule)
+        _, out, _ = run(["-q", "--require-file=" + rules, "--shard=%d/2" % (min(k, 1) + 1)] +
+                        args + [tree])
+        keyed.append(edited("keyed-%d.csv" % k, out))
+    status, out, err = run(["--merge", "--format=csv"] + keyed[:2])
+    check(status == 0 and err == b"", "options in another order: %d %r" % (status, err))
+    status, out, err = run(["--merge", "--format=csv", keyed[0], keyed[2]])
+    check(status == 1 and b"keyed-2.csv: the report of another count" in err,
+          "another rules file of the same name: %d %r" % (status, err))
+    # A shard's report is one that a merge reads: CSV or JSON Lines; the merge writes the others.
+    for form in ("text", "xlsx"):
+        status, out, err = run(["-q", "-r", "--format=" + form, "--shard=1/2", tree])
+        check(status == 2 and out == b"" and b"--shard writes a report for --merge" in err,
+              "--shard --format=%s: %d %r" % (form, status, err))
     # What would choose what to count, or a kind of report other than the shards', is refused
     # rather than left out of the merge unsaid; the shards' own kind may be named.
     for args, said in ((["--merge"], b"needs the reports"),
@@ -334,9 +515,9 @@ def lines_of(report, form):
     return report.split(b"\r\n" if form == "csv" else b"\n")
 
 
-def same_report(merged, one, form, kind, header=True):
-    """Whether a merged report is the report of one run, its rows in another order: the same
-    header, the same total lines, the same rows."""
+def same_report(merged, one, form, kind):
+    """Whether a merged report is the report of one run, line for line, in its order (a clerk
+    checks one with diff against the other)."""
     got, want = lines_of(merged, form), lines_of(one, form)
     if kind == "paper" and form == "text":
         # The areas of the bill's totals add the rows' areas as they were written, to four
@@ -345,9 +526,7 @@ def same_report(merged, one, form, kind, header=True):
             return [re.sub(rb"[0-9]+\.[0-9]+", b"#", line) if line.endswith(b" total") else line
                     for line in lines]
         got, want = masked(got), masked(want)
-    header, total = header and form != "json", form == "text"
-    return ((not header or got[:1] == want[:1]) and (not total or got[-2:] == want[-2:]) and
-            sorted(got) == sorted(want))
+    return got == want
 
 
 def sheet_rows(workbook, sheet):
@@ -393,9 +572,10 @@ def case_formats(work):
         reports = shard_reports(tree, 3, given + paths[1:], folder, "v%d-%%d.%s" % (n, ins), ins)
         for out in ("text", "csv", "json"):
             alike = [e for e in given if e != "--csv-bom" or out == "csv"]
-            _, one, _ = run(["-q", "-r", "--format=" + out] + alike + paths)
+            # The paths in the shards' order, which is that of the rows.
+            _, one, _ = run(["-q", "-r", "--format=" + out] + alike + paths[1:] + paths[:1])
             status, merged, err = run(["--merge", "--format=" + out] + reports)
-            check(status == 0 and err == b"" and same_report(merged, one, out, kind, "--no-header" not in extra),
+            check(status == 0 and err == b"" and same_report(merged, one, out, kind),
                   "%s %s from %s to %s: %d %r\n%s\n%s" % (kind, extra, ins, out, status, err,
                                                          merged.decode(errors="replace"),
                                                          one.decode(errors="replace")))
@@ -454,7 +634,7 @@ def case_formats(work):
     lines[0] = lines[0].replace(b'"kind": "page"', b'"kind": "<b>"')
     lines[0] = lines[0].replace(b'"error": "', b'"errors": "')
     with open(reports[1], "wb") as f:
-        f.write(b"\n".join(lines))
+        f.write(resealed(b"\n".join(lines)))
     status, out, err = run(["--merge", "--format=csv"] + reports)
     check(status == 1 and out == b"" and
           (reports[1] + ": not a report of orvinta-count: row 1 is no row of a pages report")
@@ -469,8 +649,7 @@ def compare_with_one_run(tree, out, what):
     except OSError as error:
         check(False, "%s: no merged report: %s" % (what, error))
         return
-    check(merged.split(b"\r\n")[0] == one.split(b"\r\n")[0] and rows(merged) == rows(one),
-          "%s: the merged report holds the rows of one run" % what)
+    check(merged == one, "%s: the merged report is that of one run" % what)
 
 
 def case_parallel(work):
@@ -484,6 +663,14 @@ def case_parallel(work):
     check(done.returncode == 0, "parallel-count: %d %r" % (done.returncode, done.stderr))
     compare_with_one_run(tree, out, "GNU parallel, 10 shards")
     check(len([n for n in os.listdir(out) if n.startswith("shard-")]) == 10, "ten shard reports")
+    # Again into the same folder with fewer shards: the merge fails rightly (the reports of
+    # shards 3 to 10 of ten are another count's), and leaves no report to be taken for this one.
+    again = subprocess.run([os.path.join(RECIPES, "parallel-count"), "2", out, "-r", tree],
+                           capture_output=True, timeout=300, env=environment())
+    check(again.returncode == 1 and b"the report of another count" in again.stderr and
+          not [n for n in os.listdir(out) if n.startswith("report.")],
+          "parallel-count 2 after 10: %d %r %r" % (again.returncode, again.stderr,
+                                                  os.listdir(out)))
 
 
 def free_port():

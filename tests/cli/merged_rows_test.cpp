@@ -133,3 +133,36 @@ TEST(MergedRowsTest, RefusesWhatNoCountWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The rows of one count in the order it writes them: the order a merge takes them in.
+TEST(WalkOrderTest, RowsInTheOrderOfOneCount) {
+    using cli::walkPlace;
+    // Each before the next: a folder before its files, its files before its sub-folders, names
+    // upper-cased as a listing sorts them ('-' and ' ' before '/' in bytes, not in a walk), and
+    // the next path given after all of them.
+    const std::vector<cli::WalkPlace> places{
+        walkPlace(0, QStringLiteral("t"), false),
+        walkPlace(0, QStringLiteral("t/B.tif"), true),
+        walkPlace(0, QStringLiteral("t/c.tif"), true),
+        walkPlace(0, QStringLiteral("t/a"), false),
+        walkPlace(0, QStringLiteral("t/a/x.tif"), true),
+        walkPlace(0, QStringLiteral("t/a/z"), false),
+        walkPlace(0, QStringLiteral("t/a b"), false),
+        walkPlace(0, QStringLiteral("t/a-b/y.tif"), true),
+        walkPlace(0, QStringLiteral("t/B"), false),
+        walkPlace(0, QStringLiteral("t/c"), false),
+        walkPlace(0, name("t/\xE9"), false),
+        walkPlace(1, QStringLiteral("a"), false),
+    };
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        for (std::size_t j = 0; j < places.size(); ++j) {
+            EXPECT_EQ(cli::walksBefore(places[i], places[j]), i < j)
+                << places[i].folder.constData() << "/" << places[i].file.constData() << " vs "
+                << places[j].folder.constData() << "/" << places[j].file.constData();
+        }
+    }
+}
+
+}  // namespace

@@ -116,7 +116,11 @@ TEST(OptionsTest, UsageErrors) {
         {{"--quiet=yes"}, "option '--quiet' doesn't allow an argument"},
         {{"--format=XML"},
          "invalid argument 'XML' for '--format'\nValid arguments are: 'text', 'csv', 'json', "
-         "'xlsx'."},
+         "'xlsx', 'html'."},
+        {{"--format=html"}, "--format=html is for --report=paper"},
+        {{"--report=paper", "--format=html", "--shard=1/2"},
+         "--format=html makes no shard's report: write the shards in csv or json and --merge "
+         "them with --format=html"},
         {{"--report=dirs"},
          "invalid argument 'dirs' for '--report'\nValid arguments are: 'folders', 'files', "
          "'pages', 'paper'."},
@@ -134,9 +138,9 @@ TEST(OptionsTest, UsageErrors) {
          "--summarize, --totals and --max-depth are for --report=folders and --report=paper"},
         {{"--csv-bom"}, "--csv-bom is for --format=csv"},
         // A folder's listed files may fall to several shards; each would check its own part.
-        {{"--shard=1/2", "--files-from=list", "--require=same-size = folder"},
-         "--shard splits a --files-from list path by path: same-size = folder would compare "
-         "each shard's part of a folder on its own"},
+        {{"--shard=1/2", "--files-from=list", "--require=same-paper = folder"},
+         "--shard splits a --files-from list path by path: same-size or same-paper = folder "
+         "would compare each shard's part of a folder on its own"},
         {{"-z"},
          "-z, --print0 is for --list (a list read with --files-from ends its paths with "
          "NUL with -0)"},

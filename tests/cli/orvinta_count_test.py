@@ -150,7 +150,7 @@ def case_options(work):
         (["--n", "good"], 2, rb"^$", rb"^orvinta-count: option '--n' is ambiguous\n"),
         (["--format=xml"], 2, rb"^$",
          rb"^orvinta-count: invalid argument 'xml' for '--format'\n"
-         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx'\.\nTry "),
+         rb"Valid arguments are: 'text', 'csv', 'json', 'xlsx', 'html'\.\nTry "),
         (["--report", "sheets"], 2, rb"^$", rb"invalid argument 'sheets' for '--report'"),
         (["--verify=fast"], 2, rb"^$", rb"invalid argument 'fast' for '--verify'"),
         (["--max-pixels=0"], 2, rb"^$", rb"invalid number of pixels '0' \(a whole number above 0\)"),
@@ -422,9 +422,12 @@ def case_interrupt(work):
     text_row = (rb" {9}2  count     large/scan\d{5}\.tif\n"
                 rb"| +\d+ {12}total, interrupted: \d+ files?, 0 errors\n")
     csv_row = rb"large/scan\d{5}\.tif,2,,count,0,\r\n"
+    # A shard cut short writes no shard line, so that a merge takes it for one cut short.
     for args, rows, stop in ((["--report=files", "--format=csv"], csv_row, signal.SIGINT),
                              (["--report=files"], text_row, signal.SIGINT),
-                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM)):
+                             (["--report=files", "--format=csv"], csv_row, signal.SIGTERM),
+                             (["--report=files", "--format=csv", "--shard=1/1"], csv_row,
+                              signal.SIGINT)):
         name = signal.Signals(stop).name.encode()
         # Standard output is not read at first: the program waits on the full pipe, mid-count.
         child = subprocess.Popen([PROGRAM] + args + ["large"], cwd=work, stdout=subprocess.PIPE,
@@ -440,8 +443,8 @@ def case_interrupt(work):
         check(status == 128 + stop, "%s: status %d" % (name, status))
         check(seconds < 1.0 + 1.0, "%s: it took %.1f s to stop" % (name, seconds))
         check(1 < len(lines) < 20000, "%s mid-count: %d lines" % (name, len(lines)))
-        check(all(re.fullmatch(rows, line) for line in lines[1:]),
-              "%s: every line whole: %r" % (name, lines[-3:]))
+        check(all(re.fullmatch(rows, line) for line in lines[1:]) and b"#shard" not in out,
+              "%s: every line whole, no shard line: %r" % (name, lines[-3:]))
         # Counted in many workers at once, the rows still come in the folder's order.
         numbers = [int(m.group(1)) for m in (re.search(rb"scan(\d{5})", l) for l in lines) if m]
         check(numbers == list(range(len(numbers))), "%s: the rows in order" % name)
@@ -748,7 +751,14 @@ def case_names(work):
         with open(os.path.join(work, "alone.xlsx"), "rb") as f:
             kept = f.read()
         check(done.returncode == 3 and b"cannot load the xlsx writer" in done.stderr and
-              kept == b"an earlier workbook", "xlsx without the module %s: %r %r" % (args, done, kept))
+              b"orvinta-xlsx.so" in done.stderr and kept == b"an earlier workbook",
+              "xlsx without the module %s: %r %r" % (args, done, kept))
+    # The module copied beside it, as docs/cluster.md tells for a host without the package.
+    shutil.copy(os.path.join(os.path.dirname(PROGRAM), "orvinta-xlsx.so"), alone)
+    done = subprocess.run([copied, "-q", "--format=xlsx", "-o", "alone.xlsx", "scans"], cwd=work,
+                          capture_output=True, timeout=60, env=quiet_env())
+    with open(os.path.join(work, "alone.xlsx"), "rb") as f:
+        check(done.returncode == 0 and f.read(2) == b"PK", "xlsx with the module beside: %r" % (done,))
 
 
 def make_batch(work):
@@ -835,6 +845,13 @@ def case_repeats(work):
           stderr.endswith(b"orvinta-count: 5 repeats left out: a file or folder reached again "
                           b"is counted once\n"),
           "files and a folder named after their folder: %r %r" % (stdout, stderr))
+    # A hidden file, which its folder's walk leaves out, named beside the folder: no repeat.
+    os.makedirs(os.path.join(work, "box"))
+    for name in ("a.tif", ".h.tif"):
+        tiff(os.path.join(work, "box", name))
+    got, stdout, stderr = run(["--format=csv", "box", "box/.h.tif"], cwd=work)
+    check(got == 0 and csv_rows(stdout) == ["box,1,1,0,0,,", "box,1,1,0,0,,"] and stderr == b"",
+          "a hidden file named beside its folder: %r %r" % (stdout, stderr))
 
 
 def case_list(work):

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "error_log/error_log_line.h"
+#include "reports/html_text.h"
 #include "reports/name_forms.h"
 #include "reports/pages_report.h"
 #include "reports/report_records.h"
@@ -37,6 +38,12 @@ TEST(NameFormsTest, EachFormOfAStrangeName) {
     EXPECT_EQ(cli::jsonString(strange),
               QByteArray("\"caf\xEF\xBF\xBD\\n\\t\\u007f\\u0085\\\\,\\\"\xE2\x82\xAC.tif\""));
     EXPECT_EQ(cli::jsonString(name("\x01\x1F")), QByteArray("\"\\u0001\\u001f\""));
+    // A page's text: U+FFFD for the byte, the controls as the text report writes them, markup
+    // escaped (a name's own "&amp;" too).
+    EXPECT_EQ(cli::htmlName(strange),
+              QByteArray("caf\xEF\xBF\xBD\\x0A\\x09\\x7F\\xC2\\x85\\\\,&quot;\xE2\x82\xAC.tif"));
+    EXPECT_EQ(cli::htmlName(name("<a href='x'>&amp;</a>")),
+              QByteArray("&lt;a href=&#39;x&#39;&gt;&amp;amp;&lt;/a&gt;"));
     EXPECT_EQ(cli::csvField("plain"), QByteArray("plain"));
     EXPECT_EQ(cli::csvField("a,b"), QByteArray("\"a,b\""));
     EXPECT_EQ(cli::csvField("say \"hi\""), QByteArray("\"say \"\"hi\"\"\""));

@@ -30,6 +30,7 @@
 #include "support/qstring_printer.h"
 #include "support/tiff_writer.h"
 #include "system/folder.h"
+#include "walk/shard.h"
 
 namespace {
 
@@ -353,6 +354,28 @@ TEST(TreeListerTest, ShardsTogetherListEveryFolderOfOneWalkOnce) {
             EXPECT_EQ(together, expected) << place.toStdString() << ", " << count << " shards";
             EXPECT_EQ(reachedAgain, one.reachedAgain) << place.toStdString() << ", " << count;
         }
+    }
+}
+
+// The hash the manual page gives in Python, over the key's bytes as unsigned numbers: bytes of
+// 0x80 and above (Latin-1 and UTF-8 names) included.
+TEST(ShardTest, AKeyFallsByTheFnv1aHashOfItsBytes) {
+    const struct {
+        QByteArray key;
+        std::uint64_t hash;
+        std::uint32_t ofSeven;
+    } cases[] = {
+        {"", 14695981039346656037ULL, 3},
+        {"vol1/box 2", 8462494919753286389ULL, 6},
+        {"caf\xe9", 13058461520329532124ULL, 7},
+        {"vol1/Stra\xc3\x9f"
+         "e/\xc3\xa9t\xc3\xa9",
+         12493393222998299746ULL, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::shardHash(c.key), c.hash) << c.key.toStdString();
+        EXPECT_EQ(cli::shardOf(c.key, 7), c.ofSeven) << c.key.toStdString();
+        EXPECT_TRUE((cli::Shard{c.ofSeven, 7}.holds(c.key)));
     }
 }
 

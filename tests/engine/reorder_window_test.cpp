@@ -31,7 +31,8 @@ public:
 
     std::optional<std::size_t> keyAt(std::size_t index) {
         if (index >= files_) return std::nullopt;
-        const std::size_t ahead = index - given_.load();
+        // Handed out and not yet given back, this one included.
+        const std::size_t ahead = index + 1 - given_.load();
         if (ahead > mostAhead_) mostAhead_ = ahead;
         return index;
     }
@@ -94,7 +95,8 @@ TEST_P(ReorderWindowTest, GivesEveryFileOnceInTheWalksOrder) {
         EXPECT_FALSE(window.next()) << "the walk has ended";
         EXPECT_LE(static_cast<std::size_t>(files.mostInFlight()),
                   std::max<std::size_t>(GetParam().shape.workers, 1) + 1);
-        EXPECT_LE(files.mostAhead(), std::max<std::size_t>(GetParam().shape.depth, 1));
+        // The whole depth is used, and no more.
+        EXPECT_EQ(files.mostAhead(), std::max<std::size_t>(GetParam().shape.depth, 1));
         window.stop();
         EXPECT_EQ(window.threads(), 0u);
     }

@@ -30,6 +30,7 @@ constexpr std::uint16_t kPhotometric = 262;
 constexpr std::uint16_t kSamples = 277;
 constexpr std::uint16_t kXResolution = 282;
 constexpr std::uint16_t kUnit = 296;
+constexpr std::uint16_t kSubIfds = 330;
 
 struct KindCase {
     const char* name;
@@ -42,10 +43,11 @@ struct KindCase {
     const char* images;
 };
 
-TiffOptions a4(bool thumbnails = false) {
+TiffOptions a4(bool thumbnails = false, int subIfdsPerPage = 0) {
     // A4 at 100 per inch: 827 x 1169 pixels.
     TiffOptions options;
     options.thumbnails = thumbnails;
+    options.subIfdsPerPage = subIfdsPerPage;
     options.resolution = 100;
     options.width = 827;
     options.height = 1169;
@@ -61,6 +63,13 @@ const KindCase kKindCases[] = {
      2,
      2,
      "page A4 grey inch; reduced A6 grey inch; page A4 grey inch; reduced A6 grey inch"},
+    // The images in SubIFDs are other images, never in the chain: no pages and no images listed.
+    {"SubIfdsAreOtherImages", 2, a4(false, 3), {}, 2, 6, "page A4 grey inch; page A4 grey inch"},
+    {"SubIfdOffsetHeldInTheEntry", 1, a4(false, 1), {}, 1, 1, "page A4 grey inch"},
+    // A count of offsets that would reach past the file's end holds none.
+    {"SubIfdsBeyondTheFile", 2, a4(false, 2),
+     [](const QString& path) { testing_support::setFieldCount(path, 1, kSubIfds, 0x40000000); }, 2,
+     2, "page A4 grey inch; page A4 grey inch"},
     {"MaskIsNoPage", 2, a4(),
      [](const QString& path) { testing_support::setFieldValue(path, 1, kNewSubfileType, 0, 4); }, 1,
      1, "page A4 grey inch; mask A4 grey inch"},
@@ -182,6 +191,7 @@ TEST(PaperTest, NearestSizeWithinItsTolerance) {
         {176, 250, "B5"},        {297, 420, "A3"},     {594, 841, "A1"},
         {420, 594, "A2"},        {148, 210, "A5"},     {914, 3000, "oversize"},
         {600, 3000, "oversize"}, {800, 1100, "other"}, {0, 297, "other"},
+        {500, 1200, "other"},  // fits on A0, though not on ANSI E: no oversize
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(imaging::paperOf(sized(c.widthMm * 10, c.lengthMm * 10, 254)), c.paper)
@@ -191,6 +201,10 @@ TEST(PaperTest, NearestSizeWithinItsTolerance) {
     ImageFacts perCm = sized(2100, 2970, 100);
     perCm.unit = 3;
     EXPECT_STREQ(imaging::paperOf(perCm), "A4");
+    const auto mm = imaging::sizeInMm(perCm);
+    ASSERT_TRUE(mm);
+    EXPECT_NEAR(mm->width, 210.0, 1e-9);
+    EXPECT_NEAR(mm->length, 297.0, 1e-9);
     EXPECT_STREQ(imaging::orientationOf(sized(2970, 2100, 254)), "landscape");
     EXPECT_STREQ(imaging::orientationOf(sized(2100, 2100, 254)), "square");
     // Fax: 204 x 196 per inch; the millimetres, not the pixels, say portrait.
