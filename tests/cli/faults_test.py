@@ -188,8 +188,12 @@ def case_memory(work):
             # libxlsxwriter names its own failures on standard error first.
             err = b"".join(line for line in err.splitlines(keepends=True)
                            if not line.startswith(b"[ERROR]"))
+            # A report cut short leaves -o as it was; one whose rows name what the memory could
+            # not hold is whole, and takes its place.
             if what == "workbook" and got != 0:
-                check(read(book) == b"before\n", "workbook under %d MiB: -o replaced" % mib)
+                cut = b"ended before its end" in err or b"cannot write the xlsx report" in err
+                check(read(book) == b"before\n" if cut else read(book).startswith(b"PK"),
+                      "workbook under %d MiB: -o %r after %r" % (mib, read(book)[:10], err[-200:]))
             if got == 127:
                 continue  # too little for the program's libraries to be loaded at all
             outcomes.add(got)
