@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -110,6 +111,15 @@ bool listsFromAServer(const std::vector<QString>& paths) {
     return platform::isOnNetworkOrFuse(folder);
 }
 
+// The counts at once that the descriptors allow (0: the engine's choice), fewer under a limit of
+// the address space: there the workers' stacks and buffers, held beside each other and kept by
+// the system for threads to come, would leave a large page no room.
+std::size_t countsWithin(std::size_t descriptorsAllow) {
+    const std::optional<std::size_t> memory = platform::countsTheAddressLimitAllows();
+    if (!memory) return descriptorsAllow;
+    return descriptorsAllow == 0 ? *memory : std::min(descriptorsAllow, *memory);
+}
+
 }  // namespace
 
 // Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
@@ -140,7 +150,7 @@ public:
           counter_(engine::WalkCounterOptions{
               .check = options.check,
               .detail = tellsImages(options) ? imaging::Detail::Images : imaging::Detail::Count,
-              .maxCounts = budget.maxCounts,
+              .maxCounts = countsWithin(budget.maxCounts),
               .count = {},
               .systemNs = {},
               .opener = {},

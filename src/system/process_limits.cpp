@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <thread>
@@ -45,6 +46,13 @@ std::size_t descriptorsLeft() {
 
 bool isOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
+}
+
+std::optional<std::size_t> countsTheAddressLimitAllows() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    constexpr rlim_t kPerCount = rlim_t{16} << 20;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur / kPerCount));
 }
 
 void fitThreadsToAddressLimit() {

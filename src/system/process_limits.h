@@ -25,6 +25,10 @@ bool isOutOfDescriptors(int error);
 // program's start, before its threads.
 void fitThreadsToAddressLimit();
 
+// How many counts at once a limit of the address space (ulimit -v) leaves room for, at 16 MiB
+// each (a thread's stack, a page's buffers, libtiff's own): at least 1; none without a limit.
+std::optional<std::size_t> countsTheAddressLimitAllows();
+
 // What a program needs of the machine to start: descriptors it may still open, and room for a
 // few threads (their stacks) and its own allocations.
 struct StartNeeds {
