@@ -5,12 +5,13 @@
 // against the reference reader in this process ("cli warm/reference"), with the processor time
 // per file of each; 2,000 of them against exiftool's recursive CSV of PageCount ("cli/exiftool",
 // when exiftool is installed); the same tree as ten shards one after another against one run
-// ("cli shards/one"); the 20,000 files' report of files as an xlsx workbook against the
-// same as CSV ("xlsx/csv"); and a tree of 1,000,000 empty files in 1,000 folders against the
-// parallel reader ("cli million/parallel"), with the program's peak memory, and with a CSV report
-// and with an xlsx report of every file; the delivery report in HTML of the 20,000 files against
-// their bill as CSV ("html/count"), and of the million files, with its peak memory. Makes the last
-// one in the temporary folder and removes it again. BENCH_CPUS (scripts/bench) pins the cores;
+// ("cli shards/one", on 200,000 files in 1,000 folders; the 20,000 files for information); the
+// 20,000 files' report of files as an xlsx workbook against the same as CSV ("xlsx files/csv
+// files"); and a tree of 1,000,000 empty files in 1,000 folders against the parallel reader ("cli
+// million/parallel"), with the program's peak memory, and with a CSV report and with an xlsx report
+// of every file; the delivery report in HTML of the 20,000 files against their bill as CSV
+// ("html/count"), and of the million files, with its peak memory. Makes the last one in the
+// temporary folder and removes it again. BENCH_CPUS (scripts/bench) pins the cores;
 // CLI_BENCH_WARM_ONLY=1 ends it after the warm lines, for a quicker look.
 #include <fcntl.h>
 #include <unistd.h>
@@ -43,6 +44,8 @@ constexpr int kFilesPerFolder = 200;
 constexpr int kExiftoolFolders = 10;  // 2,000 files
 constexpr int kRounds = 9;
 constexpr int kMillionRounds = 3;
+constexpr int kShardRounds = 5;
+constexpr int kShardFolders = 1000;
 
 using bench::Finished;
 using bench::runProgram;
@@ -71,6 +74,67 @@ double referenceSeconds(const std::vector<QByteArray>& paths, std::int64_t pages
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return counted == pages ? seconds : -1;
+}
+
+// The tree that shards are measured on, 200,000 files in 1,000 folders of 200, below root:
+// folder K's files are hard links to those of the warm tree's folder K mod 100 (given in files,
+// 200 a folder), so that it costs neither the disk nor the time to write them. Made once, then
+// reused (a hidden stamp, written last, tells).
+bool linkShardTree(const QString& root, const std::vector<QByteArray>& files) {
+    const QString stamp = root + QStringLiteral("/.complete-v1");
+    if (QFile::exists(stamp)) return true;
+    QDir(root).removeRecursively();
+    for (int folder = 0; folder < kShardFolders; ++folder) {
+        const QString path =
+            root + QStringLiteral("/folder%1").arg(folder, 4, 10, QLatin1Char('0'));
+        if (!QDir().mkpath(path)) return false;
+        const QByteArray prefix = QFile::encodeName(path) + "/file";
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const QByteArray& target =
+                files[static_cast<std::size_t>((folder % kFolders) * kFilesPerFolder + file)];
+            const QByteArray name =
+                prefix + QByteArray::number(file).rightJustified(5, '0') + ".tif";
+            if (::link(target.constData(), name.constData()) != 0) return false;
+        }
+    }
+    QFile done(stamp);
+    return done.open(QIODevice::WriteOnly);
+}
+
+// 1,000 small files in folder, as many from each of the writers (ImageMagick, tiffcp, Pillow,
+// and model, the tests' own writer's), each writer's file copied: made once, then reused.
+bool makeSmallBatch(const QString& folder, const QByteArray& model) {
+    const QString stamp = folder + QStringLiteral("/.complete-v1");
+    if (QFile::exists(stamp)) return true;
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder)) return false;
+    const std::string at = QFile::encodeName(folder).toStdString();
+    const std::vector<std::vector<std::string>> writers = {
+        {"convert", "rose:", "-compress", "LZW", at + "/magick.tif"},
+        {"tiffcp", "-c", "zip", model.toStdString(), at + "/tiffcp.tif"},
+        {"python3", "-c",
+         "import sys\nfrom PIL import Image\n"
+         "Image.new('L', (64, 48), 128).save(sys.argv[1], compression='tiff_deflate')",
+         at + "/pillow.tif"},
+        {"cp", model.toStdString(), at + "/model.tif"}};
+    // A writer that is missing (Pillow, say) is left out, as the tests leave it out.
+    std::vector<QString> made;
+    for (const auto& writer : writers) {
+        if (runProgram(writer).status == 0)
+            made.push_back(QFile::decodeName(QByteArray::fromStdString(writer.back())));
+    }
+    if (made.empty()) return false;
+    const int copies = 1000 / static_cast<int>(made.size());
+    for (const QString& file : made) {
+        for (int copy = 0; copy < copies; ++copy) {
+            const QString name =
+                file.chopped(4) + QStringLiteral("%1.tif").arg(copy, 4, 10, QLatin1Char('0'));
+            if (!QFile::copy(file, name)) return false;
+        }
+        QFile::remove(file);
+    }
+    QFile done(stamp);
+    return done.open(QIODevice::WriteOnly);
 }
 
 // The million empty files, each a failure ("the file is empty") that the program names; their
@@ -179,7 +243,7 @@ int main() {
                     bench::median(ratios(counts.seconds, referenceTimes)));
         printFigure("cli warm/parallel",
                     bench::median(ratios(counts.seconds, parallelReads.seconds)),
-                    "<= 1.5 on all cores");
+                    "<= 1.2 on all cores");
         std::printf("cli warm processor us per file = %.2f\n",
                     perFile(counts.processorSeconds, files));
         std::printf("parallel reader processor us per file = %.2f\n",
@@ -196,23 +260,96 @@ int main() {
         if (const char* only = std::getenv("CLI_BENCH_WARM_ONLY"); only && *only == '1') return 0;
 
         // The same tree as ten shards one after another, their times summed: what the shards
-        // repeat is the listing of the whole tree.
+        // repeat is the listing of the whole tree and the program's start. At the sizes
+        // docs/cluster.md advises shards for (200,000 files in 1,000 folders), against one run;
+        // the 20,000 files' figure for information.
         constexpr int kShards = 10;
-        std::vector<double> shardRatios;
-        for (int round = 0; round < kRounds; ++round) {
-            double shards = 0;
-            for (int shard = 1; shard <= kShards; ++shard) {
-                const Finished part = runProgram(
-                    {program, "-r", "--format=csv",
-                     "--shard=" + std::to_string(shard) + "/" + std::to_string(kShards), tree});
-                if (part.status != 0) return 1;
-                shards += part.seconds;
+        const auto shardsAgainstOne = [&](const std::string& shardTree, int rounds) {
+            std::vector<double> shardRatios;
+            const std::vector<std::string> whole = {program, "-r", "--format=csv", shardTree};
+            for (int round = 0; round < rounds; ++round) {
+                double shards = 0;
+                for (int shard = 1; shard <= kShards; ++shard) {
+                    const Finished part = runProgram(
+                        {program, "-r", "--format=csv",
+                         "--shard=" + std::to_string(shard) + "/" + std::to_string(kShards),
+                         shardTree});
+                    if (part.status != 0) return -1.0;
+                    shards += part.seconds;
+                }
+                const Finished one = runProgram(whole);
+                if (one.status != 0) return -1.0;
+                shardRatios.push_back(shards / one.seconds);
             }
-            const Finished one = runProgram(count);
-            if (one.status != 0) return 1;
-            shardRatios.push_back(shards / one.seconds);
+            return bench::median(shardRatios);
+        };
+        const QString shardRoot = root + QStringLiteral("-shards");
+        if (!linkShardTree(shardRoot, paths)) {
+            std::fprintf(stderr, "cli_bench: cannot make the tree of 200,000 files\n");
+            return 1;
         }
-        printFigure("cli shards/one", bench::median(shardRatios), "<= 1.3");
+        const std::string shardTree = QFile::encodeName(shardRoot).toStdString();
+        runProgram({program, "-r", "--format=csv", shardTree});  // warms the tree's names
+        const double bigShards = shardsAgainstOne(shardTree, kShardRounds);
+        const double smallShards = shardsAgainstOne(tree, kShardRounds);
+        if (bigShards < 0 || smallShards < 0) return 1;
+        printFigure("cli shards/one", bigShards, "<= 1.2, 200,000 files in 1,000 folders");
+        std::printf("cli shards/one 20000 files = %.2f\n", smallShards);
+
+        // 1,000 files named, then their folder, whose files are then all repeats left out:
+        // against the same with -j 1.
+        {
+            const QString namedRoot = root + QStringLiteral("-named");
+            std::vector<std::string> named = {program, "--format=csv"};
+            QDir().mkpath(namedRoot);
+            for (std::size_t file = 0; file < 1000; ++file) {
+                const QByteArray name = QFile::encodeName(namedRoot) + "/file" +
+                                        QByteArray::number(static_cast<qulonglong>(file)) + ".tif";
+                if (!QFile::exists(QFile::decodeName(name)) &&
+                    ::link(paths[file].constData(), name.constData()) != 0) {
+                    std::fprintf(stderr, "cli_bench: cannot make the named files\n");
+                    return 1;
+                }
+                named.push_back(name.toStdString());
+            }
+            named.push_back(QFile::encodeName(namedRoot).toStdString());
+            std::vector<std::string> namedInPlace = named;
+            namedInPlace.insert(namedInPlace.begin() + 1, {"-j", "1"});
+            std::vector<double> namedRatios;
+            for (int round = 0; round < kShardRounds; ++round) {
+                const Finished spreadRun = runProgram(named);
+                const Finished inPlaceRun = runProgram(namedInPlace);
+                if (spreadRun.status != 0 || inPlaceRun.status != 0) return 1;
+                namedRatios.push_back(spreadRun.seconds / inPlaceRun.seconds);
+            }
+            printFigure("named and folder/-j 1", bench::median(namedRatios), "<= 1.0");
+        }
+
+        // A small batch of small files from several writers (ImageMagick, tiffcp, Pillow, this
+        // program's own tests' writer), 1,000 in one folder, against one tiffinfo over them.
+        {
+            const QString batch = root + QStringLiteral("-batch");
+            if (!makeSmallBatch(batch, paths.front())) {
+                std::fprintf(stderr, "cli_bench: cannot make the small batch\n");
+                return 1;
+            }
+            std::vector<std::string> tiffinfo = {"tiffinfo"};
+            for (const QString& name :
+                 QDir(batch).entryList({QStringLiteral("*.tif")}, QDir::Files, QDir::Name)) {
+                tiffinfo.push_back(
+                    QFile::encodeName(batch + QLatin1Char('/') + name).toStdString());
+            }
+            const std::vector<std::string> batchCount = {program, "--format=csv",
+                                                         QFile::encodeName(batch).toStdString()};
+            std::vector<double> batchRatios;
+            for (int round = 0; round < kShardRounds; ++round) {
+                const Finished mine = runProgram(batchCount);
+                const Finished theirs = runProgram(tiffinfo);
+                if (mine.status != 0 || theirs.status != 0) return 1;
+                batchRatios.push_back(mine.seconds / theirs.seconds);
+            }
+            printFigure("cli small batch/tiffinfo", bench::median(batchRatios), "<= 1.0");
+        }
 
         // The workbook against CSV, both of every file, both into a file.
         const std::string sheet = QFile::encodeName(root).toStdString() + "-report";
@@ -229,7 +366,7 @@ int main() {
         }
         QFile::remove(root + QStringLiteral("-report.csv"));
         QFile::remove(root + QStringLiteral("-report.xlsx"));
-        std::printf("xlsx/csv = %.2f\n", bench::median(xlsxRatios));
+        printFigure("xlsx files/csv files", bench::median(xlsxRatios), "<= 1.5");
 
         // The delivery report in HTML against the same count's bill as CSV, both into a file:
         // what the page costs beyond the count (every file's row, the lists, the page at the end).
@@ -280,14 +417,24 @@ int main() {
             program, "-r", "-q", "--format=csv", QFile::encodeName(million.path()).toStdString()};
         const std::vector<std::string> millionParallel = {parallelReaders, "--paths-from",
                                                           millionList.toStdString()};
+        // Many processes at once, each with its table of descriptors: tiffdump on every file, 4,000
+        // to a process, one process a core. Every file is empty, so tiffdump fails on each.
+        const std::vector<std::string> millionTiffdumps = {
+            "sh", "-c",
+            "find \"$1\" -name '*.tif' -print0 | xargs -0 -P" +
+                std::to_string(bench::usableCores()) +
+                " -n4000 tiffdump -m 1 >/dev/null 2>&1; exit 0",
+            "sh", QFile::encodeName(million.path()).toStdString()};
         Runs big;
         Runs bigParallel;
+        Runs bigTiffdumps;
         for (int round = 0; round < kMillionRounds; ++round) {
             // In turns: the reader first in every other round.
             Finished read;
             if (round % 2 == 1) read = runProgram(millionParallel);
             const Finished run = runProgram(millionCount);
             if (round % 2 == 0) read = runProgram(millionParallel);
+            bigTiffdumps.add(runProgram(millionTiffdumps));
             // Every file is empty, so every one is an error: status 1.
             if (run.status != 1 || read.status != 0) {
                 std::fprintf(stderr, "cli_bench: the million files were not counted as errors\n");
@@ -303,7 +450,9 @@ int main() {
         std::printf("parallel reader 1000000 files seconds = %.1f\n",
                     bench::median(bigParallel.seconds));
         printFigure("cli million/parallel", bench::median(ratios(big.seconds, bigParallel.seconds)),
-                    "<= 1.5, peak memory flat");
+                    "<= 1.2, peak memory flat");
+        printFigure("cli million/xargs tiffdump",
+                    bench::median(ratios(big.seconds, bigTiffdumps.seconds)), "<= 1.0");
         // A row for each of the million files, in a workbook: libxlsxwriter's constant memory
         // keeps it flat, against the same rows as CSV.
         const std::string millionRoot = QFile::encodeName(million.path()).toStdString();

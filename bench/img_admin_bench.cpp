@@ -88,6 +88,6 @@ int main(int argc, char** argv) {
     if (ratios.empty()) return 1;
     std::printf("component us per file = %.2f\n", bench::median(reporter.times["component"]));
     std::printf("reference us per file = %.2f\n", bench::median(reporter.times["reference"]));
-    std::printf("component/reference = %.2f\n", bench::median(ratios));
+    std::printf("component/reference = %.2f (goal <= 1.15)\n", bench::median(ratios));
     return 0;
 }

@@ -3,12 +3,15 @@
 // list given to it, "parallel_readers --paths-from LIST [THREADS]" (one path a line; what a
 // tree's listing would give, without its time). Each thread takes the next file in name order
 // until none is left. Prints the time from the start of the listing (or of the first count) to
-// the last count, and what it counted:
+// the last count, and what it counted. Each thread opens and closes its files in a descriptor
+// table of its own (unshare(CLONE_FILES)), as separate processes do, so that no lock of the
+// process's table is shared; "--shared-table" first keeps the one table of the process:
 //   seconds = 0.123
 //   files = 2000
 //   pages = 6000
 //   errors = 0
 #include <dirent.h>
+#include <sched.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -58,13 +61,14 @@ struct Totals {
     std::int64_t errors = 0;
 };
 
-Totals countInParallel(const std::vector<std::string>& paths, int threads) {
+Totals countInParallel(const std::vector<std::string>& paths, int threads, bool sharedTable) {
     std::atomic<std::size_t> next{0};
     std::vector<Totals> totals(threads);
     {
         std::vector<std::jthread> readers;
         for (int t = 0; t < threads; ++t) {
             readers.emplace_back([&, t] {
+                if (!sharedTable) ::unshare(CLONE_FILES);
                 for (std::size_t i = next++; i < paths.size(); i = next++) {
                     const std::int64_t pages = bench::referencePageCount(paths[i].c_str());
                     if (pages < 0)
@@ -86,13 +90,18 @@ Totals countInParallel(const std::vector<std::string>& paths, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool sharedTable = argc >= 2 && std::strcmp(argv[1], "--shared-table") == 0;
+    if (sharedTable) {
+        --argc;
+        ++argv;
+    }
     const bool list = argc >= 3 && std::strcmp(argv[1], "--paths-from") == 0;
     const int first = list ? 2 : 1;
     const int threads = argc == first + 2 ? std::atoi(argv[first + 1]) : kDefaultThreads;
     if (argc < first + 1 || argc > first + 2 || threads <= 0) {
         std::fprintf(stderr,
-                     "usage: parallel_readers FOLDER [THREADS]\n"
-                     "       parallel_readers --paths-from LIST [THREADS]\n");
+                     "usage: parallel_readers [--shared-table] FOLDER [THREADS]\n"
+                     "       parallel_readers [--shared-table] --paths-from LIST [THREADS]\n");
         return 2;
     }
     std::vector<std::string> paths;
@@ -110,7 +119,7 @@ int main(int argc, char** argv) {
         std::perror(argv[first]);
         return 1;
     }
-    const Totals totals = countInParallel(paths, threads);
+    const Totals totals = countInParallel(paths, threads, sharedTable);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     std::printf("seconds = %.3f\n", seconds.count());
     std::printf("files = %zu\n", paths.size());

@@ -106,9 +106,9 @@ int main() {
         }
         std::printf("reports count us per file = %.2f\n",
                     bench::median(countTimes) * 1e6 / (kFolders * kFilesPerFolder));
-        std::printf("pages report/count = %.2f\n", bench::median(pagesRatios));
+        std::printf("pages report/count = %.2f (goal <= 1.15)\n", bench::median(pagesRatios));
         std::printf("paper report/count = %.2f\n", bench::median(paperRatios));
-        std::printf("require/count = %.2f\n", bench::median(requireRatios));
+        std::printf("require/count = %.2f (goal <= 1.1)\n", bench::median(requireRatios));
         std::printf("paper xlsx/count = %.2f (goal <= 1.2)\n", bench::median(xlsxRatios));
         std::printf("paper per batch/count = %.2f (goal <= 1.1)\n", bench::median(batchRatios));
         QFile::remove(QString::fromStdString(workbook));

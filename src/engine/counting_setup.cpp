@@ -10,6 +10,7 @@
 #include "system/error.h"
 #include "system/file_system_kind.h"
 #include "system/process_limits.h"
+#include "system/thread_descriptors.h"
 
 namespace engine {
 
@@ -56,12 +57,29 @@ MachineShape machineFor(std::size_t maxCounts) {
     return {platform::usableCores(), workers};
 }
 
+// options.count of file on the calling thread: a worker with a descriptor table of its own counts
+// in its own copy of the file's folder.
+CountedFile countHere(const WalkCounterOptions& options, const WalkFile& file) {
+    if (!platform::hasOwnDescriptorTable() || !file.folder) return options.count(file);
+    int error = 0;
+    const std::shared_ptr<const platform::Folder>& here = platform::folderHere(file.folder, error);
+    if (!here) {
+        return {imaging::PageCount::failed(platform::systemReason(error), {}, error), 0, {}};
+    }
+    return options.count(WalkFile{here, file.name});
+}
+
+std::function<void()> workerStart(const WalkCounterOptions& options) {
+    if (!options.workerTables) return {};
+    return [] { platform::useOwnDescriptorTable(); };
+}
+
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread) {
     const CountStopwatch watch(measureThread);
     CountedFile counted = [&] {
         try {
-            return options.count(file);
+            return countHere(options, file);
         } catch (const std::bad_alloc&) {
             // The file is no worse for it: it is counted again with less beside it.
             return CountedFile{imaging::PageCount::failed(platform::notEnoughMemory()), 0, {}};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 #include "engine/count_policy.h"
 #include "engine/walk_counter.h"
@@ -20,8 +21,13 @@ WalkCounterOptions withCountDefaults(WalkCounterOptions options);
 // thread counts too; 0: no limit), and no more than the open files left allow.
 MachineShape machineFor(std::size_t maxCounts);
 
-// The count of file by options.count, with its times; with its wall time only unless
-// measureThread. A count that the memory left cannot hold fails "not enough memory".
+// What a worker thread does before it counts: takes a descriptor table of its own when
+// options.workerTables asks for one and the kernel gives it.
+std::function<void()> workerStart(const WalkCounterOptions& options);
+
+// The count of file by options.count, with its times; in a worker with a descriptor table of its
+// own, in its copy of the file's folder; with its wall time only unless measureThread. A count
+// that the memory left cannot hold fails "not enough memory".
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread = true);
 

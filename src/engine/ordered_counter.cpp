@@ -16,9 +16,12 @@ namespace engine {
 class OrderedEngine {
 public:
     explicit OrderedEngine(WalkCounterOptions options)
-        : options_(withCountDefaults(std::move(options))), window_([this](const WalkFile& file) {
-              return timedCount(options_, file, measuresThisCount());
-          }) {}
+        : options_(withCountDefaults(std::move(options))),
+          window_(
+              [this](const WalkFile& file) {
+                  return timedCount(options_, file, measuresThisCount());
+              },
+              workerStart(options_)) {}
     // The workers end before the members they read (declared after the window) do.
     ~OrderedEngine() { window_.stop(); }
     OrderedEngine(const OrderedEngine&) = delete;
@@ -36,7 +39,13 @@ public:
     imaging::PageCount count(std::size_t index) {
         if (!files_) return imaging::PageCount::failed(QStringLiteral("no walk under way"));
         if (!policyChosen_) choosePolicy(files_->at(index));
-        if (index != next_) restartAt(index);
+        if (index > next_) {
+            // Files left out (a repeat of a file named before): the workers count on.
+            window_.skip(index - next_);
+            next_ = index;
+        } else if (index != next_) {
+            restartAt(index);
+        }
         std::optional<FileWindow::Counted> counted = window_.next();
         ++next_;
         if (!counted) return imaging::PageCount::failed(QStringLiteral("no such file in the walk"));

@@ -29,7 +29,8 @@ public:
     void start(std::unique_ptr<WalkFiles> files);
 
     // The count of the walk's file at index. Asked in the walk's order, each file's count comes
-    // from the workers; asked out of it, the counting starts again at index.
+    // from the workers; asked ahead of it, the files between are left out and the workers count
+    // on; asked for an earlier file, the counting starts again at index.
     imaging::PageCount count(std::size_t index);
 
     // Ends the walk: what was counted ahead is dropped, and no worker is left, each having

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "engine/read_ahead_shape.h"
+#include "engine/walk_keys.h"
+#include "engine/worker_threads.h"
 
 namespace engine {
 
@@ -32,7 +34,7 @@ public:
     // The whole count of one file, as a load makes it; called from several threads at once.
     using Count = std::function<Outcome(const Key& key)>;
     // The key at an index of the walk, none beyond its end; called on the loading thread.
-    using KeyAt = std::function<std::optional<Key>(std::size_t index)>;
+    using KeyAt = typename WalkKeys<Key>::KeyAt;
 
     // What take found for a load.
     struct Taken {
@@ -42,7 +44,11 @@ public:
         std::chrono::nanoseconds took{};  // how long the count ahead took
     };
 
-    explicit ReadAhead(Count count) : count_(std::move(count)) {}
+    // What each worker thread does first, before it counts (a table of descriptors of its own).
+    using WorkerStart = WorkerThreads::WorkerStart;
+
+    explicit ReadAhead(Count count, WorkerStart workerStart = {})
+        : count_(std::move(count)), workers_(std::move(workerStart)) {}
     ~ReadAhead() { stop(); }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -50,9 +56,7 @@ public:
     // Starts a walk, dropping what was handed out for the one before; the workers stay.
     void start(KeyAt keyAt) {
         dropHandedOut();
-        keyAt_ = std::move(keyAt);
-        nextIndex_ = 0;
-        walkEnded_ = false;
+        keys_.start(std::move(keyAt));
     }
 
     // From now on at most shape.workers count at once, shape.depth keys ahead.
@@ -89,24 +93,24 @@ public:
     // Hands the workers the walk's keys from index from on, whole batches at once, as far as the
     // depth reaches.
     void topUp(std::size_t from) {
-        if (shape_.workers == 0 || !keyAt_) return;
+        if (shape_.workers == 0 || !keys_.walking()) return;
         // More workers at once from now on count what is handed out already, too: a walk that
         // was spread over a few cores and turns slow has a deep queue for them at once.
         if (workers_.size() < shape_.workers && !startWorkers()) return;
-        if (walkEnded_) return;
-        const std::size_t ahead = nextIndex_ > from ? nextIndex_ - from : 0;
+        if (keys_.ended) return;
+        const std::size_t ahead = keys_.next > from ? keys_.next - from : 0;
         if (ahead >= shape_.depth) return;
         const std::size_t room = shape_.depth - ahead;
         if (room < shape_.batch && ahead > 0) return;
-        std::size_t index = std::max(from, nextIndex_);
+        std::size_t index = std::max(from, keys_.next);
         std::vector<Slot> added;
         added.reserve(room);
         for (; added.size() < room; ++index) {
-            std::optional<Key> key = keyAt(index);
+            std::optional<Key> key = keys_.at(index);
             if (!key) break;
             added.push_back(Slot{index, std::move(*key), State::Queued, std::nullopt, {}});
         }
-        nextIndex_ = index;
+        keys_.next = index;
         if (added.empty()) return;
         {
             const std::lock_guard lock(mutex_);
@@ -118,7 +122,7 @@ public:
     // Ends the walk: drops every key handed out and returns once no worker is left, each having
     // finished at most the one count it was making.
     void stop() {
-        keyAt_ = nullptr;
+        keys_.clear();
         dropHandedOut();
         if (workers_.empty()) return;
         {
@@ -126,13 +130,12 @@ public:
             stopping_ = true;
         }
         workToDo_.notify_all();
-        for (std::thread& worker : workers_) worker.join();
-        workers_.clear();
+        workers_.joinAll();
         stopping_ = false;  // no worker is left to read it
     }
 
     // One past the last index handed out in this walk: how far ahead the walk has been read.
-    std::size_t readUpTo() const { return nextIndex_; }
+    std::size_t readUpTo() const { return keys_.next; }
 
     // The worker threads there are now.
     std::size_t threads() const { return workers_.size(); }
@@ -148,26 +151,10 @@ private:
         std::chrono::nanoseconds took{};
     };
 
-    // The key at index, none at the walk's end or when the walk's keys fail.
-    std::optional<Key> keyAt(std::size_t index) {
-        try {
-            std::optional<Key> key = keyAt_(index);
-            if (!key) walkEnded_ = true;
-            return key;
-        } catch (...) {
-            walkEnded_ = true;
-            return std::nullopt;
-        }
-    }
-
     // Returns whether at least shape_.workers threads, or as many as the system gives, run; with
-    // none the walk is counted at its loads.
+    // none the walk ends here, and is counted at its loads.
     bool startWorkers() {
-        try {
-            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
-        } catch (const std::system_error&) {
-        }
-        if (workers_.empty()) walkEnded_ = true;
+        if (!workers_.startUpTo(shape_.workers, [this] { work(); })) keys_.ended = true;
         return !workers_.empty();
     }
 
@@ -239,10 +226,8 @@ private:
     const Count count_;
 
     // Only the loading thread touches these.
-    KeyAt keyAt_;
-    std::size_t nextIndex_ = 0;  // the first index not handed out
-    bool walkEnded_ = false;
-    std::vector<std::thread> workers_;
+    WalkKeys<Key> keys_;
+    WorkerThreads workers_;
 
     // Shared with the workers, under mutex_; shape_ is written only on the loading thread.
     std::mutex mutex_;

@@ -34,7 +34,7 @@ public:
     // out of next() when the owner counts the file again itself.
     using Count = std::function<Outcome(const Key& key)>;
     // The key at an index of the walk, none beyond its end; called on the owner's thread.
-    using KeyAt = std::function<std::optional<Key>(std::size_t index)>;
+    using KeyAt = typename WalkKeys<Key>::KeyAt;
 
     struct Counted {
         Key key;
@@ -42,7 +42,11 @@ public:
         bool ahead = false;  // counted by a worker, not by next() itself
     };
 
-    explicit ReorderWindow(Count count) : count_(std::move(count)) {}
+    // What each worker thread does first, before it counts (a table of descriptors of its own).
+    using WorkerStart = WorkerThreads::WorkerStart;
+
+    explicit ReorderWindow(Count count, WorkerStart workerStart = {})
+        : count_(std::move(count)), workers_(std::move(workerStart)) {}
     ~ReorderWindow() { stop(); }
     ReorderWindow(const ReorderWindow&) = delete;
     ReorderWindow& operator=(const ReorderWindow&) = delete;
@@ -50,9 +54,7 @@ public:
     // Starts a walk at its index first, dropping what was handed out before; the workers stay.
     void start(KeyAt keyAt, std::size_t first = 0) {
         dropHandedOut();
-        keyAt_ = std::move(keyAt);
-        nextIndex_ = first;
-        walkEnded_ = false;
+        keys_.start(std::move(keyAt), first);
     }
 
     // From now on at most shape.workers count at once, up to shape.depth files ahead of the one
@@ -107,10 +109,23 @@ public:
         return Counted{std::move(slot.key), std::move(outcome), false};
     }
 
+    // Drops the walk's next files (not yet given back by next()), counted or not, and leaves the
+    // workers counting on after them: for an owner that leaves files out, such as repeats. A
+    // restart instead would stop and start every worker.
+    void skip(std::size_t files) {
+        for (; files > 0 && !taken_.empty(); --files) taken_.pop_front();
+        if (files == 0) return;
+        {
+            const std::lock_guard lock(mutex_);
+            for (; files > 0 && !slots_.empty(); --files) dropFront();
+        }
+        keys_.next += files;  // not handed out yet
+    }
+
     // Ends the walk: drops every file handed out and returns once no worker is left, each having
     // finished at most the files it was counting.
     void stop() {
-        keyAt_ = nullptr;
+        keys_.clear();
         dropHandedOut();
         if (workers_.empty()) return;
         {
@@ -118,8 +133,7 @@ public:
             stopping_ = true;
         }
         signalWork(true);
-        for (std::thread& worker : workers_) worker.join();
-        workers_.clear();
+        workers_.joinAll();
         stopping_ = false;  // no worker is left to read it
     }
 
@@ -143,10 +157,10 @@ private:
 
     // With nothing handed out: the next key, counted here.
     std::optional<Counted> countHere() {
-        if (walkEnded_ || !keyAt_) return std::nullopt;
-        std::optional<Key> key = keyAt(nextIndex_);
+        if (keys_.ended || !keys_.walking()) return std::nullopt;
+        std::optional<Key> key = keys_.at(keys_.next);
         if (!key) return std::nullopt;
-        ++nextIndex_;
+        ++keys_.next;
         Outcome outcome = count_(*key);
         return Counted{std::move(*key), std::move(outcome), false};
     }
@@ -181,21 +195,9 @@ private:
         }
     }
 
-    // The key at index, none at the walk's end or when the walk's keys fail.
-    std::optional<Key> keyAt(std::size_t index) {
-        try {
-            std::optional<Key> key = keyAt_(index);
-            if (!key) walkEnded_ = true;
-            return key;
-        } catch (...) {
-            walkEnded_ = true;
-            return std::nullopt;
-        }
-    }
-
     // Hands the workers the walk's next keys, a whole batch at once, as far as the depth reaches.
     void topUp() {
-        if (shape_.workers == 0 || !keyAt_ || walkEnded_) return;
+        if (shape_.workers == 0 || !keys_.walking() || keys_.ended) return;
         if (workers_.size() < shape_.workers && !startWorkers()) return;
         // Only the owner adds or drops slots (under the lock, for the workers' reads): it reads
         // their number without the lock, which it would otherwise take twice for each file.
@@ -206,9 +208,9 @@ private:
         std::vector<Slot> added;
         added.reserve(room);
         while (added.size() < room) {
-            std::optional<Key> key = keyAt(nextIndex_);
+            std::optional<Key> key = keys_.at(keys_.next);
             if (!key) break;
-            ++nextIndex_;
+            ++keys_.next;
             added.push_back(Slot{std::move(*key), State::Queued, std::nullopt});
         }
         if (added.empty()) return;
@@ -224,12 +226,7 @@ private:
 
     // Returns whether at least one worker runs; with none, the walk is counted in next().
     bool startWorkers() {
-        try {
-            while (workers_.size() < shape_.workers) workers_.emplace_back([this] { work(); });
-        } catch (const std::exception&) {
-            // No thread to be had, nor memory for one: fewer workers.
-        }
-        if (workers_.empty()) shape_.workers = 0;
+        if (!workers_.startUpTo(shape_.workers, [this] { work(); })) shape_.workers = 0;
         return !workers_.empty();
     }
 
@@ -311,7 +308,7 @@ private:
             --busy_;
             bool awaitedMade = false;
             for (auto& [seq, outcome] : made) {
-                if (seq < firstSeq_) break;  // dropped meanwhile, and the rest with it
+                if (seq < firstSeq_) continue;  // dropped meanwhile (a skip drops the first ones)
                 Slot& done = slots_[seq - firstSeq_];
                 done.state = State::Counted;
                 done.outcome = std::move(outcome);
@@ -327,10 +324,8 @@ private:
     const Count count_;
 
     // Only the owner's thread touches these.
-    KeyAt keyAt_;
-    std::size_t nextIndex_ = 0;  // the first index not handed out
-    bool walkEnded_ = false;
-    std::vector<std::thread> workers_;
+    WalkKeys<Key> keys_;
+    WorkerThreads workers_;
     std::deque<Slot> taken_;  // out of the window, not yet given back, in the walk's order
 
     // Shared with the workers, under mutex_; shape_ is written only on the owner's thread.

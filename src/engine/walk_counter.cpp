@@ -16,7 +16,8 @@ class WalkCounter::Impl {
 public:
     explicit Impl(WalkCounterOptions options)
         : options_(withCountDefaults(std::move(options))),
-          readAhead_([this](const WalkFile& file) { return timedCount(file); }) {}
+          readAhead_([this](const WalkFile& file) { return timedCount(file); },
+                     workerStart(options_)) {}
 
     void start(std::unique_ptr<WalkFiles> files) {
         files_ = std::move(files);

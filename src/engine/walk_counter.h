@@ -53,6 +53,10 @@ struct WalkCounterOptions {
     imaging::DecodeLimits decodeLimits;
     // Told each mode the walks enter, with the reason; nothing by default.
     CountPolicy::Trace trace;
+    // Whether each worker opens and closes its files in a descriptor table of its own, where the
+    // kernel gives one (platform::useOwnDescriptorTable), rather than in the process's, whose
+    // lock every open and close takes.
+    bool workerTables = true;
 };
 
 class WalkCounter {

@@ -3,6 +3,8 @@
 // folder lies (a folder's path may be close to the longest path, its files' paths longer still).
 #pragma once
 
+#include <cstdint>
+
 #include <QByteArray>
 
 namespace platform {
@@ -28,10 +30,22 @@ public:
     // The open folder's descriptor, -1 when none is open; for the files of this layer.
     int descriptor() const { return descriptor_; }
 
+    // Which opening of a folder this is: a number of its own for each open in the process, 0
+    // when none is open.
+    std::uint64_t serial() const { return serial_; }
+
+    // The folder of descriptor, a copy in the calling thread's own descriptor table
+    // (thread_descriptors.h), which it closes there.
+    static Folder inThreadTable(int descriptor);
+
 private:
     void close();
+    void opened();
 
     int descriptor_ = -1;
+    std::uint64_t serial_ = 0;
+    // Whether descriptor_ is in the table of the thread that made it rather than the process's.
+    bool inThreadTable_ = false;
 };
 
 }  // namespace platform

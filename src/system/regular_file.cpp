@@ -11,6 +11,7 @@
 #include "system/error.h"
 #include "system/folder.h"
 #include "system/own_descriptors.h"
+#include "system/thread_descriptors.h"
 
 namespace platform {
 
@@ -35,8 +36,13 @@ FileIdentity identityOf(const struct stat& status) {
 int reopenForReading(int held, const Folder& folder, const QByteArray& name, bool& throughHold) {
     throughHold = true;
     constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY;
-    char entry[32];
-    if (const int own = ownDescriptorFolder(); own >= 0) {
+    char entry[48];
+    if (hasOwnDescriptorTable()) {
+        // /proc/self/fd lists the process's table, not this thread's.
+        std::snprintf(entry, sizeof entry, "/proc/thread-self/fd/%d", held);
+        const int opened = openWaitingForDescriptors([&] { return ::open(entry, kFlags); });
+        if (opened >= 0 || errno != ENOENT) return opened;
+    } else if (const int own = ownDescriptorFolder(); own >= 0) {
         std::snprintf(entry, sizeof entry, "%d", held);
         const int opened = openWaitingForDescriptors([&] { return ::openat(own, entry, kFlags); });
         if (opened >= 0 || errno != ENOENT) return opened;
@@ -71,7 +77,6 @@ RegularFile::~RegularFile() {
 }
 
 std::optional<QString> RegularFile::open(const Folder& folder, const QByteArray& name) {
-    // The hold's own check of the type is the look-up's: a name looked up once, not twice.
     return openLookedUp(folder, name);
 }
 
@@ -86,11 +91,42 @@ std::optional<QString> RegularFile::lookUpToOpen(const Folder& folder, const QBy
 }
 
 std::optional<QString> RegularFile::openLookedUp(const Folder& folder, const QByteArray& name) {
-    // The name may have been given to another file since the look-up: what it names now is held
-    // without being opened (O_PATH opens no FIFO, device or terminal), its type checked, and only
-    // a regular file is then opened for reading, through that very hold, so that nothing else is
-    // ever opened, not even for a moment (a tape or a serial line can act on being opened). A
-    // symbolic link is followed, as the look-up follows it.
+    // The listing saw a regular file or a link to one. The name is opened once, never through a
+    // link, without waiting (a FIFO put in its place opens at once, with no writer) and never as
+    // a controlling terminal; what it opened is then checked, and anything but a regular file is
+    // closed unread. A device moved in meanwhile is opened so too, as GNU tar opens what it
+    // archives: a hold and a reopen through /proc for every file cost a warm count 1.7 times the
+    // time of one open.
+    constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int opened = openWaitingForDescriptors(
+        [&] { return ::openat(folder.descriptor(), name.constData(), kFlags); });
+    if (opened < 0) {
+        // A symbolic link (listed so, or put in the file's place since): held and checked before
+        // it is opened, so that a link never opens a device.
+        if (errno == ELOOP) return openThroughLink(folder, name);
+        openError_ = errno;
+        return systemReason(openError_);
+    }
+    struct stat status {};
+    if (::fstat(opened, &status) != 0) {
+        openError_ = errno;
+        closeHeld(opened);
+        return systemReason(openError_);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        closeHeld(opened);
+        return QStringLiteral("not a regular file");
+    }
+    descriptor_ = opened;
+    identity_ = identityOf(status);
+    return std::nullopt;
+}
+
+std::optional<QString> RegularFile::openThroughLink(const Folder& folder, const QByteArray& name) {
+    // What the link names now is held without being opened (O_PATH opens no FIFO, device or
+    // terminal), its type checked, and only a regular file is then opened for reading, through
+    // that very hold, so that nothing else is ever opened, not even for a moment (a tape or a
+    // serial line can act on being opened).
     const int held = openWaitingForDescriptors(
         [&] { return ::openat(folder.descriptor(), name.constData(), O_PATH | O_CLOEXEC); });
     if (held < 0) {

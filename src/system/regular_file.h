@@ -27,11 +27,12 @@ public:
     RegularFile& operator=(const RegularFile&) = delete;
     ~RegularFile();
 
-    // Looks name up in folder, following a symbolic link, and opens it for reading when it is a
-    // regular file. The type is checked before the open, which never happens for anything else,
-    // even when the name is given to another file meanwhile: what the name names is held without
-    // being opened (O_PATH), and only a regular file is opened from that hold. Opening a FIFO
-    // waits for a writer, and a device may do anything. Never maps the file.
+    // Opens name in folder for reading when it is a regular file or a symbolic link to one.
+    // A name is opened once, never through a link, without blocking and as no controlling
+    // terminal, and checked: anything but a regular file is closed unread (a FIFO or a device
+    // moved into the folder since the listing). A link is held without being opened (O_PATH),
+    // and only a regular file is opened from that hold, so that a link never opens a device.
+    // Never maps the file.
     // Returns why the file cannot be opened: "not a regular file", or the system's reason.
     std::optional<QString> open(const Folder& folder, const QByteArray& name);
 
@@ -43,8 +44,9 @@ public:
     // The errno value why the open failed; 0 when it did not, or the file was of another type.
     int openError() const { return openError_; }
 
-    // open's two steps, for an opener that acts between them: the look-up and its type check,
-    // then the open of what the name names by then, with its own type check and identity.
+    // open's two steps, for an opener that acts between them as another program might: the
+    // look-up and its type check (the listing's view), then open itself on what the name names
+    // by then, with its own type check and identity.
     std::optional<QString> lookUpToOpen(const Folder& folder, const QByteArray& name);
     std::optional<QString> openLookedUp(const Folder& folder, const QByteArray& name);
 
@@ -54,6 +56,9 @@ public:
     long long readAt(std::uint64_t offset, void* buffer, std::uint64_t count, int& error) const;
 
 private:
+    // The open of a name that is a symbolic link: held, checked, and reopened through the hold.
+    std::optional<QString> openThroughLink(const Folder& folder, const QByteArray& name);
+
     int descriptor_ = -1;
     int openError_ = 0;
     FileIdentity identity_;

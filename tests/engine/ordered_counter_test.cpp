@@ -85,6 +85,18 @@ TEST(OrderedCounterTest, AFileRefusedForWantOfDescriptorsInAWorkerIsCountedAgain
     EXPECT_FALSE(refused.empty()) << "the workers counted none of the refused files";
 }
 
+// Files left out here and there, as repeats are: every file asked for has its own count.
+TEST(OrderedCounterTest, FilesLeftOutAreSkipped) {
+    for (const CountMode mode : {CountMode::Spread, CountMode::Deep}) {
+        engine::OrderedCounter counter(options(mode));
+        counter.start(std::make_unique<NamedFiles>());
+        for (std::size_t i = 0; i < kFiles; i += 1 + i % 3) {
+            ASSERT_EQ(counter.count(i).pages(), pagesOf(i)) << i;
+        }
+        counter.stop();
+    }
+}
+
 TEST(OrderedCounterTest, AskedOutOfOrderCountsOnFromThere) {
     engine::OrderedCounter counter(options(CountMode::Deep));
     counter.start(std::make_unique<NamedFiles>());

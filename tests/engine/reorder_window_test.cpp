@@ -135,6 +135,31 @@ TEST(ReorderWindowRestartTest, StartsAgainWhereItIsTold) {
     EXPECT_FALSE(window.next());
 }
 
+// Files left out by the owner (repeats) are skipped without stopping a worker: the files after
+// them still come from the workers, in order, and a worker that was counting a skipped file,
+// among the files it took at once, still puts the rest of them in their slots.
+TEST(ReorderWindowRestartTest, SkippedFilesLeaveTheWorkersCountingOn) {
+    FakeFiles files(3000);
+    Window window([&](std::size_t i) { return files.count(i); });
+    window.start([&](std::size_t i) { return files.keyAt(i); });
+    window.reshape({6, 1024, 256});
+    std::size_t fromWorkers = 0;
+    for (std::size_t i = 0; i < 3000;) {
+        std::optional<Window::Counted> counted = window.next();
+        ASSERT_TRUE(counted) << i;
+        ASSERT_EQ(counted->key, i);
+        ASSERT_EQ(counted->outcome, i * 3);
+        fromWorkers += counted->ahead;
+        files.given(i);
+        const std::size_t left = i % 7 == 0 ? 900 : i % 3;  // past the depth now and then
+        window.skip(left);
+        i += 1 + left;
+        ASSERT_EQ(window.threads(), 6u) << "a skip stopped the workers";
+    }
+    EXPECT_GT(fromWorkers, 0u);
+    window.stop();
+}
+
 // Workers take several files at once; stopped, each finishes only the one it was counting, not
 // the rest of what it took. Which files were counted before the stop depends on how the threads
 // ran, so only those begun once the stop was under way are told.

@@ -70,29 +70,16 @@ TEST(FileSourceTest, ReadsExactlyTheFilesBytesAnywhere) {
     EXPECT_EQ(file.readErrno(), 0);
 }
 
-// A FIFO is never opened: a program waiting to write into it (a scanner's pipe, say) is not let
-// in by the count, and the count does not wait for it.
-TEST(FileSourceTest, AFifoIsRefusedWithoutBeingOpened) {
+// A FIFO in a file's place (put there after the listing, which lists none) is refused at once:
+// opened without waiting for a writer and closed unread (regular_file_test: its bytes stay).
+TEST(FileSourceTest, AFifoIsRefusedWithoutWaitingForAWriter) {
     QTemporaryDir dir;
     const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.tif")));
     ASSERT_EQ(mkfifo(fifo.constData(), 0600), 0);
-    std::atomic<bool> writerIn{false};
-    std::thread writer([&] {
-        const int end = ::open(fifo.constData(), O_WRONLY);  // waits for a reader
-        writerIn = true;
-        if (end >= 0) ::close(end);
-    });
-
     platform::Folder folder;
     ASSERT_EQ(folder.open(QFile::encodeName(dir.path())), 0);
     imaging::FileSource file;
     EXPECT_EQ(file.open(folder, "pipe.tif"), QStringLiteral("not a regular file"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_FALSE(writerIn) << "the count opened the FIFO";
-
-    const int reader = ::open(fifo.constData(), O_RDONLY | O_NONBLOCK);  // lets the writer go
-    writer.join();
-    if (reader >= 0) ::close(reader);
 }
 
 }  // namespace

@@ -39,18 +39,38 @@ protected:
     platform::Folder folder_;
 };
 
-// A FIFO put in the file's place after its look-up is refused without being opened: a writer
-// that does not wait finds no reader on it.
-TEST_F(RegularFileTest, AFifoSwappedInAfterTheLookUpIsNeverOpenedForReading) {
-    platform::RegularFile file;
-    ASSERT_EQ(file.lookUpToOpen(folder_, "a.tif"), std::nullopt);
-    ASSERT_EQ(::unlink(path("a.tif").constData()), 0);
-    ASSERT_EQ(::mkfifo(path("a.tif").constData(), 0600), 0);
-    EXPECT_EQ(file.openLookedUp(folder_, "a.tif"), QStringLiteral("not a regular file"));
-    const int writer = ::open(path("a.tif").constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_EQ(writer, -1) << "the FIFO was opened for reading";
-    EXPECT_EQ(errno, ENXIO);
-    if (writer >= 0) ::close(writer);
+// What is put in a regular file's place between the listing and the open is never read: a FIFO
+// (opened without waiting, and closed unread), or a link to a FIFO, which is not followed to it.
+// The bytes that a writer left in the FIFO are all still there afterwards.
+TEST_F(RegularFileTest, WhatIsSwappedInAfterTheListingIsNeverRead) {
+    for (const bool throughLink : {false, true}) {
+        SCOPED_TRACE(throughLink ? "a link to a FIFO" : "a FIFO");
+        ASSERT_EQ(::mkfifo(path("fifo").constData(), 0600), 0);
+        // Read and write at once: opens without waiting, and keeps the FIFO's bytes.
+        const int writer = ::open(path("fifo").constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        ASSERT_EQ(::write(writer, "data", 4), 4);
+
+        platform::RegularFile file;
+        ASSERT_EQ(file.lookUpToOpen(folder_, "a.tif"), std::nullopt);
+        if (throughLink) {
+            ASSERT_EQ(::symlink("fifo", path("swap").constData()), 0);
+        } else {
+            ASSERT_EQ(::link(path("fifo").constData(), path("swap").constData()), 0);
+        }
+        ASSERT_EQ(::rename(path("swap").constData(), path("a.tif").constData()), 0);
+        EXPECT_EQ(file.openLookedUp(folder_, "a.tif"), QStringLiteral("not a regular file"));
+        EXPECT_EQ(file.openError(), 0);
+
+        char left[8] = {};
+        EXPECT_EQ(::read(writer, left, sizeof left), 4) << "the FIFO was read";
+        ::close(writer);
+        ASSERT_EQ(::unlink(path("fifo").constData()), 0);
+        ASSERT_EQ(::unlink(path("a.tif").constData()), 0);
+        QFile again(QFile::decodeName(path("a.tif")));
+        ASSERT_TRUE(again.open(QIODevice::WriteOnly));
+        again.write("II*\0", 4);
+    }
 }
 
 // A symbolic link to a regular file is followed, as the listing follows it.
