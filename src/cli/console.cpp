@@ -50,6 +50,8 @@ QByteArray progressLine(const Progress& progress, std::chrono::duration<double> 
         const auto left = static_cast<double>(progress.filesFound - progress.filesDone) / rate;
         line += ", " + duration(left) + " left";
     }
+    if (progress.waiting >= kLongWait)
+        line += ", waiting " + duration(progress.waiting.count()) + " on one file";
     line += "  " + readableName(progress.folder);
     if (columns > 1) line.truncate(cutAt(line, columns - 1));
     return line;
@@ -60,8 +62,9 @@ Console::Console(int descriptor, bool showProgress, std::function<Progress()> pr
     : descriptor_(descriptor), progress_(std::move(progress)), delay_(delay), interval_(interval) {
     try {
         if (showProgress) drawer_ = std::thread([this] { draw(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the count goes on without its progress line.
+    } catch (const std::exception&) {
+        // No thread to be had (nor memory for one): the count goes on without its progress
+        // line.
     }
 }
 
@@ -112,12 +115,28 @@ void Console::clearLocked() {
 }
 
 void Console::draw() {
+    try {
+        drawUntilFinished();
+    } catch (const std::bad_alloc&) {
+        // Without memory for its text the line stays as it was; the count goes on.
+    }
+}
+
+void Console::drawUntilFinished() {
     std::unique_lock lock(mutex_);
     if (wake_.wait_until(lock, start_ + delay_, [this] { return finished_; })) return;
+    std::int64_t lastDone = -1;
+    auto lastCounted = std::chrono::steady_clock::now();
     while (!finished_) {
         lock.unlock();
-        const Progress progress = progress_();
+        Progress progress = progress_();
         lock.lock();
+        const auto now = std::chrono::steady_clock::now();
+        if (progress.filesDone != lastDone) {
+            lastDone = progress.filesDone;
+            lastCounted = now;
+        }
+        progress.waiting = now - lastCounted;
         if (finished_) break;
         const QByteArray line = "\r" +
                                 progressLine(progress, std::chrono::steady_clock::now() - start_,

@@ -22,7 +22,12 @@ struct Progress {
     bool allFound = false;  // every folder listed, so filesFound is the whole count
     std::int64_t pages = 0;
     QString folder;  // being counted
+    // How long no file has been counted (one on a share that does not answer, say): the line
+    // tells of it from kLongWait on.
+    std::chrono::duration<double> waiting{0};
 };
+
+inline constexpr std::chrono::seconds kLongWait{10};
 
 // The progress line for a count that has run `elapsed`, cut to `columns` (0: no limit).
 QByteArray progressLine(const Progress& progress, std::chrono::duration<double> elapsed,
@@ -52,7 +57,9 @@ public:
     void finish();
 
 private:
+    // The drawing thread: a want of memory ends its line, never the count.
     void draw();
+    void drawUntilFinished();
     void clearLocked();
     void redrawLocked();
 

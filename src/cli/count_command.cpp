@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "cli/console.h"
 #include "cli/failure_sink.h"
+#include "cli/output_check.h"
 #include "cli/path_list.h"
 #include "cli/report_output.h"
 #include "cli/report_sink.h"
@@ -109,6 +111,15 @@ bool listsFromAServer(const std::vector<QString>& paths) {
     return platform::isOnNetworkOrFuse(folder);
 }
 
+// The counts at once that the descriptors allow (0: the engine's choice), fewer under a limit of
+// the address space: there the workers' stacks and buffers, held beside each other and kept by
+// the system for threads to come, would leave a large page no room.
+std::size_t countsWithin(std::size_t descriptorsAllow) {
+    const std::optional<std::size_t> memory = platform::countsTheAddressLimitAllows();
+    if (!memory) return descriptorsAllow;
+    return descriptorsAllow == 0 ? *memory : std::min(descriptorsAllow, *memory);
+}
+
 }  // namespace
 
 // Who ends an interrupted count: the count itself, or the watch that interrupt() starts, when
@@ -116,6 +127,7 @@ bool listsFromAServer(const std::vector<QString>& paths) {
 struct CountCommand::Ending {
     std::mutex mutex;
     bool ended = false;
+    QByteArray besidePath;  // the report written beside -o's file, if any
 };
 
 // One run of the command: the walk of every path given, counted by the engine, its rows to the
@@ -138,7 +150,7 @@ public:
           counter_(engine::WalkCounterOptions{
               .check = options.check,
               .detail = tellsImages(options) ? imaging::Detail::Images : imaging::Detail::Count,
-              .maxCounts = budget.maxCounts,
+              .maxCounts = countsWithin(budget.maxCounts),
               .count = {},
               .systemNs = {},
               .opener = {},
@@ -187,7 +199,10 @@ private:
         if (options_.shard && !stopped()) report.shardLine(*options_.shard, options_.runKey);
         report.close();
         // Before the status is told, and before a complete count ends at once (whenComplete).
-        report.outputClosed(output_.close());
+        if (report.outputFailed())
+            output_.discard();
+        else
+            report.outputClosed(output_.close());
         if (repeats > 0 && !options_.quiet)
             console.printLine("orvinta-count: " + counted(repeats, "repeat", "repeats") +
                               " left out: a file or folder reached again is counted once");
@@ -360,7 +375,7 @@ private:
             }
             return 128 + signal_;
         }
-        if (report_->outputFailed()) return kExitReportIncomplete;
+        if (report_->outputFailed() || failures_->anyWantOfMemory()) return kExitReportIncomplete;
         if (failures_->anyFailure() || failures_->logFailed() || failures_->anyRejected())
             return kExitFailures;
         return kExitCounted;
@@ -414,10 +429,23 @@ int CountCommand::run() {
         if (const QString unavailable = xlsxUnavailable(); !unavailable.isEmpty())
             return cannotCount(unavailable);
     }
+    if (const QString replaced = outputReplacesInput(options_, paths); !replaced.isEmpty()) {
+        if (!options_.quiet) {
+            const QByteArray line = "orvinta-count: " + readableName(*options_.output) + ": " +
+                                    readableName(replaced) + '\n';
+            cli::writeWhole(streams_.err, line.constData(), static_cast<std::size_t>(line.size()));
+        }
+        return kExitUsage;
+    }
     ReportOutput output(options_.output);
     if (output.failure() != 0) {
         complain(streams_.err, *options_.output, output.failure());
         return kExitReportIncomplete;
+    }
+    {
+        // A count ended by its watch leaves no file beside -o's.
+        std::lock_guard lock(ending_->mutex);
+        ending_->besidePath = output.besidePath();
     }
     const Streams streams{output.descriptor(streams_.out), streams_.err};
     const std::size_t left = platform::descriptorsLeft();
@@ -504,14 +532,18 @@ void CountCommand::interrupt(int signal) {
             std::this_thread::sleep_for(kStopGrace);
             std::lock_guard lock(ending->mutex);
             if (ending->ended) return;
+            if (!ending->besidePath.isEmpty()) ::unlink(ending->besidePath.constData());
             // The rows written so far are whole: each went out in one write.
             if (!quiet) {
-                const QByteArray line = interruptedLine(signal);
-                cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+                try {
+                    const QByteArray line = interruptedLine(signal);
+                    cli::writeWhole(err, line.constData(), static_cast<std::size_t>(line.size()));
+                } catch (const std::bad_alloc&) {
+                }
             }
             std::_Exit(128 + signal);
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread to watch the end: the count still stops at its next file.
     }
 }

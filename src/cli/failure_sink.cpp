@@ -10,6 +10,7 @@ namespace cli {
 
 void FailureSink::failed(const QString& path, const QString& reason) {
     anyFailure_ = true;
+    if (platform::isNotEnoughMemory(reason)) anyWantOfMemory_ = true;
     if (!options_.quiet)
         console_.printLine("orvinta-count: " + readableName(path) + ": " + readableName(reason));
     log(path);

@@ -30,6 +30,9 @@ public:
 
     // Whether anything failed.
     bool anyFailure() const { return anyFailure_; }
+    // Whether something failed for want of memory: the count is then not whole for want of the
+    // system, not for its files.
+    bool anyWantOfMemory() const { return anyWantOfMemory_; }
     // Whether a file was rejected.
     bool anyRejected() const { return anyRejected_; }
     // Whether a line could not be written to --log's file.
@@ -42,6 +45,7 @@ private:
     void log(const QString& path);
 
     bool anyFailure_ = false;
+    bool anyWantOfMemory_ = false;
     bool anyRejected_ = false;
     bool logFailed_ = false;
 };

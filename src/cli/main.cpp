@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <new>
 #include <variant>
@@ -12,12 +13,14 @@
 #include <QString>
 
 #include "cli/count_command.h"
+#include "cli/keeper.h"
 #include "cli/merge_command.h"
 #include "cli/options.h"
 #include "cli/stop_signals.h"
 #include "imaging/page_decode.h"
 #include "reports/name_forms.h"
 #include "reports/whole_write.h"
+#include "system/process_limits.h"
 #include "version.h"
 
 namespace {
@@ -55,9 +58,32 @@ constexpr bool kEndsTheLongWay = false;
 constexpr bool kEndsTheLongWay = false;
 #endif
 
-}  // namespace
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kUnderThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kUnderThreadSanitizer = true;
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
+#else
+constexpr bool kUnderThreadSanitizer = false;
+#endif
 
-int main(int argc, char* argv[]) {
+// How long the keeper waits, after SIGINT or SIGTERM, for a count that does not end.
+constexpr auto kKeeperGrace = std::chrono::seconds(3);
+
+// Under a low limit of memory (ulimit -v): a message and a status, never an abort. The rows
+// written are whole; -o's file stays as it was.
+[[noreturn]] void endForWantOfMemory() {
+    constexpr char kLine[] =
+        "orvinta-count: not enough memory: the count ended before its end, the rest was not "
+        "counted\n";
+    cli::writeWhole(STDERR_FILENO, kLine, sizeof kLine - 1);
+    std::_Exit(cli::kExitReportIncomplete);
+}
+
+int runCommand(int argc, char* argv[]) {
     std::vector<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
     const cli::ParsedCommandLine parsed = cli::parseCommandLine(arguments);
@@ -88,6 +114,10 @@ int main(int argc, char* argv[]) {
               "standard output\nTry 'orvinta-count --help' for more information.\n");
         return cli::kExitUsage;
     }
+    // A share that stops answering keeps the count's process from ending: the shell waits for a
+    // keeper instead, which ends a few seconds after SIGINT or SIGTERM whatever the count waits
+    // on. (ThreadSanitizer takes no fork of its process.)
+    if (!kUnderThreadSanitizer) cli::countInAChildProcess(kKeeperGrace, options.quiet);
     imaging::boundJpegMemory();
     cli::CountCommand command(options, {STDOUT_FILENO, STDERR_FILENO});
     // Everything has been written with write(2) by then, so nothing is left to flush but what
@@ -104,12 +134,23 @@ int main(int argc, char* argv[]) {
         cli::StopSignals stopSignals([&command](int signal) { command.interrupt(signal); });
         status = command.run();
     } catch (const std::bad_alloc&) {
-        // Under a low limit of memory (ulimit -v): a message and a status, never an abort.
-        print(STDERR_FILENO, "orvinta-count: out of memory\n");
-        std::_Exit(cli::kExitReportIncomplete);
+        // Here, with the command still there: its threads may be reading it.
+        endForWantOfMemory();
     }
     // A listing may still be under way in a thread (a slow share, a pipe of paths): what was
     // counted has been written, so the program ends without waiting for it.
     if (command.endedEarly()) std::_Exit(status);
     return closingStandardOutput(status, options.quiet);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Before any thread.
+    platform::fitThreadsToAddressLimit();
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc&) {
+        endForWantOfMemory();
+    }
 }

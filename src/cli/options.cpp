@@ -97,6 +97,9 @@ constexpr std::array kOptions{
 constexpr std::size_t kMaxJobs = 1024;
 // The largest --max-depth accepted: deeper than any tree a path can reach.
 constexpr std::size_t kMaxDepth = 1 << 20;
+// The bounds of a --require-file: far beyond any rule, and its rules held in a few MiB.
+constexpr qsizetype kLongestRuleLine = 4096;
+constexpr qsizetype kLargestRuleFile = qsizetype{1} << 20;
 
 QString text(std::string_view bytes) {
     return platform::decodeFileName(bytes);
@@ -452,7 +455,41 @@ private:
                 QStringLiteral("cannot read the rule file '%1': %2").arg(name, file.errorString());
             return;
         }
-        if (auto error = addRuleFile(name, QString::fromUtf8(file.readAll()), options_.rules))
+        // Read in pieces and bounded, so that an endless line (/dev/zero) or a huge file is
+        // refused at once instead of filling the memory.
+        QByteArray text;
+        qsizetype line = 1;
+        qsizetype lineLength = 0;
+        char piece[64 * 1024];
+        for (;;) {
+            const qint64 got = file.read(piece, sizeof piece);
+            if (got < 0) {
+                error_ = QStringLiteral("cannot read the rule file '%1': %2")
+                             .arg(name, file.errorString());
+                return;
+            }
+            if (got == 0) break;
+            for (qint64 i = 0; i < got; ++i) {
+                if (piece[i] == '\n') {
+                    ++line;
+                    lineLength = 0;
+                } else if (++lineLength > kLongestRuleLine) {
+                    error_ = QStringLiteral("%1:%2: a line longer than %3 bytes, which no rule is")
+                                 .arg(name)
+                                 .arg(line)
+                                 .arg(kLongestRuleLine);
+                    return;
+                }
+            }
+            if (text.size() + got > kLargestRuleFile) {
+                error_ = QStringLiteral("%1: larger than %2 MiB, which no rule file is")
+                             .arg(name)
+                             .arg(kLargestRuleFile >> 20);
+                return;
+            }
+            text.append(piece, static_cast<qsizetype>(got));
+        }
+        if (auto error = addRuleFile(name, QString::fromUtf8(text), options_.rules))
             error_ = *error;
     }
 

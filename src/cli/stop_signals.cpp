@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -26,6 +27,9 @@ sigset_t stopSet() {
 
 }  // namespace
 
+// Signals this close after the first are the same stop, sent twice.
+constexpr auto kSameStop = std::chrono::milliseconds(200);
+
 struct StopSignals::Waiter {
     std::function<void(int)> onStop;
     struct sigaction pipeBefore {};
@@ -35,12 +39,21 @@ struct StopSignals::Waiter {
     void run() {
         const sigset_t set = stopSet();
         bool stopped = false;
+        std::chrono::steady_clock::time_point stoppedAt;
         for (;;) {
-            int received = 0;
-            if (sigwait(&set, &received) != 0) continue;
+            siginfo_t info{};
+            const int received = sigwaitinfo(&set, &info);
+            if (received < 0) continue;
             if (ending) return;
+            // The keeper passes on a kill sent to the whole group, which may have come here
+            // already or come just after (timeout(1) kills the program, then its group): one
+            // stop, not a second.
+            if (stopped && ((info.si_code == SI_USER && info.si_pid == getppid()) ||
+                            std::chrono::steady_clock::now() - stoppedAt < kSameStop))
+                continue;
             if (stopped) _exit(128 + received);
             stopped = true;
+            stoppedAt = std::chrono::steady_clock::now();
             onStop(received);
         }
     }
@@ -58,8 +71,9 @@ StopSignals::StopSignals(std::function<void(int signal)> onStop)
     waiter_->onStop = std::move(onStop);
     try {
         waiter_->thread = std::thread([waiter = waiter_.get()] { waiter->run(); });
-    } catch (const std::system_error&) {
-        // No thread to be had: the signals end the program as they do by default.
+    } catch (const std::exception&) {
+        // No thread to be had (nor memory for one): the signals end the program as they do by
+        // default.
         pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     }
 }

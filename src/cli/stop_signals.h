@@ -12,8 +12,9 @@ class StopSignals {
 public:
     // Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it starts from now
     // on (make this before any other thread), and starts the thread that waits for them. The first
-    // one calls onStop with its number, in that thread; a second one ends the program at once
-    // with the status 128 + its number, for a stop that takes too long. SIGPIPE gets a handler
+    // one calls onStop with its number, in that thread; a second one (not within 200 ms of the
+    // first, nor the keeper's passing on of a kill that came here already) ends the program at
+    // once with the status 128 + its number, for a stop that takes too long. SIGPIPE gets a handler
     // that does nothing, so that a write to a closed pipe fails with EPIPE instead of ending the
     // program; unlike an ignored SIGPIPE, a handler is not passed on to a program started later.
     explicit StopSignals(std::function<void(int signal)> onStop);

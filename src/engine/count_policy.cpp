@@ -224,6 +224,11 @@ void CountPolicy::ranOutOfDescriptors() {
     traceMode("the system refused to open a file for want of descriptors");
 }
 
+void CountPolicy::ranOutOfMemory() {
+    machine_.maxWorkers = shape().workers / 2;
+    traceMode("a count failed for want of memory");
+}
+
 void CountPolicy::enter(CountMode mode, const std::string& reason) {
     mode_ = mode;
     recorded_ = 0;

@@ -61,6 +61,8 @@ public:
     // The system refused to open a file for want of descriptors while workers held some: fewer
     // of them for the rest of the walk.
     void ranOutOfDescriptors();
+    // A count failed for want of memory while workers counted beside it: fewer of them.
+    void ranOutOfMemory();
 
 private:
     void enter(CountMode mode, const std::string& reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <utility>
 
 #include "engine/count_stopwatch.h"
@@ -76,7 +77,14 @@ std::function<void()> workerStart(const WalkCounterOptions& options) {
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread) {
     const CountStopwatch watch(measureThread);
-    CountedFile counted = countHere(options, file);
+    CountedFile counted = [&] {
+        try {
+            return countHere(options, file);
+        } catch (const std::bad_alloc&) {
+            // The file is no worse for it: it is counted again with less beside it.
+            return CountedFile{imaging::PageCount::failed(platform::notEnoughMemory()), 0, {}};
+        }
+    }();
     counted.took = watch.elapsed();
     return counted;
 }

@@ -26,8 +26,8 @@ MachineShape machineFor(std::size_t maxCounts);
 std::function<void()> workerStart(const WalkCounterOptions& options);
 
 // The count of file by options.count, with its times; in a worker with a descriptor table of its
-// own, in its copy of the file's folder; with its wall time only unless
-// measureThread.
+// own, in its copy of the file's folder; with its wall time only unless measureThread. A count
+// that the memory left cannot hold fails "not enough memory".
 CountedFile timedCount(const WalkCounterOptions& options, const WalkFile& file,
                        bool measureThread = true);
 

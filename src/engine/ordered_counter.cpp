@@ -8,6 +8,7 @@
 #include "engine/count_policy.h"
 #include "engine/counting_setup.h"
 #include "engine/reorder_window.h"
+#include "system/error.h"
 #include "system/process_limits.h"
 
 namespace engine {
@@ -55,6 +56,15 @@ public:
             // count from now on.
             restartAt(next_);
             policy_.ranOutOfDescriptors();
+            file = timedCount(options_, counted->key);
+            counted->ahead = false;
+        }
+        if (file.count.failure() && platform::isNotEnoughMemory(*file.count.failure())) {
+            // The workers' counts held the memory this one needed (a decode's buffers, their
+            // stacks): counted again here once they have let it go, and fewer of them from now
+            // on. Only a count without memory even then is reported so.
+            restartAt(next_);
+            policy_.ranOutOfMemory();
             file = timedCount(options_, counted->key);
             counted->ahead = false;
         }

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -262,6 +263,14 @@ private:
     void work() {
         std::vector<std::pair<std::uint64_t, Key>> taken;
         std::vector<std::pair<std::uint64_t, std::optional<Outcome>>> made;
+        // Room for every claim made now, so that nothing is allocated under the lock: a worker
+        // without it counts nothing, and the owner counts its files.
+        try {
+            taken.reserve(kMostClaimed);
+            made.reserve(kMostClaimed);
+        } catch (const std::bad_alloc&) {
+            return;
+        }
         std::unique_lock lock(mutex_);
         for (;;) {
             while (!stopping_ &&

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <system_error>
 #include <thread>
@@ -30,7 +31,8 @@ public:
                     if (workerStart_) workerStart_();
                     work();
                 });
-        } catch (const std::system_error&) {
+        } catch (const std::exception&) {
+            // No thread to be had, nor memory for one: fewer workers.
         }
         return !threads_.empty();
     }

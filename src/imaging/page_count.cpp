@@ -1,6 +1,7 @@
 #include "imaging/page_count.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <limits>
@@ -72,12 +73,10 @@ struct Messages {
 
 // Returning 1 tells libtiff the message is handled: its global handler (stderr) never runs.
 int onError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+    const int errorOnEntry = errno;
     auto& messages = *static_cast<Messages*>(user);
-    if (messages.errors++ == 0) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, arguments);
-        messages.firstError = QString::fromLocal8Bit(text);
-    }
+    if (messages.errors++ == 0)
+        messages.firstError = libtiffMessage(format, arguments, errorOnEntry);
     return 1;
 }
 

@@ -1,11 +1,13 @@
 #include "imaging/page_decode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <tiffio.h>
 
@@ -72,11 +74,15 @@ struct Messages {
 
 // The message, after the module of libtiff that reports it unless that is only the file's name.
 QString messageText(TIFF* tiff, const char* module, const char* format, va_list arguments) {
-    char text[512];
-    std::vsnprintf(text, sizeof text, format, arguments);
-    QString message = QString::fromLocal8Bit(text);
-    if (module && *module && !(tiff && std::strcmp(module, TIFFFileName(tiff)) == 0)) {
-        message = QString::fromLocal8Bit(module) + QStringLiteral(": ") + message;
+    const int errorOnEntry = errno;
+    QString message = libtiffMessage(format, arguments, errorOnEntry);
+    if (platform::isNotEnoughMemory(message)) return message;
+    try {
+        if (module && *module && !(tiff && std::strcmp(module, TIFFFileName(tiff)) == 0)) {
+            message = QString::fromLocal8Bit(module) + QStringLiteral(": ") + message;
+        }
+    } catch (const std::bad_alloc&) {
+        return platform::notEnoughMemory();
     }
     return message;
 }

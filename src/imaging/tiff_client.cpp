@@ -1,5 +1,12 @@
 #include "imaging/tiff_client.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "system/error.h"
+
 #include <cstdio>
 
 namespace imaging {
@@ -12,6 +19,23 @@ OpenOptions openOptions(TIFFErrorHandlerExtR onError, TIFFErrorHandlerExtR onWar
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), onWarning, user);
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), maxAllocation);
     return options;
+}
+
+QString libtiffMessage(const char* format, va_list arguments, int errorOnEntry) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    // What failed is an allocation when the system said so and the message tells of memory,
+    // of no space for a buffer or of the directory map's insertion, which fails for nothing else; a
+    // bound of libtiff's own
+    // ("beyond the ... byte limit") allocates nothing and sets no ENOMEM.
+    if (errorOnEntry == ENOMEM && (strcasestr(text, "memory") || strcasestr(text, "no space for") ||
+                                   std::strstr(text, "Insertion in tif_map_dir")))
+        return platform::notEnoughMemory();
+    try {
+        return QString::fromLocal8Bit(text);
+    } catch (const std::bad_alloc&) {
+        return platform::notEnoughMemory();
+    }
 }
 
 tmsize_t writeNothing(thandle_t, void*, tmsize_t) {

@@ -2,8 +2,11 @@
 // holders that free what libtiff allocated, and the procedures of a file that is only read.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <memory>
+
+#include <QString>
 
 #include <tiffio.h>
 
@@ -24,6 +27,13 @@ using Tiff = std::unique_ptr<TIFF, TiffClose>;
 // Null when they cannot be allocated.
 OpenOptions openOptions(TIFFErrorHandlerExtR onError, TIFFErrorHandlerExtR onWarning, void* user,
                         tmsize_t maxAllocation);
+
+// The text of a message of libtiff's, formatted; "not enough memory" when it tells of an
+// allocation that failed (errno, as the handler found it, ENOMEM: "Out of memory (TIFF
+// structure)", "No space for LZW code table", "Insertion in tif_map_dir_offset_to_number
+// failed"), or when there is no memory
+// to make the text. Never throws, for it runs inside libtiff.
+QString libtiffMessage(const char* format, va_list arguments, int errorOnEntry);
 
 // Nothing is ever written.
 tmsize_t writeNothing(thandle_t, void*, tmsize_t);

@@ -75,30 +75,41 @@ bool needsItsBytes(const QString& name) {
     return false;
 }
 
+// The first call that the workbook failed (its memory ran out, say): a cell it could not take
+// would be a row lost, so the report then fails as a whole.
+struct WorkbookFailure {
+    lxw_error first = LXW_NO_ERROR;
+    void note(lxw_error error) {
+        if (error != LXW_NO_ERROR && first == LXW_NO_ERROR) first = error;
+    }
+};
+
 // The cells of one row of a sheet, from the first column on.
 class Cells {
 public:
-    Cells(const XlsxFunctions* xlsx, lxw_worksheet* sheet, lxw_row_t row)
-        : xlsx_(xlsx), sheet_(sheet), row_(row) {}
+    Cells(const XlsxFunctions* xlsx, lxw_worksheet* sheet, lxw_row_t row, WorkbookFailure& failed)
+        : xlsx_(xlsx), sheet_(sheet), row_(row), failed_(failed) {}
     void text(const QString& value, lxw_format* format = nullptr) {
         // Always a string cell: a name that begins with "=" is the name, not a formula.
         if (sheet_ && !value.isEmpty())
-            xlsx_->worksheetWriteString(sheet_, row_, column_, cellText(value).constData(), format);
+            failed_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                                     cellText(value).constData(), format));
         ++column_;
     }
     void word(std::string_view value) {
         if (sheet_ && !value.empty())
-            xlsx_->worksheetWriteString(sheet_, row_, column_, std::string(value).c_str(), nullptr);
+            failed_.note(xlsx_->worksheetWriteString(sheet_, row_, column_,
+                                                     std::string(value).c_str(), nullptr));
         ++column_;
     }
     void number(double value, lxw_format* format = nullptr) {
-        if (sheet_) xlsx_->worksheetWriteNumber(sheet_, row_, column_, value, format);
+        if (sheet_) failed_.note(xlsx_->worksheetWriteNumber(sheet_, row_, column_, value, format));
         ++column_;
     }
     void bytesOf(const QString* name) {
         if (sheet_ && name && needsItsBytes(*name))
-            xlsx_->worksheetWriteString(sheet_, row_, column_,
-                                        nameBytes(*name).toBase64().constData(), nullptr);
+            failed_.note(xlsx_->worksheetWriteString(
+                sheet_, row_, column_, nameBytes(*name).toBase64().constData(), nullptr));
         ++column_;
     }
     void skip(lxw_col_t columns = 1) { column_ += columns; }
@@ -108,6 +119,7 @@ private:
     lxw_worksheet* sheet_;
     lxw_row_t row_;
     lxw_col_t column_ = 0;
+    WorkbookFailure& failed_;
 };
 
 // A number as its text writes it; none for a text that is not one (a merged report's field).
@@ -132,12 +144,13 @@ int decimalsOf(const char* column) {
 class Sheet {
 public:
     Sheet(const XlsxFunctions* xlsx, lxw_workbook* workbook, lxw_format* bold, QByteArray name,
-          std::vector<Column> columns)
+          std::vector<Column> columns, WorkbookFailure& failed)
         : xlsx_(xlsx),
           workbook_(workbook),
           bold_(bold),
           name_(std::move(name)),
-          columns_(std::move(columns)) {
+          columns_(std::move(columns)),
+          failed_(failed) {
         start();
     }
 
@@ -148,10 +161,11 @@ public:
             finish();
             start();
         }
-        return {xlsx_, sheet_, nextRow_++};
+        return {xlsx_, sheet_, nextRow_++, failed_};
     }
 
     void finish() {
+        if (!sheet_) return;
         xlsx_->worksheetAutofilter(sheet_, 0, 0, nextRow_ - 1,
                                    static_cast<lxw_col_t>(columns_.size() - 1));
     }
@@ -162,9 +176,14 @@ private:
         QByteArray name = name_;
         if (sheets_ > 1) name += ' ' + QByteArray::number(sheets_);
         sheet_ = xlsx_->workbookAddWorksheet(workbook_, name.constData());
+        nextRow_ = 1;
+        if (!sheet_) {
+            failed_.note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return;
+        }
         for (lxw_col_t column = 0; column < static_cast<lxw_col_t>(columns_.size()); ++column) {
             const Column& of = columns_[column];
-            xlsx_->worksheetWriteString(sheet_, 0, column, of.name, bold_);
+            failed_.note(xlsx_->worksheetWriteString(sheet_, 0, column, of.name, bold_));
             const bool named = of.type == ColumnType::Name || of.type == ColumnType::Bytes ||
                                of.type == ColumnType::Text;
             // A column of numbers as wide as its name, which a reader must see whole.
@@ -174,7 +193,6 @@ private:
             xlsx_->worksheetSetColumn(sheet_, column, column, width, nullptr);
         }
         xlsx_->worksheetFreezePanes(sheet_, 1, 0);
-        nextRow_ = 1;
     }
 
     const XlsxFunctions* xlsx_;
@@ -182,6 +200,7 @@ private:
     lxw_format* bold_;
     const QByteArray name_;
     const std::vector<Column> columns_;
+    WorkbookFailure& failed_;
     lxw_worksheet* sheet_ = nullptr;
     int sheets_ = 0;
     lxw_row_t nextRow_ = 1;
@@ -234,21 +253,31 @@ public:
             return;
         }
         bold_ = xlsx_->workbookAddFormat(workbook_);
-        xlsx_->formatSetBold(bold_);
+        if (bold_) xlsx_->formatSetBold(bold_);
         for (const int places : {1, 2, 4}) {
             lxw_format* format = xlsx_->workbookAddFormat(workbook_);
+            if (!format || !bold_) {
+                failure_ = QStringLiteral("cannot start the xlsx workbook: ") +
+                           platform::notEnoughMemory();
+                xlsx_->workbookFree(workbook_);
+                workbook_ = nullptr;
+                return;
+            }
             xlsx_->formatSetNumFormat(format, places == 1   ? "0.0"
                                               : places == 2 ? "0.00"
                                                             : "0.0000");
             decimals_[places] = format;
         }
-        rows_.emplace(xlsx_, workbook_, bold_, sheetName(kind), reportColumns(kind, shape));
+        rows_.emplace(xlsx_, workbook_, bold_, sheetName(kind), reportColumns(kind, shape),
+                      failed_);
         // In constant memory each sheet is written row after row to a file of its own, so the
         // lists of a bill fill beside its rows.
         if (kind == ReportKind::Paper && shape.listsFiles) {
-            notCounted_.emplace(xlsx_, workbook_, bold_, "Not counted", fileListColumns("error"));
+            notCounted_.emplace(xlsx_, workbook_, bold_, "Not counted", fileListColumns("error"),
+                                failed_);
             if (shape.rejected)
-                rejected_.emplace(xlsx_, workbook_, bold_, "Rejected", fileListColumns("rejected"));
+                rejected_.emplace(xlsx_, workbook_, bold_, "Rejected", fileListColumns("rejected"),
+                                  failed_);
         }
     }
 
@@ -313,6 +342,10 @@ public:
     QByteArray total(const Totals& totals) const override {
         if (!workbook_) return {};
         lxw_worksheet* sheet = xlsx_->workbookAddWorksheet(workbook_, "Totals");
+        if (!sheet) {
+            failed_.note(LXW_ERROR_MEMORY_MALLOC_FAILED);
+            return {};
+        }
         std::vector<std::pair<const char*, std::int64_t>> numbers{
             {"files", totals.files},
             {"pages", totals.pages},
@@ -323,13 +356,14 @@ public:
         // In constant memory a row is done once the next is begun: the names, then the numbers.
         lxw_col_t column = 0;
         for (const auto& [name, value] : numbers)
-            xlsx_->worksheetWriteString(sheet, 0, column++, name, bold_);
-        xlsx_->worksheetWriteString(sheet, 0, column, "complete", bold_);
+            failed_.note(xlsx_->worksheetWriteString(sheet, 0, column++, name, bold_));
+        failed_.note(xlsx_->worksheetWriteString(sheet, 0, column, "complete", bold_));
         column = 0;
         for (const auto& [name, value] : numbers)
-            xlsx_->worksheetWriteNumber(sheet, 1, column++, static_cast<double>(value), nullptr);
-        xlsx_->worksheetWriteString(sheet, 1, column,
-                                    totals.interrupted ? "no, interrupted" : "yes", nullptr);
+            failed_.note(xlsx_->worksheetWriteNumber(sheet, 1, column++, static_cast<double>(value),
+                                                     nullptr));
+        failed_.note(xlsx_->worksheetWriteString(
+            sheet, 1, column, totals.interrupted ? "no, interrupted" : "yes", nullptr));
         // Each column as wide as the longest name above it, here and in the bill's totals.
         std::vector<std::size_t> names{std::strlen("complete")};
         names.insert(names.begin(), numbers.size(), 0);
@@ -349,6 +383,12 @@ public:
 
     QString close() override {
         if (!workbook_) return failure_;
+        if (failed_.first != LXW_NO_ERROR) {
+            xlsx_->workbookFree(workbook_);
+            workbook_ = nullptr;
+            return QStringLiteral("cannot write the xlsx report: ") +
+                   QString::fromUtf8(xlsx_->strerror(failed_.first));
+        }
         rows_->finish();
         if (notCounted_) notCounted_->finish();
         if (rejected_) rejected_->finish();
@@ -395,13 +435,14 @@ private:
         const std::vector<Column> columns = billTotalColumns();
         const lxw_row_t head = 3;
         for (lxw_col_t column = 0; column < columns.size(); ++column)
-            xlsx_->worksheetWriteString(sheet, head, column, columns[column].name, bold_);
+            failed_.note(
+                xlsx_->worksheetWriteString(sheet, head, column, columns[column].name, bold_));
         lxw_row_t row = head + 1;
         const QString label =
             totals.interrupted ? QStringLiteral("total, interrupted") : QStringLiteral("total");
         const auto line = [&](const BillLine& bill, const char* paper, const char* colour) {
             cells_.billLine(label, bill, clear());
-            Cells cells(xlsx_, sheet, row++);
+            Cells cells(xlsx_, sheet, row++, failed_);
             for (std::size_t i = 0; i < columns.size(); ++i) {
                 if (i == 1 && paper) {
                     cells.word(paper);
@@ -501,6 +542,7 @@ private:
     mutable std::optional<Sheet> notCounted_;
     mutable std::optional<Sheet> rejected_;
     mutable RowCells current_;
+    mutable WorkbookFailure failed_;
 };
 
 }  // namespace

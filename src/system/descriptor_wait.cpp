@@ -29,10 +29,20 @@ Releases& releases() {
     return instance;
 }
 
+// An open interrupted by a signal (one on a share, under FUSE or NFS) is made again: the file is
+// not at fault. A bound, for a signal that comes again and again.
+int openAgainWhenInterrupted(const std::function<int()>& open) {
+    constexpr int kRetries = 100;
+    int descriptor = open();
+    for (int retry = 0; descriptor < 0 && errno == EINTR && retry < kRetries; ++retry)
+        descriptor = open();
+    return descriptor;
+}
+
 }  // namespace
 
 int openWaitingForDescriptors(const std::function<int()>& open) {
-    const int descriptor = open();
+    const int descriptor = openAgainWhenInterrupted(open);
     if (descriptor >= 0 || !isOutOfDescriptors(errno)) return descriptor;
     Releases& all = releases();
     // Every release is counted from now on, and the open is tried again before the first wait:
@@ -42,7 +52,7 @@ int openWaitingForDescriptors(const std::function<int()>& open) {
     int result = -1;
     for (;;) {
         const std::uint64_t before = all.count.load();
-        result = open();
+        result = openAgainWhenInterrupted(open);
         if (result >= 0 || !isOutOfDescriptors(errno)) break;
         const int refusal = errno;
         std::unique_lock lock(all.mutex);

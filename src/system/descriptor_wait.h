@@ -9,7 +9,8 @@ namespace platform {
 
 // Calls open (which returns a descriptor, or -1 with errno set) until it gives a descriptor or
 // fails for another reason than a want of descriptors (EMFILE, ENFILE), waiting between tries
-// for this program to let a descriptor go. Gives up when none is let go for a few seconds.
+// for this program to let a descriptor go, and making it again when a signal interrupted it
+// (EINTR). Gives up when none is let go for a few seconds.
 // Returns open's last result, errno as open left it.
 int openWaitingForDescriptors(const std::function<int()>& open);
 

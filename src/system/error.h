@@ -20,7 +20,15 @@ private:
 };
 
 // Returns the system's own text for an errno value ("No such file or directory"); safe to call
-// from several threads at once.
+// from several threads at once. ENOMEM is notEnoughMemory(), which tells of no damage.
 QString systemReason(int errnum);
+
+// The reason of a file or folder that could not be read for want of memory: "not enough
+// memory". Made once, so that telling it allocates nothing.
+const QString& notEnoughMemory();
+
+// Whether reason is that one, or ends with it after the part of the file it was at: the count
+// was then not whole for want of the system.
+bool isNotEnoughMemory(const QString& reason);
 
 }  // namespace platform

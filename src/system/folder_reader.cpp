@@ -21,13 +21,22 @@ struct FolderCloser {
     }
 };
 
-// Whether the entry is a regular file, after following it when it is a link.
+// How many times a call interrupted by a signal (a share's, under FUSE) is made again.
+constexpr int kInterruptedRetries = 100;
+
+// Whether the entry is a regular file, after following it when it is a link, or may be one: a
+// link whose target cannot be looked at (a folder it lies in is locked, the share fails) is
+// kept, so that opening it tells why it cannot be counted instead of its being left out unseen.
 bool isRegularFile(const ListedEntry& entry) {
     if (entry.type == DT_REG) return true;
     if (entry.type != DT_LNK && entry.type != DT_UNKNOWN) return false;
     struct stat target;
-    // A dangling link, a loop, or a target out of reach is not a file the run could count.
-    return fstatat(entry.listing, entry.name, &target, 0) == 0 && S_ISREG(target.st_mode);
+    for (int attempt = 0;; ++attempt) {
+        if (fstatat(entry.listing, entry.name, &target, 0) == 0) return S_ISREG(target.st_mode);
+        if (errno != EINTR || attempt == kInterruptedRetries) break;
+    }
+    // A dangling link or a loop leads to no file at all.
+    return errno != ENOENT && errno != ENOTDIR && errno != ELOOP;
 }
 
 }  // namespace
@@ -53,9 +62,11 @@ int readVisibleNames(const Folder& folder, const std::function<bool(const Listed
     }
     // The copy shares the folder's reading position, which an earlier reading left at its end.
     rewinddir(listing.get());
-    for (;;) {
+    for (int interrupted = 0;;) {
         errno = 0;  // readdir reports an error only through errno
         const dirent* entry = readdir(listing.get());
+        // Interrupted, the reading goes on from where it was.
+        if (!entry && errno == EINTR && ++interrupted <= kInterruptedRetries) continue;
         if (!entry) return errno;
         if (entry->d_name[0] == '.') continue;
         if (keep({descriptor, entry->d_name, entry->d_type})) names.add(entry->d_name);

@@ -10,7 +10,8 @@ namespace platform {
 class Folder;
 
 // Adds to names, unsorted, every name in the open folder that wanted
-// accepts and that is a regular file or a symbolic link to one; never "." and "..", a name that
+// accepts and that is a regular file or a symbolic link to one, or to a target that cannot be
+// looked at (which opening it then tells of); never "." and "..", a name that
 // begins with "." (hidden), a directory, FIFO, socket, device or dangling link. Opens no file:
 // the type comes from the folder listing, and only a link, or an entry whose type the file system
 // does not report, is looked up. Returns 0, or the errno value that stopped the reading.

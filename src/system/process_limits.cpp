@@ -1,11 +1,13 @@
 #include "system/process_limits.h"
 
 #include <dirent.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <thread>
@@ -44,6 +46,29 @@ std::size_t descriptorsLeft() {
 
 bool isOutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
+}
+
+std::optional<std::size_t> countsTheAddressLimitAllows() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+    constexpr rlim_t kPerCount = rlim_t{16} << 20;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur / kPerCount));
+}
+
+void fitThreadsToAddressLimit() {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return;
+    constexpr std::size_t kStack = std::size_t{1} << 20;
+    pthread_attr_t attributes;
+    if (::pthread_attr_init(&attributes) == 0) {
+        if (::pthread_attr_setstacksize(&attributes, kStack) == 0)
+            ::pthread_setattr_default_np(&attributes);
+        ::pthread_attr_destroy(&attributes);
+    }
+    ::mallopt(M_ARENA_MAX, 2);
+    // Large buffers (a page's strip) always from the system and back to it when freed, never
+    // kept in a heap that a later, larger one cannot grow.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 std::optional<QString> unmetStartNeeds(const StartNeeds& needs) {

@@ -18,6 +18,17 @@ std::size_t descriptorsLeft();
 // Whether an errno value says that the process or the system has no descriptor left.
 bool isOutOfDescriptors(int error);
 
+// Under a limit of the address space (ulimit -v), makes the threads started from now on take
+// smaller stacks (1 MiB, not the 8 MiB that ulimit -s gives each) and malloc keep fewer arenas
+// (each reserves 64 MiB) and give large buffers back when freed: without, a count's few dozen
+// threads reserve most of the limit before one file is read. Nothing without a limit. For a
+// program's start, before its threads.
+void fitThreadsToAddressLimit();
+
+// How many counts at once a limit of the address space (ulimit -v) leaves room for, at 16 MiB
+// each (a thread's stack, a page's buffers, libtiff's own): at least 1; none without a limit.
+std::optional<std::size_t> countsTheAddressLimitAllows();
+
 // What a program needs of the machine to start: descriptors it may still open, and room for a
 // few threads (their stacks) and its own allocations.
 struct StartNeeds {

@@ -1,5 +1,6 @@
 #include "system/thread_descriptors.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "system/descriptor_wait.h"
@@ -44,8 +46,25 @@ struct OwnTable {
     }
 };
 
-// Freed with the thread, in the thread: its descriptors are in its own table.
-thread_local std::unique_ptr<OwnTable> ownTable;
+// Freed with the thread, in the thread: its descriptors are in its own table. A key of the
+// thread's own, not a thread_local with a destructor, whose registration at a thread's first
+// use ends the process when no memory is left for it.
+void freeTable(void* table) {
+    delete static_cast<OwnTable*>(table);
+}
+
+pthread_key_t tableKey() {
+    static const pthread_key_t key = [] {
+        pthread_key_t made{};
+        ::pthread_key_create(&made, freeTable);
+        return made;
+    }();
+    return key;
+}
+
+OwnTable* ownTable() {
+    return static_cast<OwnTable*>(::pthread_getspecific(tableKey()));
+}
 
 // Whether the kernel gives a thread what a table of its own needs, asked once for the process in
 // the process's table: the process's pidfd, a descriptor taken over through it, close_range (on
@@ -76,27 +95,32 @@ std::atomic<bool> anyLeft{false};
 }  // namespace
 
 bool useOwnDescriptorTable() {
-    if (ownTable) return true;
+    if (ownTable()) return true;
     if (!kernelGivesOwnTables()) return false;
-    if (::unshare(CLONE_FILES) != 0) return false;
+    // Made before the table changes: without memory for it, the thread keeps the process's.
+    auto* table = new (std::nothrow) OwnTable;
+    if (!table) return false;
+    if (::unshare(CLONE_FILES) != 0 || ::pthread_setspecific(tableKey(), table) != 0) {
+        delete table;
+        return false;
+    }
     // The copy of the process's table holds everything the process had open, pipes and files
     // being written among them: dropped, so that none stays open for as long as this thread.
     // Standard input, output and error stay, where a library may write.
     closeRange(3, UINT_MAX);
-    ownTable = std::make_unique<OwnTable>();
-    ownTable->process = pidfdOpen(::getpid());
-    if (ownTable->process < 0) ownTable->processError = errno;
+    table->process = pidfdOpen(::getpid());
+    if (table->process < 0) table->processError = errno;
     return true;
 }
 
 bool hasOwnDescriptorTable() {
-    return ownTable != nullptr;
+    return ownTable() != nullptr;
 }
 
 const std::shared_ptr<const Folder>& folderHere(const std::shared_ptr<const Folder>& folder,
                                                 int& error) {
     static const std::shared_ptr<const Folder> none;
-    OwnTable* table = ownTable.get();
+    OwnTable* table = ownTable();
     if (!table || !folder) return folder;
     if (table->folder && table->folderSerial == folder->serial()) return table->folder;
     table->folder.reset();
@@ -116,19 +140,23 @@ const std::shared_ptr<const Folder>& folderHere(const std::shared_ptr<const Fold
 }
 
 void closeInProcessTable(int descriptor) {
-    if (!ownTable) {
+    if (!ownTable()) {
         ::close(descriptor);
         descriptorReleased();
         closeLeftInProcessTable();
         return;
     }
     const std::lock_guard lock(leftMutex);
-    left.push_back(descriptor);
+    try {
+        left.push_back(descriptor);
+    } catch (const std::bad_alloc&) {
+        return;  // without memory to note it, it stays open: one descriptor, not an abort
+    }
     anyLeft.store(true, std::memory_order_release);
 }
 
 void closeLeftInProcessTable() {
-    if (ownTable || !anyLeft.load(std::memory_order_acquire)) return;
+    if (ownTable() || !anyLeft.load(std::memory_order_acquire)) return;
     std::vector<int> closing;
     {
         const std::lock_guard lock(leftMutex);

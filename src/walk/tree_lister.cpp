@@ -7,6 +7,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string_view>
 #include <system_error>
@@ -267,7 +268,8 @@ struct TreeLister::Shared {
     std::condition_variable doneChanged;  // for the taker
     NodeList nodes;                       // not yet taken, in report order
     bool stopping = false;
-    bool pulling = false;  // a thread is reading the next path given
+    bool outOfMemory = false;  // a listing thread ran out of memory: the walk is not whole
+    bool pulling = false;      // a thread is reading the next path given
     bool pathsDone = false;
     std::size_t listing = 0;  // nodes being listed now
     std::size_t filesFound = 0;
@@ -311,7 +313,42 @@ struct TreeLister::Shared {
         return nodes.size() < options.foldersAhead && names < options.namesAhead;
     }
 
+    // A listing that the memory left cannot hold is read once more (the other threads may have
+    // let theirs go meanwhile), and then is that folder's failure; the walk goes on with the
+    // next folders, which may need less.
+    Outcome listOrTellWhy(const Node& node) {
+        for (int attempt = 0;; ++attempt) {
+            try {
+                Outcome outcome = list(node, options);
+                if (attempt == 0 && outcome.listing.kind == Listing::Kind::Failure &&
+                    platform::isNotEnoughMemory(outcome.listing.reason))
+                    continue;
+                return outcome;
+            } catch (const std::bad_alloc&) {
+                if (attempt == 0) continue;
+                Outcome outcome;
+                if (!ofThisShard(node, options)) return outcome;
+                outcome.listing.path = node.path;
+                outcome.listing.reason = platform::notEnoughMemory();
+                return outcome;
+            }
+        }
+    }
+
+    // A listing thread: a want of memory anywhere else ends the walk, and the taker says so.
     void work() {
+        try {
+            workUntilStopped();
+        } catch (const std::bad_alloc&) {
+            std::lock_guard lock(mutex);
+            outOfMemory = true;
+            stopping = true;
+            workChanged.notify_all();
+            doneChanged.notify_all();
+        }
+    }
+
+    void workUntilStopped() {
         std::unique_lock lock(mutex);
         while (!stopping) {
             bool anyPending = false;
@@ -319,7 +356,7 @@ struct TreeLister::Shared {
                 node->state = Node::State::Listing;
                 ++listing;
                 lock.unlock();
-                Outcome outcome = list(*node, options);
+                Outcome outcome = listOrTellWhy(*node);
                 lock.lock();
                 --listing;
                 finish(node, std::move(outcome));
@@ -403,6 +440,7 @@ struct TreeLister::Shared {
     std::optional<Listing> take() {
         std::unique_lock lock(mutex);
         for (;;) {
+            if (outOfMemory) throw std::bad_alloc();
             if (stopping) return std::nullopt;
             if (nodes.empty()) {
                 // A folder dropped with its tree may still be in a thread's hands: the walk ends
@@ -447,7 +485,7 @@ TreeLister::TreeLister(std::unique_ptr<PathSource> paths, TreeOptions options)
     try {
         for (std::size_t i = 0; i < std::max<std::size_t>(options.threads, 1); ++i)
             shared_->threads.emplace_back([shared = shared_] { shared->work(); });
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         if (shared_->threads.empty()) throw;
     }
 }

@@ -47,6 +47,8 @@ public:
     // The next entry in report order, waiting for its listing; none after the last one, or once
     // stopped. A folder reached a second time (a bind mount, the same FOLDER twice) and a folder
     // on another file system under -x are left out with everything below them. For one thread.
+    // A folder whose listing the memory left cannot hold is a failure "not enough memory"; throws
+    // std::bad_alloc when a listing thread ran out of memory elsewhere, the walk then not whole.
     std::optional<Listing> takeNext();
 
     // Ends the walk: takeNext() returns none from now on, and the threads end after the listing

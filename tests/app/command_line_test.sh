@@ -97,7 +97,7 @@ limited() {
 limited --nofile=12 "Orvinta: the window cannot start: only * more files may be open (the limit of open files, ulimit -n, is 12), and it needs 16."
 # A sanitizer's build reserves terabytes of address space for itself.
 if ! grep -q __asan_init "$program" && ! grep -q __tsan_init "$program"; then
-    limited --as=$((120 << 20)) "Orvinta: the window cannot start: 64 MiB more memory cannot be had (the limit of its memory, ulimit -v, is 120 MiB): Cannot allocate memory."
+    limited --as=$((120 << 20)) "Orvinta: the window cannot start: 64 MiB more memory cannot be had (the limit of its memory, ulimit -v, is 120 MiB): not enough memory."
 fi
 
 # The window on the offscreen platform, with the folder chosen: each signal ends it with status

@@ -258,6 +258,17 @@ def case_usage(work):
     check(got == 2 and err.startswith(b"orvinta-count: bad-rules:4: invalid rule 'colour = "
                                       b"sepia': unknown colour 'sepia'"),
           "a bad rule in a file: %d %r" % (got, err))
+    # Bounded, at once: a line past 4096 bytes (a comment's too), an endless one, over 1 MiB.
+    with open(os.path.join(work, "long-line"), "w") as f:
+        f.write("pages >= 1\n# " + "x" * 4096 + "\n")
+    with open(os.path.join(work, "large"), "w") as f:
+        f.write("pages >= 1\n" * 100000)
+    for rules, message in [("long-line", b"long-line:2: a line longer than 4096 bytes"),
+                           ("/dev/zero", b"/dev/zero:1: a line longer than 4096 bytes"),
+                           ("large", b"large: larger than 1 MiB")]:
+        got, out, err = run(["--require-file=" + rules, "."], work)
+        check(got == 2 and out == b"" and err.startswith(b"orvinta-count: " + message),
+              "rule file %s: %d %r" % (rules, got, err[:200]))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 // Preloaded into orvinta-count (LD_PRELOAD): a close(2) of the file that FAILING_CLOSE_PATH
-// names closes it and then fails with EDQUOT, as a file system that writes back late (NFS) tells
+// names, or of the one written beside it (".NAME.NUMBER" in its folder), closes it and then fails
+// with EDQUOT, as a file system that writes back late (NFS) tells
 // of a full quota only when the file is closed. Every other close is the system's own.
 #include <dlfcn.h>
 #include <unistd.h>
@@ -23,7 +24,13 @@ bool namesTheFailingFile(int descriptor) {
     const ssize_t length = ::readlink(entry, path, sizeof path - 1);
     if (length <= 0) return false;
     path[length] = '\0';
-    return std::strcmp(path, failing) == 0;
+    if (std::strcmp(path, failing) == 0) return true;
+    const char* slash = std::strrchr(failing, '/');
+    if (!slash) return false;
+    const auto folder = static_cast<std::size_t>(slash - failing + 1);
+    char beside[PATH_MAX];
+    std::snprintf(beside, sizeof beside, "%.*s.%s.", static_cast<int>(folder), failing, slash + 1);
+    return std::strncmp(path, beside, std::strlen(beside)) == 0;
 }
 
 }  // namespace

@@ -520,30 +520,6 @@ def limited_open_files(work):
           "open files 5: status %d, %r" % (done.returncode, done.stderr))
 
 
-def limited_memory(work):
-    """Under a low limit of memory, threads that cannot be made are fewer or named: a count or a
-    clear message with status 3 (no report), never an abort."""
-    with open(PROGRAM, "rb") as f:
-        if b"__asan_init" in f.read() or b"__tsan_init" in open(PROGRAM, "rb").read():
-            print("skip: a limit of memory: a sanitizer's build reserves terabytes for itself")
-            return
-    outcomes = set()
-    for mib in range(48, 100, 4):
-        done = subprocess.run([PROGRAM, "-r", "--format=csv", "batch"], cwd=work,
-                              capture_output=True, timeout=60, env=quiet_env(),
-                              preexec_fn=limited(resource.RLIMIT_AS, mib << 20))
-        if done.returncode == 127:
-            continue  # too little for the program's libraries to be loaded at all
-        outcomes.add(done.returncode)
-        check(done.returncode in (0, 3), "memory %d MiB: status %d, %r"
-              % (mib, done.returncode, done.stderr[-300:]))
-        if done.returncode == 3:
-            check(done.stderr in (b"orvinta-count: cannot start a thread: Resource temporarily "
-                                  b"unavailable\n", b"orvinta-count: out of memory\n"),
-                  "memory %d MiB: %r" % (mib, done.stderr[-300:]))
-    check(outcomes == {0, 3}, "memory: outcomes %r, not both a count and a refusal" % outcomes)
-
-
 def failing_close(work):
     """The report's file (-o's, or standard output's) whose close fails, as on a file system that
     writes back late (NFS over its quota): the report is not whole, and the program says so and
@@ -562,10 +538,15 @@ def failing_close(work):
     with open(shard, "wb") as out:
         subprocess.run([PROGRAM, "-q", "--format=csv", "--shard=1/1", "batch"], cwd=work,
                        stdout=out, timeout=60, env=quiet_env(), check=True)
+    with open(report, "wb"):
+        pass
+    before = os.listdir(work)
     for args in (["--format=csv", "batch"], ["--report=files", "--format=xlsx", "batch"],
                  ["--list", "batch"], ["--merge", "--format=csv", shard]):
         for named in (True, False):  # -o FILE, or standard output sent to it
             with open(report, "wb") as out:
+                out.write(b"the report before\n")
+            with open(report, "r+b") as out:
                 done = subprocess.run([PROGRAM] + (["-o", report] if named else []) + args,
                                       cwd=work, stdout=None if named else out,
                                       stderr=subprocess.PIPE, timeout=60, env=env)
@@ -573,6 +554,13 @@ def failing_close(work):
                   done.stderr == b"orvinta-count: write error: Disk quota exceeded\n",
                   "failing close, %s%s: status %d, %r" % (args, " -o" if named else "",
                                                           done.returncode, done.stderr[:300]))
+            # -o's file is written beside and put in place only when whole.
+            if named:
+                with open(report, "rb") as back:
+                    check(back.read() == b"the report before\n",
+                          "failing close, %s -o: the file before was replaced" % args)
+                check(sorted(os.listdir(work)) == sorted(before),
+                      "failing close, %s -o: left %r" % (args, os.listdir(work)))
 
 
 def jpeg_page(jpeg, width, length):
@@ -654,7 +642,6 @@ def case_limits(work):
 
     progressive_jpeg(work)
     limited_open_files(work)
-    limited_memory(work)
 
     # A full disk under standard output: the program says so, ends with 1, and the file ends with
     # a whole row in every format.

@@ -7,8 +7,8 @@ accessibility bus (what a screen reader reads), clicks and types with xdotool, a
 X windows for what is open. It counts a folder of real and damaged TIFF files, reads the window,
 the closing box and errors.txt, cancels the chooser, counts a folder without TIFF files, and
 closes the window; then it starts the program again and ends it with SIGTERM in the middle of a
-long run, once more with a folder on its command line whose name is not UTF-8, and a last time
-to drop a file and a folder on it from another window. Screenshots of every step go to the
+long run, once more with a folder on its command line whose name is not UTF-8, once under a
+limit of 20 open files, and a last time to drop a file and a folder on it from another window. Screenshots of every step go to the
 --screenshots folder.
 
 Usage: count_run_e2e.py --program PATH/TO/Orvinta --drag-source PATH/TO/drag_source
@@ -403,6 +403,31 @@ def count_named_folder(display, program, shots, app_folder, root):
     return scenario
 
 
+def count_under_few_descriptors(display, program, shots, app_folder, root):
+    """Started through `prlimit --nofile=20:20`, which leaves the window the 16 more descriptors
+    it needs: a folder of 2,000 good files counts with no error and no line in errors.txt, the
+    counts ahead holding fewer files at once instead of taking the load's descriptor."""
+    log = os.path.join(app_folder, "errors.txt")
+    before = _read(log)
+    good = os.path.join(root, "many good")
+    names = fixtures.make_many_good(good, 2000)
+    process = display.start(["prlimit", "--nofile=20:20", program, good], cwd=root)
+    scenario = Scenario(display, process, shots, app_folder, good, None, None)
+    scenario.display.focus(scenario.main_id)
+    wait_until("'Count 'em!' holding the focus at start",
+               lambda: scenario.ax.focused(scenario.controls["cmdCount"]), 2)
+    scenario.display.key("Return")
+    wait_until("the count's end", lambda: scenario.text("lblDisplayPath").startswith(
+        " Done counting in "), 20)
+    scenario.expect("files under 20 descriptors", scenario.text("lblFiles"),
+                    f" Files: {len(names)}")
+    scenario.expect("errors under 20 descriptors", scenario.text("lblErrors"), " Errors: 0")
+    scenario.expect("errors.txt under 20 descriptors", _read(log), before)
+    scenario.shot("8b-few-descriptors.png", scenario.main_id)
+    scenario.close()
+    return scenario
+
+
 def drag_to(display, drag_source, uri_list, point, root):
     """A drag of uri_list from a file manager's window to point, with the mouse: pressed in the
     source, moved over and released. Returns what the source was told the drop made of it."""
@@ -492,6 +517,8 @@ def run(root, program, drag_source, shots):
             scenario.problems += terminated.problems
             named = count_named_folder(display, program, shots, app_folder, root)
             scenario.problems += named.problems
+            few = count_under_few_descriptors(display, program, shots, app_folder, root)
+            scenario.problems += few.problems
             dropped = drop_folders(display, program, drag_source, shots, app_folder, scans, root)
             scenario.problems += dropped.problems
             return scenario

@@ -74,6 +74,19 @@ def check_with_tiffinfo(folder, expected):
             raise AssertionError(f"fixture {name}: tiffinfo reads it without complaint")
 
 
+def make_many_good(folder, count):
+    """A folder of count copies of one small good TIFF file. Returns their names."""
+    os.makedirs(folder)
+    Image.new("L", (8, 8), 40).save(os.path.join(folder, "first.tif"), format="TIFF")
+    with open(os.path.join(folder, "first.tif"), "rb") as f:
+        data = f.read()
+    names = ["first.tif"] + [f"scan-{i:05}.tif" for i in range(count - 1)]
+    for name in names[1:]:
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    return names
+
+
 def make_many_damaged(folder, count):
     """A folder of count empty files named like TIFF files, each of which is an error: a long
     run that logs a line per file. Returns the names in the order of a sorted listing."""
