@@ -2,6 +2,7 @@
 // threads and however far ahead they list, what is left out, and a stop in the middle.
 #include "walk/tree_lister.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -140,6 +141,25 @@ TEST(TreeListerTest, PathsThatAreFilesOrMissing) {
     EXPECT_FALSE(lister.takeNext());
 }
 
+// Removes everything in the folder that descriptor holds, however deep, and closes it.
+void removeBelow(int descriptor) {
+    DIR* folder = ::fdopendir(descriptor);
+    if (!folder) {
+        ::close(descriptor);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (::unlinkat(descriptor, name.c_str(), 0) == 0) continue;
+        const int below = ::openat(descriptor, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (below < 0) continue;
+        removeBelow(below);
+        ::unlinkat(descriptor, name.c_str(), AT_REMOVEDIR);
+    }
+    ::closedir(folder);
+}
+
 // Twenty nested folders of 244-byte names, a 2-page file in each of the last three: the paths of
 // the deepest lie beyond the system's longest path, and still every file is listed and counted.
 TEST(TreeListerTest, FoldersBeyondTheLongestPathAreListedAndTheirFilesCounted) {
@@ -188,6 +208,8 @@ TEST(TreeListerTest, FoldersBeyondTheLongestPathAreListedAndTheirFilesCounted) {
     }
     EXPECT_EQ(folders, kDepth + 1);
     EXPECT_EQ(pages, 3 * 2);
+    // QTemporaryDir removes by path, which cannot reach below the longest path.
+    removeBelow(::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY));
 }
 
 // A sub-folder swapped again and again with a link to a folder outside the tree, while the tree
