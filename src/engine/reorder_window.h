@@ -6,6 +6,12 @@
 // The walk's keys are read on the owner's thread, a batch at a time, and so are the counts;
 // the owner counts files too, where it would otherwise wait for a worker. The standard library
 // only, so that the owner decides what a key and a count are.
+//
+// It shares the walk's keys and its workers' start and join with the read-ahead (WalkKeys,
+// WorkerThreads). Its slots and how it wakes its workers stay its own: the read-ahead hands one
+// count to the load that waits for it and wakes workers with a condition variable, while this
+// window gives counts back in order, lets the owner count too, and has workers claim several
+// files at once, woken through an atomic, which cost the loading thread less under load.
 #pragma once
 
 #include <algorithm>
