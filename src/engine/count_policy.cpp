@@ -54,13 +54,14 @@ constexpr std::size_t kDeepDepthPerWorker = 4;
 // cores). One core is always left to the loads: on two cores more workers only take the core
 // they need (1.10-1.17 of the reference with four, 1.24-1.31 with 32). As many workers as keep
 // ahead of the loads, and few more: a worker's count costs the processor about 1.3 times the
-// same count in place (the workers' opens and closes wait for one another's in the kernel), and
-// more workers only add to that. Warm files of 1 to 5 pages (a count of 16-22 us in place) took
-// 1.26-1.33 times the processor time of counting in place with 4 workers, 1.33-1.57 with 8, at
-// the same speed within the noise of a shared machine (window warm/inplace 0.37-0.52). A worker
-// for each 4 us of the mean count in place gives them 4 to 6: a worker's count there still
-// leaves it room to keep ahead of a faster load. Large batches, so the loading thread seldom
-// wakes a worker, and room enough that it never waits for one.
+// same count in place (measured when the workers' opens and closes still waited for one
+// another's in the process's descriptor table; each worker now has a table of its own where the
+// kernel allows it), and more workers only add to that. Warm files of 1 to 5 pages (a count of
+// 16-22 us in place) took 1.26-1.33 times the processor time of counting in place with 4
+// workers, 1.33-1.57 with 8, at the same speed within the noise of a shared machine (window
+// warm/inplace 0.37-0.52). A worker for each 4 us of the mean count in place gives them 4 to 6: a
+// worker's count there still leaves it room to keep ahead of a faster load. Large batches, so the
+// loading thread seldom wakes a worker, and room enough that it never waits for one.
 constexpr std::chrono::nanoseconds kCountPerSpreadWorker = 4us;
 constexpr std::size_t kSpreadDepth = 1024;
 constexpr std::size_t kSpreadBatch = 256;
@@ -149,9 +150,10 @@ ReadAheadShape CountPolicy::shape() const {
             if (walk_.countsTakenAsMade) {
                 // The loading thread counts too while it would wait for a worker: a worker on
                 // every other core for decoding. Fast files leave a quarter of the other cores
-                // to the folders' listing threads: their opens and closes wait for one another's
-                // in the kernel, and 20,000 warm files on 15 cores took 49-54 ms with 11 workers,
-                // 57-63 ms with 14, for the same processor time or less.
+                // to the folders' listing threads, which open folders in the process's own
+                // descriptor table: 20,000 warm files on 15 cores took 49-54 ms with 11 workers,
+                // 57-63 ms with 14, for the same processor time or less (measured before the
+                // workers had tables of their own).
                 const std::size_t others = machine_.cores - 1;
                 const std::size_t workers = std::min(
                     walk_.processorBound ? others : std::max<std::size_t>(others - others / 4, 1),
