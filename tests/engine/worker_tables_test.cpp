@@ -108,14 +108,8 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new QTemporaryDir;
         QByteArray models[4];
-        for (int pages = 1; pages <= 4; ++pages) {
-            const QString model = dir_->filePath(QStringLiteral("model"));
-            testing_support::writeTiff(model, pages);
-            QFile file(model);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            models[pages - 1] = file.readAll();
-            file.remove();
-        }
+        for (int pages = 1; pages <= 4; ++pages)
+            models[pages - 1] = testing_support::tiffBytes(pages);
         for (int i = 0; i < kFiles; ++i) {
             testing_support::writeBytes(dir_->filePath(QStringLiteral("f%1.tif").arg(1000 + i)),
                                         models[pagesOf(i) - 1]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <tiffio.h>
 
@@ -230,6 +231,15 @@ void writeTiff(const QString& path, int pages, const TiffOptions& options) {
     }
     TIFFClose(tiff);
     if (!firstError.empty()) fail(path + QStringLiteral(": ") + QString::fromStdString(firstError));
+}
+
+QByteArray tiffBytes(int pages, const TiffOptions& options) {
+    QTemporaryDir scratch;
+    const QString model = scratch.filePath(QStringLiteral("model.tif"));
+    writeTiff(model, pages, options);
+    QFile file(model);
+    if (!file.open(QIODevice::ReadOnly)) fail(model + QStringLiteral(": cannot be read back"));
+    return file.readAll();
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {

@@ -36,6 +36,10 @@ struct Strile {
 // Writes a TIFF file of `pages` pages; throws std::runtime_error when libtiff cannot.
 void writeTiff(const QString& path, int pages, const TiffOptions& options = {});
 
+// The bytes of a TIFF file of `pages` pages as writeTiff writes it, to write many copies cheaply;
+// throws std::runtime_error when libtiff cannot.
+QByteArray tiffBytes(int pages, const TiffOptions& options = {});
+
 // Writes bytes as the whole file; throws std::runtime_error on failure.
 void writeBytes(const QString& path, const QByteArray& bytes);
 

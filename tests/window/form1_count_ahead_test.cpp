@@ -58,15 +58,6 @@ engine::WalkCounterOptions deep() {
     return options;
 }
 
-// The bytes of a file of pages pages, to write many of them cheaply.
-QByteArray tiffBytes(int pages) {
-    QTemporaryDir scratch;
-    const QString model = scratch.filePath(QStringLiteral("model.tif"));
-    testing_support::writeTiff(model, pages);
-    QFile file(model);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What a run left for the user: the captions it showed, its error log and its boxes, with the
 // window's own log path taken out, so that the runs of two windows compare.
 struct RunResult {
@@ -251,7 +242,7 @@ void writeMixedScans(ScanFolder& folder) {
 
 // A long walk of fast files, the last one damaged.
 void writeLongScans(ScanFolder& folder) {
-    const QByteArray threePages = tiffBytes(3);
+    const QByteArray threePages = testing_support::tiffBytes(3);
     for (int i = 0; i < 1500; ++i) {
         folder.add("long" + QByteArray::number(10000 + i) + ".tif", 3,
                    [&](const QString& path) { testing_support::writeBytes(path, threePages); });
@@ -352,7 +343,7 @@ TEST_F(Form1CountAheadTest, ALongWalkOfFastFilesIsCountedOnTheOtherCores) {
 
 TEST_F(Form1CountAheadTest, ClosingTheWindowMidRunLeavesNoWorker) {
     ScanFolder many;
-    const QByteArray threePages = tiffBytes(3);
+    const QByteArray threePages = testing_support::tiffBytes(3);
     for (int i = 0; i < 3000; ++i)
         testing_support::writeBytes(many.dir.filePath(QStringLiteral("%1.tif").arg(10000 + i)),
                                     threePages);
