@@ -95,22 +95,6 @@ void PaperTally::add(const std::vector<imaging::ImageFacts>& images, bool reject
     }
 }
 
-bool PaperTally::names(const char* paper, const char* colour) {
-    return findPaper(paper) >= 0 && findColour(colour) >= 0;
-}
-
-bool PaperTally::add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
-                     std::int64_t rejectedFiles) {
-    const int paperAt = findPaper(paper);
-    const int colourAt = findColour(colour);
-    if (paperAt < 0 || colourAt < 0) return false;
-    Line& line = lineFor(paperAt, colourAt);
-    line.pages += pages;
-    line.squareMetres += squareMetres;
-    line.rejectedFiles += rejectedFiles;
-    return true;
-}
-
 void PaperTally::add(const PaperTally& other) {
     for (const Line& line : other.lines_) {
         Line& mine = lineFor(line.paper, line.colour);
@@ -122,10 +106,6 @@ void PaperTally::add(const PaperTally& other) {
         mine.rejectedSquareMetres += line.rejectedSquareMetres;
     }
 }
-
-}  // namespace cli
-
-namespace cli {
 
 namespace {
 

@@ -40,12 +40,6 @@ public:
     // are no pages and are not billed. rejected: the rules rejected the file and its pages.
     void add(const std::vector<imaging::ImageFacts>& images, bool rejected = false);
     void add(const PaperTally& other);
-    // Whether paper and colour are names that a report writes of a paper class and a colour.
-    static bool names(const char* paper, const char* colour);
-    // Adds a line that a report gave, by the names it writes of its paper and colour; false when
-    // they name none.
-    bool add(const char* paper, const char* colour, std::int64_t pages, double squareMetres,
-             std::int64_t rejectedFiles);
 
     // The lines, in the order of the paper classes (A0 to A6, B4, B5, the US sizes, oversize,
     // other, unknown), then of the colours.
