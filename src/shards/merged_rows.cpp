@@ -84,7 +84,7 @@ bool plainField(const QString& text) {
 // a count leaves out of its totals.
 bool namesAFile(const QString& path) {
     const QString name = platform::splitPath(path).name;
-    return platform::matchesWildcard(name, u"*.tif");
+    return platform::matchesWildcard(name, platform::tiffWildcard());
 }
 
 // A record of any kind read back.
@@ -282,21 +282,16 @@ std::optional<RecordFields> jsonRecordFields(QByteArrayView record) {
 }
 
 std::vector<QByteArray> csvColumns(ReportKind kind, std::size_t fieldCount) {
-    // The shapes that a report of kind can have, each with a number of columns of its own.
-    for (const bool tree : {false, true}) {
-        for (const bool rejected : {false, true}) {
-            for (const bool verified : {false, true}) {
-                if ((tree && kind != ReportKind::Folders) ||
-                    (verified && kind != ReportKind::Pages && kind != ReportKind::Files))
-                    continue;
-                ReportShape shape;
-                shape.treeTotals = tree;
-                shape.rejected = rejected;
-                shape.check = verified ? imaging::Check::Extents : imaging::Check::Count;
-                const std::vector<Column> columns = reportColumns(kind, shape);
-                if (columns.size() != fieldCount) continue;
-                return columnNamesOf(columns);
-            }
+    // The shapes that a shard's report of kind can have (--shard gives no tree totals), each
+    // with a number of columns of its own.
+    for (const bool rejected : {false, true}) {
+        for (const bool verified : {false, true}) {
+            if (verified && kind != ReportKind::Pages && kind != ReportKind::Files) continue;
+            ReportShape shape;
+            shape.rejected = rejected;
+            shape.check = verified ? imaging::Check::Extents : imaging::Check::Count;
+            const std::vector<Column> columns = reportColumns(kind, shape);
+            if (columns.size() == fieldCount) return columnNamesOf(columns);
         }
     }
     // Another number of fields: no row will be one of the kind's.
