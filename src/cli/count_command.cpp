@@ -181,6 +181,12 @@ private:
                           console);
         FailureSink failures(options_, console);
         report_ = &report;
+        // Which files have rows of their own: each file in the reports of files and pages; for a
+        // bill, those its lists name (not counted, rejected), or all where the writer wants them.
+        const bool fileRows =
+            options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
+        rowsOfListedFiles_ = fileRows || report.wantsFiles();
+        rowsOfEveryFile_ = fileRows || (report.wantsFiles() && report.wantsAcceptedFiles());
         failures_ = &failures;
         console_ = &console;
         report.header();
@@ -310,10 +316,6 @@ private:
                    const imaging::PageCount& count) {
         ++row.files;
         ++filesDone_;
-        const bool fileRows =
-            options_.report == ReportKind::Files || options_.report == ReportKind::Pages;
-        // A bill's workbook lists the files not counted and the rejected ones.
-        const bool listed = fileRows || report_->wantsFiles();
         if (count.ok()) {
             row.pages += count.pages();
             row.otherImages += count.otherImages();
@@ -327,7 +329,7 @@ private:
             pages_ += count.pages();
             const imaging::CheckNotes& notes = count.notes();
             if (notes.notChecked) failures_->notChecked(path(), *notes.notChecked);
-            if (fileRows || (listed && (rejectedFile || report_->wantsAcceptedFiles()))) {
+            if (rowsOfEveryFile_ || (rowsOfListedFiles_ && rejectedFile)) {
                 report_->fileRow({path(), count.pages(), QString(), count.checked(),
                                   count.otherImages(), &count.images(),
                                   verdict ? &*verdict : nullptr, &notes});
@@ -337,7 +339,7 @@ private:
             const QString& reason = *count.failure();
             const QString failedPath = path();
             failures_->failed(failedPath, reason);
-            if (listed) report_->fileRow({failedPath, std::nullopt, reason});
+            if (rowsOfListedFiles_) report_->fileRow({failedPath, std::nullopt, reason});
         }
     }
 
@@ -394,6 +396,8 @@ private:
     engine::OrderedCounter counter_;
     // While execute() lasts:
     ReportSink* report_ = nullptr;
+    bool rowsOfListedFiles_ = false;  // the files not counted and the rejected ones
+    bool rowsOfEveryFile_ = false;
     FailureSink* failures_ = nullptr;
     Console* console_ = nullptr;
     bool endedEarly_ = false;
