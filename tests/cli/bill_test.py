@@ -21,17 +21,13 @@ from decimal import Decimal
 import openpyxl
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
+from case_checks import check, failures
+
 PROGRAM = os.path.abspath(sys.argv[1])
-failures = []
 KINDS = ("folders", "files", "pages", "paper")
 NAME_KEY = {"folders": "folder", "files": "path", "pages": "path", "paper": "folder"}
 RULES = "--require=resolution >= 300"
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, file=sys.stderr)
 
 
 def run(args, cwd):

@@ -14,15 +14,10 @@ import tempfile
 
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
+from case_checks import IN_CI, check, failures
+
 PROGRAM = os.path.abspath(sys.argv[1])
-IN_CI = os.environ.get("ORVINTA_CI") == "1"
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, file=sys.stderr)
 
 
 def cannot_run(why):

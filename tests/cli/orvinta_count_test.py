@@ -22,14 +22,10 @@ import time
 
 from PIL import Image
 
+sys.dont_write_bytecode = True  # no __pycache__ beside the tests
+from case_checks import check, failures
+
 PROGRAM = os.path.abspath(sys.argv[1])
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAIL: " + what, file=sys.stderr)
 
 
 def run(args, cwd=None, stdin=None, user=None, env=None):
