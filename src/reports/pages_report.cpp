@@ -13,30 +13,19 @@
 namespace cli {
 namespace {
 
-// The fields of an image's row after its path, each with the width of its text column; a
-// negative width aligns the text to the left.
+// The fields of an image's row after its path (those of the report's columns, in their order),
+// each with its heading and the width of its text column; a negative width aligns the text to
+// the left.
 struct Column {
-    const char* key;
     const char* heading;
     int textWidth;
 };
 
 constexpr std::array<Column, kImageFieldCount> kColumns{
-    Column{"image", "IMAGE", 5},
-    Column{"kind", "KIND", -7},
-    Column{"width", "WIDTH", 6},
-    Column{"length", "LENGTH", 6},
-    Column{"x_resolution", "X_RES", 7},
-    Column{"y_resolution", "Y_RES", 7},
-    Column{"unit", "UNIT", -7},
-    Column{"width_mm", "WIDTH_MM", 8},
-    Column{"length_mm", "LENGTH_MM", 9},
-    Column{"paper", "PAPER", -8},
-    Column{"orientation", "ORIENTATION", -11},
-    Column{"colour", "COLOUR", -7},
-    Column{"bits", "BITS", 4},
-    Column{"samples", "SAMPLES", 7},
-    Column{"compression", "COMPRESSION", -11},
+    Column{"IMAGE", 5},     Column{"KIND", -7},   Column{"WIDTH", 6},         Column{"LENGTH", 6},
+    Column{"X_RES", 7},     Column{"Y_RES", 7},   Column{"UNIT", -7},         Column{"WIDTH_MM", 8},
+    Column{"LENGTH_MM", 9}, Column{"PAPER", -8},  Column{"ORIENTATION", -11}, Column{"COLOUR", -7},
+    Column{"BITS", 4},      Column{"SAMPLES", 7}, Column{"COMPRESSION", -11},
 };
 
 class TextPages : public ReportWriter {
