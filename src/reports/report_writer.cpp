@@ -4,7 +4,6 @@
 #include "reports/pages_report.h"
 #include "reports/paper_report.h"
 #include "reports/rejected_column.h"
-#include "reports/report_schema.h"
 #include "reports/table_report.h"
 
 namespace cli {
@@ -133,12 +132,6 @@ std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat for
     else
         writer = std::make_unique<TextFiles>(plain);
     return shape.rejected ? withRejectedColumn(std::move(writer), kind) : std::move(writer);
-}
-
-std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape) {
-    std::vector<const char*> names;
-    for (const Column& column : reportColumns(kind, shape)) names.push_back(column.name);
-    return names;
 }
 
 QByteArray counted(std::int64_t count, const char* singular, const char* plural) {

@@ -159,9 +159,6 @@ private:
 std::unique_ptr<ReportWriter> makeReportWriter(ReportKind kind, ReportFormat format,
                                                const ReportShape& shape = {});
 
-// The names of a CSV or xlsx report's columns, in their order (those of reportColumns).
-std::vector<const char*> columnNames(ReportKind kind, const ReportShape& shape);
-
 // "1 error", "2 errors": count and the noun, plural unless count is 1.
 QByteArray counted(std::int64_t count, const char* singular, const char* plural);
 

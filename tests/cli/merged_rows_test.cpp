@@ -11,6 +11,7 @@
 
 #include "reports/name_forms.h"
 #include "reports/report_records.h"
+#include "reports/report_schema.h"
 #include "system/file_name.h"
 
 namespace {
@@ -54,8 +55,7 @@ void expectSameRow(ReportKind kind, const cli::ReportShape& shape, const Row& ro
         QByteArray record = write(*writer, row);
         ASSERT_TRUE(record.endsWith('\n'));
         record.chop(record.endsWith("\r\n") ? 2 : 1);
-        std::vector<QByteArray> columns;
-        for (const char* column : cli::columnNames(kind, shape)) columns.emplace_back(column);
+        const std::vector<QByteArray> columns = cli::columnNamesOf(cli::reportColumns(kind, shape));
         const std::optional<cli::RecordFields> fields = from == ReportFormat::Csv
                                                             ? cli::csvRecordFields(columns, record)
                                                             : cli::jsonRecordFields(record);

@@ -14,6 +14,7 @@
 #include "reports/name_forms.h"
 #include "reports/pages_report.h"
 #include "reports/report_records.h"
+#include "reports/report_schema.h"
 #include "shards/merged_rows.h"
 #include "system/file_name.h"
 #include "system/text_controls.h"
@@ -266,9 +267,8 @@ TEST(ReportWriterTest, PagesStateAResolutionOfAnySizeAsANumber) {
         EXPECT_TRUE(json.contains(QByteArray("\"x_resolution\": ") + c.text + ", "))
             << json.constData();
 
-        std::vector<QByteArray> columns;
-        for (const char* column : cli::columnNames(ReportKind::Pages, {}))
-            columns.emplace_back(column);
+        const std::vector<QByteArray> columns =
+            cli::columnNamesOf(cli::reportColumns(ReportKind::Pages, {}));
         csv.chop(2);
         json.chop(1);
         const auto fromCsv = cli::csvRecordFields(columns, csv);
